@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: C++ (CTest), pages (Vitest), end to end.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/build.sh -DDV_BUILD_TESTS=ON
+
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+
+if [[ -f ui/package.json ]] && grep -q '"test"' ui/package.json; then
+  (cd ui && npm test)
+fi
+
+if [[ -x tests/e2e/run.sh ]]; then
+  tests/e2e/run.sh
+fi
