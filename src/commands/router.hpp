@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dv::db {
+class DbPool;
+}
+
+namespace dv {
+
+// Broadcast to every open page; the desktop layer supplies the real one.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void emit(std::string_view event, std::string_view payload_json) = 0;
+};
+
+// ok = true: answer_json is the result (compact JSON); ok = false: answer_json
+// is a JSON string. Runs on a runtime worker thread (never the caller's thread).
+using Completion = std::function<void(bool ok, std::string answer_json)>;
+
+struct CommandContext {
+    std::shared_ptr<db::DbPool> pool;
+    EventSink* events = nullptr;
+};
+
+// Called on the main thread. Registered name: starts the task, returns true at
+// once. Unknown name: starts nothing, returns false (the caller rejects the
+// call with its own text).
+bool route_command(const CommandContext& ctx, std::string_view name, std::string args_json,
+                   Completion done);
+
+// True when `name` is one of the registered command names (whole, byte for byte).
+bool is_registered_command(std::string_view name);
+
+}  // namespace dv

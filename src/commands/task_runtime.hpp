@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dv {
+
+// The process-wide pool of worker threads that runs every command and the
+// other background work (update check, dialogs' follow-ups). One worker per
+// logical processor; created on first use and never torn down, so no task can
+// hold up the process exit.
+class TaskRuntime {
+public:
+    static TaskRuntime& shared();
+
+    // Queues the task; it runs on some worker, never on the caller's thread.
+    // An exception escaping the task is swallowed so the worker survives.
+    void spawn(std::function<void()> task);
+
+    std::size_t worker_count() const { return workers_.size(); }
+
+    explicit TaskRuntime(std::size_t workers);
+    ~TaskRuntime();
+    TaskRuntime(const TaskRuntime&) = delete;
+    TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+private:
+    void run_worker();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace dv
