@@ -1,0 +1,35 @@
+#pragma once
+// The row records of a participant list file, read from one record by the
+// names of the header row (exact match; other columns ignored).
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "csv/csv.hpp"
+
+namespace dv::csv {
+
+// Team layout: columns "numero", "joueur1", "joueur2".
+struct CsvParticipantEquipe {
+    std::int64_t numero = 0;
+    std::string joueur1;
+    std::string joueur2;
+    friend bool operator==(const CsvParticipantEquipe&, const CsvParticipantEquipe&) = default;
+};
+
+// Individual layout: columns "numero", "nom".
+struct CsvParticipantIndividuel {
+    std::int64_t numero = 0;
+    std::string nom;
+    friend bool operator==(const CsvParticipantIndividuel&, const CsvParticipantIndividuel&) = default;
+};
+
+// A column of the layout that is missing or named twice, or a `numero` that
+// is not a whole number, is an error of kind Deserialize at `pos`.
+std::expected<CsvParticipantEquipe, Error> csv_participant_equipe_from_record(
+    const Record& headers, const Record& record, const Position& pos);
+std::expected<CsvParticipantIndividuel, Error> csv_participant_individuel_from_record(
+    const Record& headers, const Record& record, const Position& pos);
+
+}  // namespace dv::csv
