@@ -1,0 +1,83 @@
+// The update facility: asks the configured endpoint for a newer version,
+// downloads the installer it names, checks its minisign signature against the
+// configured public key and starts it. Both entry points block: the desktop
+// layer runs them on the task runtime, never on the GTK main thread.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace dv::updater {
+
+// The program's own version, compared with the offered one.
+inline constexpr std::string_view app_version = "1.2.3";
+
+// The product's endpoint and the public half of its update-signing key
+// (Base64 of the minisign public-key file). The secret half is not in the
+// repository.
+inline constexpr std::string_view product_endpoint =
+    "https://donnevale.fr/updates/latest.json";
+inline constexpr std::string_view product_public_key =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQTRERTE2NTY4MjI2MUEzNQpSV1ExR2lh"
+    "Q1ZoYmVwT2V6RDRUWVRRT05ZWXdwT21DdWk4a2RDV0pEa2ZNdDdVNEFXbGlJUWZ1MQo=";
+
+struct Config {
+    // Full https address of the manifest (path "/updates/latest.json").
+    std::string endpoint{product_endpoint};
+    // Base64 of a minisign public-key file (two lines).
+    std::string pubkey{product_public_key};
+    std::string current_version{app_version};
+    // Key of this build in the manifest's "platforms" object.
+    std::string platform = current_platform();
+    // Extra trust anchor (PEM file) for a private server; empty: the system
+    // store. Certificate checks are never turned off.
+    std::string ca_file;
+    // Where the installer is downloaded; empty: $TMPDIR, else /tmp.
+    std::string download_dir;
+
+    static std::string current_platform();  // e.g. "linux-x86_64"
+};
+
+// Reads the "updater" plugin settings of the application configuration, given
+// as JSON text: {"endpoints": ["https://…/updates/latest.json"], "pubkey": "…"}.
+// Exactly one https endpoint is accepted.
+std::expected<Config, std::string> config_from_settings(std::string_view settings_json);
+
+// An update offered by the manifest for this platform.
+struct Update {
+    std::string version;          // as offered, e.g. "1.3.0"
+    std::string current_version;  // the program's own
+    std::string notes;            // "" when the manifest has none
+    std::string date;             // the manifest's pub_date, "" when absent
+    std::string url;              // https address of the installer
+    std::string signature;        // Base64 of the installer's .minisig file
+};
+
+// Compact JSON {"version","currentVersion","notes","date"}: the answer of
+// "plugin:updater|check" when an update is offered (the page gets null else).
+std::string to_json(const Update& update);
+
+// Fetches the manifest within `timeout` (the whole exchange, connection
+// included). No value: no newer version. Error: a French text (network, HTTP
+// status, time-out, refused address, bad manifest).
+std::expected<std::optional<Update>, std::string> check(const Config& config,
+                                                        std::chrono::milliseconds timeout);
+
+struct InstallStarted {
+    pid_t pid = -1;      // the detached installer
+    int exit_code = 0;   // the caller ends the program with this code
+};
+
+// Downloads the installer, verifies its signature and only then starts it in
+// a session of its own. On success the caller must end the program with
+// `exit_code`. On any failure nothing is run, the download is removed and a
+// French text is answered. `timeout` bounds the whole download.
+std::expected<InstallStarted, std::string> download_and_install(
+    const Config& config, const Update& update,
+    std::chrono::milliseconds timeout = std::chrono::minutes(10));
+
+}  // namespace dv::updater
