@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -33,8 +34,8 @@ struct Config {
     std::string current_version{app_version};
     // Key of this build in the manifest's "platforms" object.
     std::string platform = current_platform();
-    // Extra trust anchor (PEM file) for a private server; empty: the system
-    // store. Certificate checks are never turned off.
+    // Trust anchors (PEM file) used instead of the system store, for a
+    // private server; empty: the system store. Certificates are always checked.
     std::string ca_file;
     // Where the installer is downloaded; empty: $TMPDIR, else /tmp.
     std::string download_dir;
@@ -51,15 +52,18 @@ std::expected<Config, std::string> config_from_settings(std::string_view setting
 struct Update {
     std::string version;          // as offered, e.g. "1.3.0"
     std::string current_version;  // the program's own
-    std::string notes;            // "" when the manifest has none
-    std::string date;             // the manifest's pub_date, "" when absent
+    std::optional<std::string> notes;  // the manifest's "notes"
+    std::optional<std::string> date;   // the manifest's "pub_date"
     std::string url;              // https address of the installer
     std::string signature;        // Base64 of the installer's .minisig file
 };
 
-// Compact JSON {"version","currentVersion","notes","date"}: the answer of
-// "plugin:updater|check" when an update is offered (the page gets null else).
-std::string to_json(const Update& update);
+// The answer of "plugin:updater|check" when an update is offered (the page
+// gets null otherwise), as compact JSON:
+// {"rid": rid, "version", "currentVersion", "date": text|null, "body": notes|null}.
+// `rid` is the handle under which the caller keeps `update` for the page's
+// later "plugin:updater|download_and_install" {rid}.
+std::string to_json(const Update& update, std::uint64_t rid);
 
 // Fetches the manifest within `timeout` (the whole exchange, connection
 // included). No value: no newer version. Error: a French text (network, HTTP
