@@ -2,9 +2,12 @@
 // The row records of a participant list file, read from one record by the
 // names of the header row (exact match; other columns ignored).
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "csv/csv.hpp"
 
@@ -31,5 +34,17 @@ std::expected<CsvParticipantEquipe, Error> csv_participant_equipe_from_record(
     const Record& headers, const Record& record, const Position& pos);
 std::expected<CsvParticipantIndividuel, Error> csv_participant_individuel_from_record(
     const Record& headers, const Record& record, const Position& pos);
+
+// The header rows that the export writes, in this order.
+inline constexpr std::array<std::string_view, 3> kEquipeColumns{"numero", "joueur1", "joueur2"};
+inline constexpr std::array<std::string_view, 2> kIndividuelColumns{"numero", "nom"};
+
+// One exported participant: the number in decimal, an absent name as an
+// empty field.
+std::expected<void, Error> write_equipe_record(Writer& writer, std::int64_t numero,
+                                               const std::optional<std::string>& joueur1,
+                                               const std::optional<std::string>& joueur2);
+std::expected<void, Error> write_individuel_record(Writer& writer, std::int64_t numero,
+                                                   const std::optional<std::string>& nom);
 
 }  // namespace dv::csv

@@ -1,0 +1,363 @@
+#include "csv/csv.hpp"
+
+#include <limits>
+#include <new>
+
+namespace dv::csv {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string position_debug(const std::optional<Position>& pos) {
+    if (!pos) return "None";
+    return "Some(Position { byte: " + std::to_string(pos->byte) + ", line: " +
+           std::to_string(pos->line) + ", record: " + std::to_string(pos->record) + " })";
+}
+
+std::string position_display(const Position& pos) {
+    return "record " + std::to_string(pos.record) + " (line: " + std::to_string(pos.line) +
+           ", byte: " + std::to_string(pos.byte) + ")";
+}
+
+// Rust-like debug quoting, enough for our own messages.
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string deserialize_detail(const Error& e) {
+    switch (e.deserialize) {
+        case DeserializeKind::ParseInt:
+            return std::string(describe(e.int_error));
+        case DeserializeKind::MissingField:
+            return "missing field `" + e.name + "`";
+        case DeserializeKind::DuplicateField:
+            return "duplicate field `" + e.name + "`";
+    }
+    return {};
+}
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string_view describe(IntErrorKind kind) {
+    switch (kind) {
+        case IntErrorKind::Empty: return "cannot parse integer from empty string";
+        case IntErrorKind::InvalidDigit: return "invalid digit found in string";
+        case IntErrorKind::PosOverflow: return "number too large to fit in target type";
+        case IntErrorKind::NegOverflow: return "number too small to fit in target type";
+    }
+    return "invalid digit found in string";
+}
+
+std::string_view diagnostic_name(IntErrorKind kind) {
+    switch (kind) {
+        case IntErrorKind::Empty: return "Empty";
+        case IntErrorKind::InvalidDigit: return "InvalidDigit";
+        case IntErrorKind::PosOverflow: return "PosOverflow";
+        case IntErrorKind::NegOverflow: return "NegOverflow";
+    }
+    return "InvalidDigit";
+}
+
+Error Error::io(std::string message) {
+    Error e;
+    e.kind = ErrorKind::Io;
+    e.message = std::move(message);
+    return e;
+}
+
+std::string Error::to_string() const {
+    switch (kind) {
+        case ErrorKind::Io:
+            return message;
+        case ErrorKind::Utf8: {
+            std::string s = "CSV parse error: ";
+            if (pos) s += position_display(*pos) + ": ";
+            if (field) s += "field " + std::to_string(*field) + ": ";
+            return s + "invalid utf-8";
+        }
+        case ErrorKind::UnequalLengths: {
+            std::string s = "CSV error: ";
+            if (pos) s += position_display(*pos) + ": ";
+            return s + "found record with " + std::to_string(len) +
+                   " fields, but the previous record has " + std::to_string(expected_len) +
+                   " fields";
+        }
+        case ErrorKind::Deserialize: {
+            std::string s = "CSV deserialize error: ";
+            if (pos) s += position_display(*pos) + ": ";
+            if (field) s += "field " + std::to_string(*field) + ": ";
+            return s + deserialize_detail(*this);
+        }
+    }
+    return message;
+}
+
+std::string Error::diagnostic() const {
+    switch (kind) {
+        case ErrorKind::Io:
+            return "Io(" + quoted(message) + ")";
+        case ErrorKind::Utf8:
+            return "Utf8 { pos: " + position_debug(pos) + ", err: Utf8Error { field: " +
+                   std::to_string(field.value_or(0)) + " } }";
+        case ErrorKind::UnequalLengths:
+            return "UnequalLengths { pos: " + position_debug(pos) +
+                   ", expected_len: " + std::to_string(expected_len) +
+                   ", len: " + std::to_string(len) + " }";
+        case ErrorKind::Deserialize: {
+            std::string f = field ? "Some(" + std::to_string(*field) + ")" : "None";
+            std::string k = deserialize == DeserializeKind::ParseInt
+                                ? "ParseInt(ParseIntError { kind: " +
+                                      std::string(diagnostic_name(int_error)) + " })"
+                                : "Message(" + quoted(deserialize_detail(*this)) + ")";
+            return "Deserialize { pos: " + position_debug(pos) + ", err: DeserializeError { field: " +
+                   f + ", kind: " + k + " } }";
+        }
+    }
+    return message;
+}
+
+// ---------------------------------------------------------------- reading
+
+Reader::Reader(std::string_view text) : text_(text) {
+    if (text_.starts_with(kBom)) at_ = kBom.size();
+}
+
+std::optional<Record> Reader::next_record() {
+    const std::size_t n = text_.size();
+    // One line end: CR LF, a lone LF or a lone CR.
+    auto consume_line_end = [&] {
+        if (text_[at_] == '\r') {
+            ++at_;
+            if (at_ < n && text_[at_] == '\n') ++at_;
+        } else {
+            ++at_;
+        }
+        ++line_;
+    };
+
+    while (at_ < n && is_line_end(text_[at_])) consume_line_end();
+    if (at_ >= n) return std::nullopt;
+
+    record_pos_ = Position{at_, line_, record_};
+    ++record_;
+
+    Record record;
+    for (;;) {
+        std::string field;
+        if (text_[at_] == '"') {
+            ++at_;
+            for (;;) {
+                if (at_ >= n) break;  // unterminated: the field runs to the end
+                const char c = text_[at_];
+                if (c == '"') {
+                    if (at_ + 1 < n && text_[at_ + 1] == '"') {
+                        field += '"';
+                        at_ += 2;
+                        continue;
+                    }
+                    ++at_;
+                    break;
+                }
+                if (c == '\n' || (c == '\r' && (at_ + 1 >= n || text_[at_ + 1] != '\n'))) ++line_;
+                field += c;
+                ++at_;
+            }
+        }
+        // Unquoted text, or whatever follows a closing quote: taken as it is.
+        while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_])) field += text_[at_++];
+
+        record.push_back(std::move(field));
+        if (at_ < n && text_[at_] == ',') {
+            ++at_;
+            continue;
+        }
+        if (at_ < n) consume_line_end();
+        break;
+    }
+    return record;
+}
+
+HeaderReader::HeaderReader(std::string_view text) : reader_(text) {
+    if (auto first = reader_.next_record()) {
+        headers_ = std::move(*first);
+        header_pos_ = reader_.record_position();
+        for (const auto& h : headers_) headers_utf8_ = headers_utf8_ && is_utf8(h);
+    }
+}
+
+std::expected<std::optional<Record>, Error> HeaderReader::next() {
+    auto record = reader_.next_record();
+    if (!record) return std::optional<Record>{};
+    const Position pos = reader_.record_position();
+
+    auto utf8_error = [](const Record& r, const Position& at) -> std::optional<Error> {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            if (!is_utf8(r[i])) {
+                Error e;
+                e.kind = ErrorKind::Utf8;
+                e.pos = at;
+                e.field = i;
+                return e;
+            }
+        }
+        return std::nullopt;
+    };
+    if (!headers_utf8_) return std::unexpected(*utf8_error(headers_, header_pos_));
+    if (auto e = utf8_error(*record, pos)) return std::unexpected(std::move(*e));
+
+    if (record->size() != headers_.size()) {
+        Error e;
+        e.kind = ErrorKind::UnequalLengths;
+        e.pos = pos;
+        e.expected_len = headers_.size();
+        e.len = record->size();
+        return std::unexpected(std::move(e));
+    }
+    return record;
+}
+
+// ---------------------------------------------------------------- writing
+
+std::expected<void, Error> Writer::write_record(std::span<const std::string_view> fields) {
+    if (failed_) return std::unexpected(*failed_);
+    if (field_count_ && *field_count_ != fields.size()) {
+        Error e;
+        e.kind = ErrorKind::UnequalLengths;
+        e.expected_len = *field_count_;
+        e.len = fields.size();
+        return std::unexpected(std::move(e));
+    }
+    try {
+        std::string line;
+        bool first = true;
+        for (std::string_view f : fields) {
+            if (!first) line += ',';
+            first = false;
+            const bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos;
+            if (!quote) {
+                line += f;
+                continue;
+            }
+            line += '"';
+            for (char c : f) {
+                if (c == '"') line += '"';
+                line += c;
+            }
+            line += '"';
+        }
+        // A lone empty field would otherwise be an empty line, which readers skip.
+        if (fields.size() == 1 && fields[0].empty()) line = "\"\"";
+        line += '\n';
+        out_ += line;
+    } catch (const std::bad_alloc&) {
+        failed_ = Error::io("out of memory");
+        return std::unexpected(*failed_);
+    }
+    field_count_ = fields.size();
+    ++records_;
+    return {};
+}
+
+std::expected<std::string, Error> Writer::finish() {
+    if (failed_) {
+        Error e = std::move(*failed_);
+        failed_.reset();
+        out_.clear();
+        return std::unexpected(std::move(e));
+    }
+    std::string bytes = std::move(out_);
+    out_.clear();
+    field_count_.reset();
+    records_ = 0;
+    return bytes;
+}
+
+// ---------------------------------------------------------------- numbers
+
+std::expected<std::int64_t, IntErrorKind> parse_decimal_i64(std::string_view text) {
+    if (text.empty()) return std::unexpected(IntErrorKind::Empty);
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+        if (text.empty()) return std::unexpected(IntErrorKind::InvalidDigit);
+    }
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::unexpected(IntErrorKind::InvalidDigit);
+        const int d = c - '0';
+        if (negative) {
+            if (value < (kMin + d) / 10) return std::unexpected(IntErrorKind::NegOverflow);
+            value = value * 10 - d;
+        } else {
+            if (value > (kMax - d) / 10) return std::unexpected(IntErrorKind::PosOverflow);
+            value = value * 10 + d;
+        }
+    }
+    return value;
+}
+
+std::expected<std::int64_t, IntErrorKind> parse_i64(std::string_view text) {
+    if (!text.starts_with("0x")) return parse_decimal_i64(text);
+    text.remove_prefix(2);
+    if (text.empty()) return std::unexpected(IntErrorKind::Empty);
+    std::int64_t value = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::unexpected(IntErrorKind::InvalidDigit);
+        if (value > (std::numeric_limits<std::int64_t>::max() - d) / 16)
+            return std::unexpected(IntErrorKind::PosOverflow);
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+bool is_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // overlong
+            if (c == 0xED) hi = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;  // overlong
+            if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (std::size_t k = 2; k < len; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace dv::csv

@@ -1,0 +1,247 @@
+#include "csv/csv.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace dv::csv {
+namespace {
+
+std::vector<Record> all_records(std::string_view text) {
+    Reader reader(text);
+    std::vector<Record> out;
+    while (auto r = reader.next_record()) out.push_back(std::move(*r));
+    return out;
+}
+
+struct SplitCase {
+    const char* what;
+    std::string text;
+    std::vector<Record> records;
+};
+
+class SplitTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, SplitsIntoRecords) {
+    EXPECT_EQ(all_records(GetParam().text), GetParam().records) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, SplitTest,
+    testing::Values(
+        SplitCase{"crlf", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+        SplitCase{"mixed line ends", "a\rb\nc\r\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},
+        SplitCase{"empty text", "", {}},
+        SplitCase{"only empty lines", "\r\n\n\r\r\n", {}},
+        SplitCase{"bom skipped", "\xEF\xBB\xBFnumero,nom\n", {{"numero", "nom"}}},
+        SplitCase{"bom alone", "\xEF\xBB\xBF", {}},
+        SplitCase{"bom later is text", "a\n\xEF\xBB\xBF" "b\n", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+        SplitCase{"spaces kept", " a , b \n", {{" a ", " b "}}},
+        SplitCase{"line of spaces is a record", "a,b\n   \n", {{"a", "b"}, {"   "}}},
+        SplitCase{"trailing comma", "a,\n", {{"a", ""}}},
+        SplitCase{"lone comma", ",\n", {{"", ""}}},
+        SplitCase{"quoted line ends", "\"x\r\ny\nz\",w\n", {{"x\r\ny\nz", "w"}}},
+        SplitCase{"quoted comma", "\"a,b\",c", {{"a,b", "c"}}},
+        SplitCase{"quoted empty alone", "\"\"\n", {{""}}},
+        SplitCase{"quote inside unquoted", "a\"b\",c\n", {{"a\"b\"", "c"}}},
+        SplitCase{"text after closing quote", "\"a\"b\"c\",d", {{"ab\"c\"", "d"}}},
+        SplitCase{"doubled quote then text", "\"a\"\"\"x\n", {{"a\"x"}}},
+        SplitCase{"unterminated quote keeps the rest", "1,\"Ali\nce", {{"1", "Ali\nce"}}},
+        SplitCase{"no final line end", "a,b", {{"a", "b"}}},
+        SplitCase{"nul byte kept", std::string("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}}));
+
+TEST(Reader, PositionsCountBytesLinesAndRecords) {
+    const std::string text = "\xEF\xBB\xBFh1,h2\r\n\r\n1,\"a\nb\"\r2,c\n";
+    Reader reader(text);
+    ASSERT_TRUE(reader.next_record());
+    EXPECT_EQ(reader.record_position(), (Position{3, 1, 0}));
+    ASSERT_TRUE(reader.next_record());
+    EXPECT_EQ(reader.record_position(), (Position{12, 3, 1}));
+    ASSERT_TRUE(reader.next_record());
+    EXPECT_EQ(reader.record_position(), (Position{20, 5, 2}));
+    EXPECT_FALSE(reader.next_record());
+}
+
+TEST(HeaderReader, ChecksFieldCountAgainstHeaderRow) {
+    HeaderReader reader("a,b\n1,2\n1,2,3\n4,5\n");
+    EXPECT_EQ(reader.headers(), (Record{"a", "b"}));
+    auto first = reader.next();
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ(**first, (Record{"1", "2"}));
+    auto second = reader.next();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().kind, ErrorKind::UnequalLengths);
+    EXPECT_EQ(second.error().expected_len, 2u);
+    EXPECT_EQ(second.error().len, 3u);
+    EXPECT_EQ(second.error().pos, (Position{8, 3, 2}));
+    EXPECT_EQ(second.error().to_string(),
+              "CSV error: record 2 (line: 3, byte: 8): found record with 3 fields, but the "
+              "previous record has 2 fields");
+    EXPECT_EQ(second.error().diagnostic(),
+              "UnequalLengths { pos: Some(Position { byte: 8, line: 3, record: 2 }), "
+              "expected_len: 2, len: 3 }");
+}
+
+TEST(HeaderReader, FewerFieldsIsAnErrorToo) {
+    HeaderReader reader("a,b\n1\n");
+    auto r = reader.next();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().len, 1u);
+}
+
+TEST(HeaderReader, EmptyTextHasNoHeaderAndNoRecord) {
+    HeaderReader reader("\n\n");
+    EXPECT_TRUE(reader.headers().empty());
+    auto r = reader.next();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+}
+
+TEST(HeaderReader, RefusesRecordsThatAreNotUtf8) {
+    HeaderReader reader("a,b\nok,caf\xE9\n");
+    auto r = reader.next();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ErrorKind::Utf8);
+    EXPECT_EQ(r.error().field, 1u);
+
+    HeaderReader bad_header("caf\xE9\n1\n");
+    auto h = bad_header.next();
+    ASSERT_FALSE(h);
+    EXPECT_EQ(h.error().kind, ErrorKind::Utf8);
+}
+
+struct WriteCase {
+    const char* what;
+    std::vector<std::string_view> fields;
+    std::string line;
+};
+
+class WriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteTest, QuotesOnlyWhenNeeded) {
+    Writer writer;
+    ASSERT_TRUE(writer.write_record(GetParam().fields)) << GetParam().what;
+    auto bytes = writer.finish();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, GetParam().line) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, WriteTest,
+    testing::Values(
+        WriteCase{"plain", {"numero", "joueur1", "joueur2"}, "numero,joueur1,joueur2\n"},
+        WriteCase{"empty fields unquoted", {"1", "", ""}, "1,,\n"},
+        WriteCase{"spaces unquoted", {" a", "b ", " "}, " a,b , \n"},
+        WriteCase{"comma", {"a,b"}, "\"a,b\"\n"},
+        WriteCase{"quote doubled", {"q\"q"}, "\"q\"\"q\"\n"},
+        WriteCase{"carriage return", {"a\rb"}, "\"a\rb\"\n"},
+        WriteCase{"line feed", {"a\nb"}, "\"a\nb\"\n"},
+        WriteCase{"tab unquoted", {"a\tb"}, "a\tb\n"},
+        WriteCase{"lone empty field stays a record", {""}, "\"\"\n"}));
+
+TEST(Writer, RefusesRecordOfAnotherLength) {
+    Writer writer;
+    ASSERT_TRUE(writer.write_record({"a", "b"}));
+    auto r = writer.write_record({"1", "2", "3"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ErrorKind::UnequalLengths);
+    EXPECT_EQ(r.error().expected_len, 2u);
+    EXPECT_EQ(r.error().len, 3u);
+    // The refused record leaves nothing behind.
+    auto bytes = writer.finish();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, "a,b\n");
+}
+
+TEST(Writer, FinishWithNothingWrittenIsEmpty) {
+    Writer writer;
+    auto bytes = writer.finish();
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->empty());
+}
+
+TEST(Writer, WrittenRecordsReadBack) {
+    const std::vector<std::vector<std::string_view>> rows{
+        {"numero", "nom"}, {"1", "a,\"b\"\r\nc"}, {"2", ""}, {"3", " x "}};
+    Writer writer;
+    for (const auto& r : rows) ASSERT_TRUE(writer.write_record(r));
+    auto bytes = writer.finish();
+    ASSERT_TRUE(bytes);
+    auto back = all_records(*bytes);
+    ASSERT_EQ(back.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(back[i], Record(rows[i].begin(), rows[i].end()));
+}
+
+struct IntCase {
+    std::string text;
+    std::expected<std::int64_t, IntErrorKind> value;
+};
+
+class ParseI64Test : public testing::TestWithParam<IntCase> {};
+
+TEST_P(ParseI64Test, ReadsNumero) {
+    EXPECT_EQ(parse_i64(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+using std::unexpected;
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ParseI64Test,
+    testing::Values(
+        IntCase{"12", 12}, IntCase{"+12", 12}, IntCase{"012", 12}, IntCase{"0xC", 12},
+        IntCase{"0xc", 12}, IntCase{"-5", -5}, IntCase{"-0", 0}, IntCase{"0", 0},
+        IntCase{"9223372036854775807", kMax}, IntCase{"-9223372036854775808", kMin},
+        IntCase{"0x7FFFFFFFFFFFFFFF", kMax}, IntCase{"0x0", 0},
+        IntCase{"", unexpected(IntErrorKind::Empty)},
+        IntCase{"0x", unexpected(IntErrorKind::Empty)},
+        IntCase{"+", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"-", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"12.0", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{" 12", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"12 ", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"+-1", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"0X1", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"-0xC", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"0x-C", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"0xG", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"0o17", unexpected(IntErrorKind::InvalidDigit)},
+        IntCase{"9223372036854775808", unexpected(IntErrorKind::PosOverflow)},
+        IntCase{"-9223372036854775809", unexpected(IntErrorKind::NegOverflow)},
+        IntCase{"0x8000000000000000", unexpected(IntErrorKind::PosOverflow)}));
+
+TEST(Numbers, IntErrorTexts) {
+    EXPECT_EQ(describe(IntErrorKind::InvalidDigit), "invalid digit found in string");
+    EXPECT_EQ(describe(IntErrorKind::Empty), "cannot parse integer from empty string");
+    EXPECT_EQ(describe(IntErrorKind::PosOverflow), "number too large to fit in target type");
+    EXPECT_EQ(describe(IntErrorKind::NegOverflow), "number too small to fit in target type");
+}
+
+struct Utf8Case {
+    std::string text;
+    bool valid;
+};
+
+class Utf8Test : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Test, Validates) { EXPECT_EQ(is_utf8(GetParam().text), GetParam().valid); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, Utf8Test,
+    testing::Values(Utf8Case{"", true}, Utf8Case{"Chlo\xC3\xA9", true},
+                    Utf8Case{"\xE2\x82\xAC \xF0\x9F\x83\x8F", true},
+                    Utf8Case{"Chlo\xE9", false},            // single-byte code page
+                    Utf8Case{"\xC3", false},                // cut short
+                    Utf8Case{"\xC0\xAF", false},            // overlong
+                    Utf8Case{"\xE0\x80\xAF", false},        // overlong
+                    Utf8Case{"\xED\xA0\x80", false},        // surrogate
+                    Utf8Case{"\xF4\x90\x80\x80", false},    // above U+10FFFF
+                    Utf8Case{"\xEF\xBB\xBF", true}, Utf8Case{"\x80", false}));
+
+}  // namespace
+}  // namespace dv::csv
