@@ -1,0 +1,62 @@
+#include "services/parametres_service.hpp"
+
+#include "json/json.hpp"
+
+namespace dv {
+
+Result<std::optional<std::string>> get_setting_value(const db::DbPool& pool, std::string_view code) {
+    auto conn = pool.acquire();
+    if (!conn) return std::unexpected(AppError(std::move(conn.error())));
+    auto value = (*conn)->query_optional("SELECT value FROM settings WHERE code = ?", code,
+                                         [](const db::Row& row) { return row.get_text("value"); });
+    if (!value) return std::unexpected(AppError(std::move(value.error())));
+    return std::move(*value);
+}
+
+Result<void> upsert_setting(const db::DbPool& pool, std::string_view code, std::string_view value,
+                            std::optional<std::string_view> type) {
+    auto conn = pool.acquire();
+    if (!conn) return std::unexpected(AppError(std::move(conn.error())));
+    auto done = (*conn)->execute(
+        "INSERT INTO settings (code, value, type)\n"
+        "VALUES (?, ?, ?)\n"
+        "ON CONFLICT(code) DO UPDATE SET\n"
+        "value = excluded.value,\n"
+        "type = excluded.type,\n"
+        "updated_at = CURRENT_TIMESTAMP",
+        code, value, type);
+    if (!done) return std::unexpected(AppError(std::move(done.error())));
+    return {};
+}
+
+Result<std::string> get_setting_or_init(const db::DbPool& pool, std::string_view code,
+                                        std::string_view default_value,
+                                        std::optional<std::string_view> type) {
+    auto stored = get_setting_value(pool, code);
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    if (*stored) return std::move(**stored);
+    if (auto w = upsert_setting(pool, code, default_value, type); !w)
+        return std::unexpected(std::move(w.error()));
+    return std::string(default_value);
+}
+
+Result<void> set_setting(EventSink* events, const db::DbPool& pool, std::string_view code,
+                         std::string_view value, std::optional<std::string_view> type) {
+    if (auto w = upsert_setting(pool, code, value, type); !w) return w;
+    if (code == "theme" && events != nullptr) {
+        std::string payload;
+        json::append_compact_string(payload, value);
+        events->emit("theme:changed", payload);
+    }
+    return {};
+}
+
+Result<void> reset_settings(const db::DbPool& pool) {
+    auto conn = pool.acquire();
+    if (!conn) return std::unexpected(AppError(std::move(conn.error())));
+    if (auto done = (*conn)->execute("DELETE FROM settings"); !done)
+        return std::unexpected(AppError(std::move(done.error())));
+    return {};
+}
+
+}  // namespace dv
