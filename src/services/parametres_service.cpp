@@ -40,13 +40,13 @@ Result<std::string> get_setting_or_init(const db::DbPool& pool, std::string_view
     return std::string(default_value);
 }
 
-Result<void> set_setting(EventSink* events, const db::DbPool& pool, std::string_view code,
+Result<void> set_setting(const EmitEvent& emit, const db::DbPool& pool, std::string_view code,
                          std::string_view value, std::optional<std::string_view> type) {
     if (auto w = upsert_setting(pool, code, value, type); !w) return w;
-    if (code == "theme" && events != nullptr) {
+    if (code == "theme" && emit) {
         std::string payload;
         json::append_compact_string(payload, value);
-        events->emit("theme:changed", payload);
+        emit("theme:changed", payload);
     }
     return {};
 }

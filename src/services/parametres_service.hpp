@@ -2,10 +2,10 @@
 
 // The user's settings, kept as named texts in the table `settings`.
 
-#include "commands/router.hpp"
 #include "db/pool.hpp"
 #include "models/app_error.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +26,12 @@ Result<std::string> get_setting_or_init(const db::DbPool& pool, std::string_view
                                         std::string_view default_value,
                                         std::optional<std::string_view> type);
 
+// Broadcasts an event (name, JSON payload) to every open page.
+using EmitEvent = std::function<void(std::string_view event, std::string_view payload_json)>;
+
 // upsert_setting, then for the code "theme" the event "theme:changed" with the
-// value (when `events` is given). A failed write sends nothing.
-Result<void> set_setting(EventSink* events, const db::DbPool& pool, std::string_view code,
+// value as a JSON string (when `emit` is set). A failed write sends nothing.
+Result<void> set_setting(const EmitEvent& emit, const db::DbPool& pool, std::string_view code,
                          std::string_view value, std::optional<std::string_view> type);
 
 // Deletes every setting.
