@@ -1,0 +1,145 @@
+#include "services/file_io.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "csv/csv.hpp"
+
+namespace dv {
+
+namespace {
+
+// strerror_r comes in two shapes; take whichever the C library offers.
+[[maybe_unused]] const char* pick(int result, const char* buf) { return result == 0 ? buf : nullptr; }
+[[maybe_unused]] const char* pick(const char* result, const char*) { return result; }
+
+FileError from_errno(int e) { return FileError{e, os_error_text(e)}; }
+
+// Closes the descriptor once, whatever the road out.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+private:
+    int fd_;
+};
+
+// The file a path finally names: symbolic links are followed (a dangling one
+// names the file it would create).
+std::filesystem::path resolve_links(std::filesystem::path p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return p;
+        target.resize(static_cast<std::size_t>(n));
+        std::filesystem::path next(target);
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
+
+}  // namespace
+
+std::string os_error_text(int errnum) {
+    char buf[256] = {};
+    const char* text = pick(::strerror_r(errnum, buf, sizeof buf), buf);
+    std::string out = text ? text : "Unknown error " + std::to_string(errnum);
+    return out + " (os error " + std::to_string(errnum) + ")";
+}
+
+std::expected<std::string, FileError> read_utf8_file(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(from_errno(errno));
+    std::string bytes;
+    struct stat st;
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(from_errno(errno));
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!csv::is_utf8(bytes)) return std::unexpected(FileError{0, std::string(kNotUtf8Message)});
+    return bytes;
+}
+
+std::expected<void, FileError> write_file_replacing(const std::string& path,
+                                                    std::string_view bytes) {
+    if (path.empty()) return std::unexpected(from_errno(ENOENT));
+    const std::filesystem::path target = resolve_links(path);
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+
+    // Keep the permission bits of the file being replaced.
+    std::optional<mode_t> keep_mode;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+
+    // A fresh name beside the target, so that the rename stays on one file system.
+    std::random_device seed;
+    std::mt19937_64 rng(seed());
+    std::filesystem::path temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+                      static_cast<unsigned long long>(rng()));
+        temp = dir / ("." + target.filename().string() + suffix);
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) return std::unexpected(from_errno(errno));
+    }
+    if (raw < 0) return std::unexpected(from_errno(EEXIST));
+    Fd fd(raw);
+
+    auto fail = [&](int e) -> std::expected<void, FileError> {
+        if (fd.get() >= 0) fd.close();
+        ::unlink(temp.c_str());
+        return std::unexpected(from_errno(e));
+    };
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(errno);
+    // On disk before the rename: a crash must not leave an empty file in place.
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (fd.close() != 0) return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+
+    Fd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirfd.get() >= 0) ::fsync(dirfd.get());  // best effort: the rename itself succeeded
+    return {};
+}
+
+}  // namespace dv

@@ -1,0 +1,182 @@
+#include "services/file_io.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace dv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIoTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("dv-file-io-" + std::to_string(rd()) + "-" +
+                                            std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static void put(const std::string& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string get(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir_;
+};
+
+TEST(OsErrorText, SystemTextWithCode) {
+    EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+}
+
+TEST_F(FileIoTest, ReadsWholeFileBomIncluded) {
+    const std::string bytes = "\xEF\xBB\xBFnumero,nom\r\n1,Chlo\xC3\xA9\n";
+    put(path("a.csv"), bytes);
+    auto r = read_utf8_file(path("a.csv"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, bytes);
+
+    put(path("empty.csv"), "");
+    auto e = read_utf8_file(path("empty.csv"));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->empty());
+}
+
+TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
+    auto missing = read_utf8_file(path("none.csv"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().os_code, ENOENT);
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+
+    auto folder = read_utf8_file(dir_.string());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().message, "Is a directory (os error 21)");
+
+    put(path("latin1.csv"), "numero,nom\n1,Chlo\xE9\n");
+    auto latin1 = read_utf8_file(path("latin1.csv"));
+    ASSERT_FALSE(latin1);
+    EXPECT_EQ(latin1.error().os_code, 0);
+    EXPECT_EQ(latin1.error().message, "stream did not contain valid UTF-8");
+}
+
+TEST_F(FileIoTest, UnreadableFileIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    put(path("locked.csv"), "x");
+    fs::permissions(path("locked.csv"), fs::perms::none);
+    auto r = read_utf8_file(path("locked.csv"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "Permission denied (os error 13)");
+}
+
+TEST_F(FileIoTest, WriteCreatesTheFile) {
+    ASSERT_TRUE(write_file_replacing(path("out.csv"), "numero,nom\n"));
+    EXPECT_EQ(get(path("out.csv")), "numero,nom\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(FileIoTest, WriteReplacesExistingFileAndKeepsItsMode) {
+    put(path("out.csv"), std::string(10000, 'x'));
+    ::chmod(path("out.csv").c_str(), 0640);
+    ASSERT_TRUE(write_file_replacing(path("out.csv"), "short\n"));
+    EXPECT_EQ(get(path("out.csv")), "short\n");
+    struct stat st;
+    ASSERT_EQ(::stat(path("out.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(FileIoTest, EmptyContentGivesEmptyFile) {
+    put(path("out.csv"), "old");
+    ASSERT_TRUE(write_file_replacing(path("out.csv"), ""));
+    EXPECT_EQ(get(path("out.csv")), "");
+}
+
+TEST_F(FileIoTest, MissingFolderLeavesNothing) {
+    auto r = write_file_replacing(path("nowhere/out.csv"), "data");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(FileIoTest, FolderInPlaceOfFileIsRefusedAndCleanedUp) {
+    fs::create_directory(dir_ / "sub");
+    auto r = write_file_replacing(path("sub"), "data");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().os_code, EISDIR);
+    EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
+}
+
+TEST_F(FileIoTest, FailedWriteKeepsTheGoodFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    put(path("good.csv"), "numero,nom\n1,A\n");
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    auto r = write_file_replacing(path("good.csv"), "other");
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "Permission denied (os error 13)");
+    EXPECT_EQ(get(path("good.csv")), "numero,nom\n1,A\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
+}
+
+// A size limit makes the write itself fail part way, root or not.
+TEST_F(FileIoTest, WriteCutShortKeepsTheGoodFile) {
+    put(path("good.csv"), "numero,nom\n1,A\n");
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto r = write_file_replacing(path("good.csv"), std::string(1000, 'z'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "File too large (os error 27)");
+    EXPECT_EQ(get(path("good.csv")), "numero,nom\n1,A\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
+}
+
+TEST_F(FileIoTest, SymbolicLinkIsFollowed) {
+    fs::create_directory(dir_ / "real");
+    put(path("real/list.csv"), "old");
+    fs::create_symlink(dir_ / "real" / "list.csv", dir_ / "link.csv");
+    ASSERT_TRUE(write_file_replacing(path("link.csv"), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+    EXPECT_EQ(get(path("real/list.csv")), "new");
+}
+
+TEST_F(FileIoTest, RelativePathIsWrittenInTheWorkingFolder) {
+    const auto before = fs::current_path();
+    fs::current_path(dir_);
+    auto r = write_file_replacing("rel.csv", "x\n");
+    fs::current_path(before);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(get(path("rel.csv")), "x\n");
+}
+
+}  // namespace
+}  // namespace dv
