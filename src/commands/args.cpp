@@ -1,42 +1,8 @@
 #include "commands/command.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+#include "json/record.hpp"
 
 namespace dv {
-
-namespace {
-
-std::string double_text(double d) {
-    // Shortest form that reads back the same value, with a ".0" for whole numbers.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, d);
-    std::string s(buf, res.ptr);
-    if (std::isfinite(d) && s.find_first_of(".eE") == std::string::npos) s += ".0";
-    return s;
-}
-
-}  // namespace
-
-std::string describe_unexpected(const json::Value& v) {
-    using K = json::Value::Kind;
-    switch (v.kind()) {
-        case K::Null: return "null";
-        case K::Bool: return std::string("boolean `") + (v.as_bool() ? "true" : "false") + "`";
-        case K::Int: return "integer `" + std::to_string(v.as_int()) + "`";
-        case K::UInt: return "integer `" + std::to_string(v.as_uint()) + "`";
-        case K::Double: return "floating point `" + double_text(v.as_double()) + "`";
-        case K::String: {
-            std::string s = "string ";
-            json::append_compact_string(s, v.as_string());
-            return s;
-        }
-        case K::Array: return "sequence";
-        case K::Object: return "map";
-    }
-    return "value";
-}
 
 std::string CommandArgs::reject(std::string_view key, std::string_view reason) const {
     std::string s = "invalid args `";
@@ -71,9 +37,9 @@ std::expected<std::optional<std::int64_t>, std::string> CommandArgs::optional_i6
     switch (v->kind()) {
         case json::Value::Kind::Int: return std::optional<std::int64_t>(v->as_int());
         case json::Value::Kind::UInt:
-            return std::unexpected(reject(key, "invalid value: " + describe_unexpected(*v) + ", expected i64"));
+            return std::unexpected(reject(key, json::invalid_value_message(json::describe_value(*v), "i64")));
         default:
-            return std::unexpected(reject(key, "invalid type: " + describe_unexpected(*v) + ", expected i64"));
+            return std::unexpected(reject(key, json::invalid_type_message(json::describe_value(*v), "i64")));
     }
 }
 
@@ -89,7 +55,7 @@ std::expected<std::optional<std::string>, std::string> CommandArgs::optional_tex
     const json::Value* v = present(args_, key);
     if (v == nullptr) return std::optional<std::string>{};
     if (!v->is_string())
-        return std::unexpected(reject(key, "invalid type: " + describe_unexpected(*v) + ", expected a string"));
+        return std::unexpected(reject(key, json::invalid_type_message(json::describe_value(*v), "a string")));
     return std::optional<std::string>(v->as_string());
 }
 

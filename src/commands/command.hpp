@@ -53,8 +53,4 @@ private:
     const json::Value& args_;
 };
 
-// How a JSON value is named in a type rejection: `string "4"`, `floating point `4.5``,
-// `boolean `true``, `sequence`, `map`, `null`, `integer `7``.
-std::string describe_unexpected(const json::Value& v);
-
 }  // namespace dv
