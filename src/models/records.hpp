@@ -1,0 +1,164 @@
+#pragma once
+// The records shared by the services and handed to the pages: their row
+// readers (columns looked up by name) and their JSON forms (compact, keys in
+// field order, null for an absent value).
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.hpp"
+#include "db/error.hpp"
+#include "json/json.hpp"
+
+namespace dv {
+
+// Round states.
+struct PartieEtat {
+    static constexpr std::string_view pending = "pending";    // created, not drawn
+    static constexpr std::string_view active = "active";      // drawn
+    static constexpr std::string_view finished = "finished";  // validated
+};
+
+// Table states (decided by the score entry).
+struct TableEtat {
+    static constexpr std::string_view pending = "pending";
+    static constexpr std::string_view waiting = "waiting";
+    static constexpr std::string_view error_minimum = "error_minimum";
+    static constexpr std::string_view error_sum = "error_sum";
+    static constexpr std::string_view finished = "finished";
+};
+
+struct ModeParticipation {
+    static constexpr std::string_view equipes = "equipes";        // teams of two
+    static constexpr std::string_view individuel = "individuel";  // single players
+};
+
+struct ModeTirage {
+    static constexpr std::string_view classement = "classement";  // later rounds by ranking
+    static constexpr std::string_view aleatoire = "aleatoire";    // every round at random
+};
+
+struct Concours {
+    std::int64_t id = 0;
+    std::string nom;
+    std::optional<std::string> lieu;
+    std::string date;
+    std::int64_t nb_parties = 0;
+    std::int64_t min_points_equipe = 0;
+    std::int64_t donnes_par_partie = 0;
+    std::int64_t points_par_tour = 0;
+    std::int64_t total_points_table = 0;
+    std::string mode_participation;
+    std::string mode_tirage;
+    std::optional<std::string> reglement;
+    std::int64_t inscriptions_bloquees = 0;
+    std::optional<std::string> created_at;
+    std::optional<std::string> updated_at;
+    friend bool operator==(const Concours&, const Concours&) = default;
+};
+
+struct Participant {
+    std::int64_t id = 0;
+    std::int64_t numero = 0;
+    std::optional<std::string> nom;
+    std::optional<std::string> joueur1;
+    std::optional<std::string> joueur2;
+    std::optional<std::string> lot;
+    std::int64_t concours_id = 0;
+    friend bool operator==(const Participant&, const Participant&) = default;
+};
+
+struct Partie {
+    std::int64_t id = 0;
+    std::int64_t concours_id = 0;
+    std::int64_t numero = 0;
+    std::string etat;
+    std::optional<std::string> created_at;
+    std::optional<std::string> updated_at;
+    friend bool operator==(const Partie&, const Partie&) = default;
+};
+
+struct Table {
+    std::int64_t id = 0;
+    std::int64_t concours_id = 0;
+    std::int64_t partie_id = 0;
+    std::int64_t numero = 0;
+    std::string equipe_a;  // EquipeIds text
+    std::string equipe_b;  // EquipeIds text
+    std::optional<std::int64_t> score_a;
+    std::optional<std::int64_t> score_b;
+    std::string etat;
+    friend bool operator==(const Table&, const Table&) = default;
+};
+
+// One line of a ranking; computed, never stored.
+struct ClassementEntry {
+    std::int64_t participant_id = 0;
+    std::int64_t numero = 0;
+    std::string label;
+    std::int64_t total_points = 0;
+    std::int64_t rang = 0;
+    std::optional<std::string> lot;
+    friend bool operator==(const ClassementEntry&, const ClassementEntry&) = default;
+};
+
+// One row of the settings table (the service reads only `value` by `code`).
+struct Setting {
+    std::int64_t id = 0;
+    std::string code;
+    std::string value;
+    std::optional<std::string> type;
+    std::optional<std::string> updated_at;
+    friend bool operator==(const Setting&, const Setting&) = default;
+};
+
+// Row readers. Every field is looked up by its column name (extra columns are
+// ignored, order does not matter). A NULL in a required column reads as 0 or
+// as empty text; a missing column or a value of another kind fails, naming
+// the column, and the first failing field ends the read.
+db::DbResult<Concours> concours_from_row(const db::Row& row);
+db::DbResult<Participant> participant_from_row(const db::Row& row);
+db::DbResult<Partie> partie_from_row(const db::Row& row);
+db::DbResult<Table> table_from_row(const db::Row& row);
+db::DbResult<Setting> setting_from_row(const db::Row& row);
+
+// JSON forms as values (keys in field order, absent values null).
+json::Value to_json(const Concours& c);
+json::Value to_json(const Participant& p);
+json::Value to_json(const Partie& p);
+json::Value to_json(const Table& t);
+json::Value to_json(const ClassementEntry& e);
+
+// The same forms appended as compact text to an answer being built.
+void concours_to_json(std::string& out, const Concours& c);
+void participant_to_json(std::string& out, const Participant& p);
+void partie_to_json(std::string& out, const Partie& p);
+void table_to_json(std::string& out, const Table& t);
+void classement_entry_to_json(std::string& out, const ClassementEntry& e);
+
+// Compact text of one record, or of a list as a JSON array (empty list: "[]").
+std::string to_json_text(const Concours& c);
+std::string to_json_text(const Participant& p);
+std::string to_json_text(const Partie& p);
+std::string to_json_text(const Table& t);
+std::string to_json_text(const ClassementEntry& e);
+std::string to_json_text(std::span<const Concours> list);
+std::string to_json_text(std::span<const Participant> list);
+std::string to_json_text(std::span<const Partie> list);
+std::string to_json_text(std::span<const Table> list);
+std::string to_json_text(std::span<const ClassementEntry> list);
+
+// EquipeIds: the text of one table side, a compact JSON array of participant
+// ids, e.g. "[12,13]".
+std::string equipe_ids_to_text(std::span<const std::int64_t> ids);
+// Reads a side text: one whole JSON array of signed 64-bit integers, JSON
+// whitespace allowed around the tokens. Any other text gives the reader's
+// error (callers that rank or draw take it as an empty side).
+std::expected<std::vector<std::int64_t>, json::ParseError> read_equipe_ids(std::string_view text);
+
+}  // namespace dv
