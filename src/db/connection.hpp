@@ -74,9 +74,11 @@ namespace detail {
 // the last one matched: one comparison per read in the usual case.
 struct ColumnTable {
     std::vector<std::string_view> names;
+    std::vector<bool> first;  // names[i] is the first column of that name
     mutable std::size_t hint = 0;
     int find(std::string_view name) const noexcept;
 };
+struct CacheEntry;
 }  // namespace detail
 
 // The current result row of a Statement. Valid until the statement steps again, is reset
@@ -135,15 +137,14 @@ public:
 
 private:
     friend class Connection;
-    struct CacheEntry;
-    Statement(Connection* c, sqlite3_stmt* s, detail::ColumnTable* cols, CacheEntry* entry)
+    Statement(Connection* c, sqlite3_stmt* s, detail::ColumnTable* cols, detail::CacheEntry* entry)
         : conn_(c), stmt_(s), cols_(cols), entry_(entry) {}
     void release() noexcept;
 
     Connection* conn_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     detail::ColumnTable* cols_ = nullptr;  // owned by the cache entry, or by owned_cols_
-    CacheEntry* entry_ = nullptr;          // null: not cached, finalised on destruction
+    detail::CacheEntry* entry_ = nullptr;  // null: not cached, finalised on destruction
     std::unique_ptr<detail::ColumnTable> owned_cols_;
     bool fresh_run_ = true;
 };
@@ -163,6 +164,8 @@ public:
     // file is missing (unless create_if_missing), cannot be opened read-write, or the set-up
     // (busy time-out, foreign keys) fails.
     static DbResult<Connection> open(const std::string& path, const ConnectionOptions& options = {});
+    // A private in-memory database (for tests where the file plays no part).
+    static DbResult<Connection> open_memory(const ConnectionOptions& options = {});
 
     Connection(Connection&&) noexcept;
     Connection& operator=(Connection&&) noexcept;

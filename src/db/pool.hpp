@@ -64,7 +64,7 @@ private:
 class PoolTransaction {
 public:
     PoolTransaction(PoolTransaction&&) noexcept = default;
-    PoolTransaction& operator=(PoolTransaction&&) noexcept = default;
+    PoolTransaction& operator=(PoolTransaction&&) = delete;
     ~PoolTransaction() = default;
 
     DbResult<void> commit() { return tx_.commit(); }
