@@ -1,0 +1,101 @@
+import {
+  availableMonitors,
+  createWindow,
+  getWindowByLabel,
+  primaryMonitor,
+  type AppWindow,
+  type Monitor,
+} from '../lib/bridge';
+
+export const ECRAN_SALLE_LABEL = 'ecran-salle';
+
+/**
+ * The monitor the hall display goes to: the first one whose top-left corner differs from
+ * the primary's, else the primary (the first of the list when none is reported as primary).
+ */
+export function pickMonitorFrom(monitors: readonly Monitor[], primary: Monitor | null): Monitor | null {
+  if (monitors.length === 0) return null;
+  const main = primary ?? monitors[0];
+  const other = monitors.find((m) => m.position.x !== main.position.x || m.position.y !== main.position.y);
+  return other ?? main;
+}
+
+export async function pickHallMonitor(): Promise<Monitor | null> {
+  const monitors = await availableMonitors();
+  let primary: Monitor | null = null;
+  try {
+    primary = await primaryMonitor();
+  } catch {
+    primary = null;
+  }
+  return pickMonitorFrom(monitors, primary);
+}
+
+async function placeOn(win: AppWindow, monitor: Monitor): Promise<void> {
+  await win.setPosition(monitor.position);
+  await win.setSize(monitor.size);
+  await win.show();
+  await win.setFullscreen(true);
+  await win.setFocus();
+}
+
+export async function isEcranSalleOpen(): Promise<boolean> {
+  try {
+    return (await getWindowByLabel(ECRAN_SALLE_LABEL)) !== null;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Opens the hall display for a tournament, full screen on the chosen monitor. An open
+ * hall display only takes the focus and keeps its tournament. Resolves true once the
+ * window exists, false when there is no monitor to put it on; rejects when the window
+ * cannot be created.
+ */
+export async function openEcranSalle(concoursId: number): Promise<boolean> {
+  const existing = await getWindowByLabel(ECRAN_SALLE_LABEL);
+  if (existing) {
+    await existing.setFocus();
+    return true;
+  }
+  const monitor = await pickHallMonitor();
+  if (!monitor) return false;
+  const win = createWindow(ECRAN_SALLE_LABEL, {
+    url: `/?concoursId=${concoursId}`,
+    title: 'Écran salle',
+    decorations: false,
+    resizable: false,
+    maximizable: false,
+    minimizable: false,
+    visible: false,
+  });
+  await new Promise<void>((resolve, reject) => {
+    win.once('created', () => resolve());
+    win.once('error', (e) => reject(e));
+  });
+  try {
+    await placeOn(win, monitor);
+  } catch (e) {
+    // The window exists even if the window manager refused a step.
+    console.error('Placement de l’écran salle impossible', e);
+  }
+  return true;
+}
+
+export async function closeEcranSalle(): Promise<void> {
+  try {
+    const win = await getWindowByLabel(ECRAN_SALLE_LABEL);
+    if (win) await win.destroy();
+  } catch {
+    // Nothing to report: the window is gone or never was.
+  }
+}
+
+/** Moves an open hall display to another monitor. */
+export async function moveEcranSalleTo(monitor: Monitor): Promise<void> {
+  const win = await getWindowByLabel(ECRAN_SALLE_LABEL);
+  if (!win) return;
+  await win.setFullscreen(false);
+  await placeOn(win, monitor);
+}

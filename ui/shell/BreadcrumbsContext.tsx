@@ -1,0 +1,39 @@
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+import type { BreadcrumbMode, Crumb } from './pages';
+
+export interface BreadcrumbsState {
+  extras: Crumb[];
+  mode: BreadcrumbMode;
+  setExtras: (extras: Crumb[]) => void;
+  clearExtras: () => void;
+  setMode: (mode: BreadcrumbMode) => void;
+  setCustomText: (text: string) => void;
+  reset: () => void;
+}
+
+const BreadcrumbsContext = createContext<BreadcrumbsState | null>(null);
+
+export function BreadcrumbsProvider({ children }: { children: ReactNode }) {
+  const [extras, setExtras] = useState<Crumb[]>([]);
+  const [mode, setMode] = useState<BreadcrumbMode>('default');
+  const clearExtras = useCallback(() => setExtras([]), []);
+  const setCustomText = useCallback((text: string) => {
+    setMode('replace');
+    setExtras([{ label: text }]);
+  }, []);
+  const reset = useCallback(() => {
+    setMode('default');
+    setExtras([]);
+  }, []);
+  const value = useMemo(
+    () => ({ extras, mode, setExtras, clearExtras, setMode, setCustomText, reset }),
+    [extras, mode, clearExtras, setCustomText, reset],
+  );
+  return <BreadcrumbsContext.Provider value={value}>{children}</BreadcrumbsContext.Provider>;
+}
+
+export function useBreadcrumbs(): BreadcrumbsState {
+  const ctx = useContext(BreadcrumbsContext);
+  if (!ctx) throw new Error('useBreadcrumbs must be used inside <BreadcrumbsProvider>');
+  return ctx;
+}

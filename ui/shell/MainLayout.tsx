@@ -1,0 +1,122 @@
+import { useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
+import { IconArrowLeft } from '@tabler/icons-react';
+import { Toaster } from 'sonner';
+import { getCurrentWindow, type UnlistenFn } from '../lib/bridge';
+import { usePage } from './PageContext';
+import { usePageTitle } from './PageTitleContext';
+import { Breadcrumbs } from './Breadcrumbs';
+import { SideBar } from './SideBar';
+import { TitleBar } from './TitleBar';
+import { HallToggleButton, useHallDisplay } from './HallButtons';
+import { backTarget, pageHeading, pageLabel } from './pages';
+
+/** Follows the window's maximised state, including changes made by the system. */
+function useIsMaximized(): boolean {
+  const [isMax, setIsMax] = useState(false);
+  useEffect(() => {
+    const win = getCurrentWindow();
+    let unlisten: UnlistenFn | null = null;
+    let gone = false;
+    const read = () => {
+      win.isMaximized().then(
+        (m) => {
+          if (!gone) setIsMax(m);
+        },
+        () => {},
+      );
+    };
+    read();
+    win.onResized(read).then(
+      (u) => {
+        if (gone) u();
+        else unlisten = u;
+      },
+      () => {},
+    );
+    return () => {
+      gone = true;
+      unlisten?.();
+    };
+  }, []);
+  return isMax;
+}
+
+export function MainLayout({ children }: { children?: ReactNode }) {
+  const { page, setPage, editingConcoursId } = usePage();
+  const { title, setTitle, concoursTitle } = usePageTitle();
+  const [collapsed, setCollapsed] = useState(false);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const isMax = useIsMaximized();
+  const hall = useHallDisplay(editingConcoursId);
+
+  // The title goes back to the page's label before the new page is drawn, so a title
+  // the page sets for itself always wins.
+  const [titledPage, setTitledPage] = useState<string | null>(null);
+  useLayoutEffect(() => {
+    setTitle(pageLabel(page));
+    setTitledPage(page);
+  }, [page, setTitle]);
+
+  const heading = pageHeading(page, title, concoursTitle);
+
+  return (
+    <div className="flex h-full w-full overflow-hidden bg-background text-text">
+      <div className="hidden h-full md:flex">
+        <SideBar page={page} setPage={setPage} collapsed={collapsed} />
+      </div>
+
+      <div className="flex min-w-0 flex-1 flex-col">
+        <TitleBar
+          variant="main"
+          collapsed={collapsed}
+          onToggleCollapsed={() => setCollapsed((c) => !c)}
+          onOpenMobile={() => setDrawerOpen(true)}
+          isMax={isMax}
+        />
+
+        <header className="flex items-center justify-between gap-4 border-b border-text/10 px-4 py-3 backdrop-blur">
+          <div className="min-w-0">
+            <div className="flex items-center gap-2">
+              {page !== 'dashboard' && (
+                <button
+                  type="button"
+                  aria-label="Retour"
+                  title="Retour"
+                  onClick={() => setPage(backTarget(page))}
+                  className="cursor-pointer rounded p-0.5 text-text hover:text-primary"
+                >
+                  <IconArrowLeft size={20} />
+                </button>
+              )}
+              <h1 className="truncate text-lg font-semibold text-text">{heading}</h1>
+            </div>
+            <div className="mt-1">
+              <Breadcrumbs />
+            </div>
+          </div>
+          {editingConcoursId !== null && (
+            <div className="flex min-w-0 shrink items-center gap-2">
+              <HallToggleButton open={hall.open} onToggle={() => void hall.toggle()} />
+            </div>
+          )}
+        </header>
+
+        <main className="relative flex-1 overflow-y-auto px-4">
+          <Toaster position="bottom-center" richColors closeButton={false} />
+          {titledPage === page && <PageArea key={page}>{children}</PageArea>}
+        </main>
+      </div>
+
+      {drawerOpen && (
+        <div className="fixed inset-0 z-40 flex md:hidden">
+          <div data-testid="drawer-backdrop" className="flex-1 bg-black/50" onClick={() => setDrawerOpen(false)} />
+          <SideBar page={page} setPage={setPage} collapsed={false} onNavigate={() => setDrawerOpen(false)} />
+        </div>
+      )}
+    </div>
+  );
+}
+
+function PageArea({ children }: { children?: ReactNode }) {
+  return <>{children}</>;
+}

@@ -1,0 +1,27 @@
+import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
+import type { PageId } from './pages';
+
+export interface PageState {
+  page: string;
+  setPage: (page: PageId | string) => void;
+  editingConcoursId: number | null;
+  setEditingConcoursId: (id: number) => void;
+}
+
+const PageContext = createContext<PageState | null>(null);
+
+export function PageProvider({ children }: { children: ReactNode }) {
+  const [page, setPage] = useState<string>('dashboard');
+  const [editingConcoursId, setEditingConcoursId] = useState<number | null>(null);
+  const value = useMemo(
+    () => ({ page, setPage, editingConcoursId, setEditingConcoursId }),
+    [page, editingConcoursId],
+  );
+  return <PageContext.Provider value={value}>{children}</PageContext.Provider>;
+}
+
+export function usePage(): PageState {
+  const ctx = useContext(PageContext);
+  if (!ctx) throw new Error('usePage must be used inside <PageProvider>');
+  return ctx;
+}
