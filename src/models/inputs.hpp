@@ -1,0 +1,65 @@
+#pragma once
+// The records that the pages send inside a command's arguments: a tournament
+// to create or update, and the tables of a round. Accepted as an object keyed
+// by field name (unknown keys ignored, a repeated field refused) or as an
+// array of the field values in order.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.hpp"
+#include "json/record.hpp"
+
+namespace dv {
+
+struct ConcoursInsert {
+    std::string nom;
+    std::optional<std::string> lieu;
+    std::string date;
+    std::int64_t nb_parties = 0;
+    std::int64_t min_points_equipe = 0;
+    std::int64_t donnes_par_partie = 0;
+    std::int64_t points_par_tour = 0;
+    std::int64_t total_points_table = 0;
+    std::string mode_participation;
+    std::string mode_tirage;
+    std::optional<std::string> reglement;
+    friend bool operator==(const ConcoursInsert&, const ConcoursInsert&) = default;
+};
+
+struct TableInsert {
+    std::int64_t numero = 0;
+    std::string equipe_a;  // EquipeIds text, stored as given
+    std::string equipe_b;
+    friend bool operator==(const TableInsert&, const TableInsert&) = default;
+};
+
+// Field tables for the typed JSON reader.
+const json::Record<ConcoursInsert>& json_record(json::Tag<ConcoursInsert>);
+const json::Record<TableInsert>& json_record(json::Tag<TableInsert>);
+
+// From the value of the argument `data`. Messages are the JSON reader's:
+// "missing field `date`", "invalid type: string \"x\", expected struct
+// ConcoursInsert", "invalid value: integer `9223372036854775808`, expected
+// i64", "invalid length 10, expected struct ConcoursInsert with 11 elements".
+std::expected<ConcoursInsert, json::ParseError> concours_insert_from_json(const json::Value& v);
+// One element of the argument `tables`.
+std::expected<TableInsert, json::ParseError> table_insert_from_json(const json::Value& v);
+// The whole argument `tables`: an array, read in order; the first element that
+// fails fails the whole list.
+std::expected<std::vector<TableInsert>, json::ParseError> table_inserts_from_json(
+    const json::Value& v);
+
+// The same from JSON text (the reader also places the fault: " at line L
+// column C"). A parsed value has already merged a repeated key; only reading
+// from the text refuses one with "duplicate field `k`".
+std::expected<ConcoursInsert, json::ParseError> concours_insert_from_json_text(std::string_view text);
+std::expected<TableInsert, json::ParseError> table_insert_from_json_text(std::string_view text);
+std::expected<std::vector<TableInsert>, json::ParseError> table_inserts_from_json_text(
+    std::string_view text);
+
+}  // namespace dv
