@@ -4,6 +4,7 @@
 // makes sure the theme setting exists, announces it with `theme:init` and
 // registers the pool as the application state.
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>

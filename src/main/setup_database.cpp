@@ -1,0 +1,132 @@
+#include "main/setup_database.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "db/migrate.hpp"
+#include "json/json.hpp"
+#include "services/parametres_service.hpp"
+
+namespace dv {
+namespace {
+
+std::string os_error_text(int code, const std::string& text) {
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+std::unexpected<StartupFailure> fail(std::string message, std::string cause) {
+    return std::unexpected(StartupFailure{std::move(message), std::move(cause)});
+}
+
+// Creates an empty file when none is there; never truncates: an existing file
+// (or anything else standing at the path) is left for the opening to judge.
+std::expected<void, std::string> create_file_if_missing(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (f == nullptr) {
+        const int err = errno;
+        if (err == EEXIST) return {};
+        return std::unexpected(os_error_text(err, std::strerror(err)));
+    }
+    std::fclose(f);
+    return {};
+}
+
+// SQLite opens any file lazily: read its header now so that a file which is
+// not a database stops the start instead of failing every later command. A
+// lock held by another program is no such fault: the migrations meet it next
+// and report it.
+std::expected<void, db::DbError> check_readable(const db::DbPool& pool) {
+    auto conn = pool.acquire();
+    if (!conn) return std::unexpected(std::move(conn.error()));
+    auto r = (*conn)->query_one("SELECT count(*) FROM sqlite_master",
+                                [](const db::Row& row) { return row.get_i64("count(*)"); });
+    if (!r) {
+        const int primary = r.error().code() & 0xFF;
+        if (r.error().kind() == db::DbError::Kind::Engine &&
+            (primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */))
+            return {};
+        return std::unexpected(std::move(r.error()));
+    }
+    return {};
+}
+
+void write_error_line(std::string_view line) {
+    std::string out(line);
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
+    const SetupHost& host, const SetupOptions& options) {
+    const char sep = options.separator;
+
+    // 1-2. The data folder.
+    auto root = local_app_data_root(options.env, sep);
+    if (!root) return fail("Impossible de récupérer LOCALAPPDATA", root.error().cause);
+    const std::string folder = data_folder_path(*root, sep);
+
+    // 3. The folder and every missing parent.
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(folder), ec);
+        if (ec) return fail("Impossible de créer le dossier db", os_error_text(ec.value(), ec.message()));
+        // create_directories is quiet when something that is not a folder
+        // already stands at the last component.
+        if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
+            return fail("Impossible de créer le dossier db",
+                        os_error_text(ENOTDIR, std::strerror(ENOTDIR)));
+    }
+
+    // 4-5. The file, created empty when missing.
+    const std::string file = database_file_path(folder, sep);
+    if (auto made = create_file_if_missing(file); !made)
+        return fail("Impossible de créer le fichier belote.db", made.error());
+
+    // 6-7. The pool: one connection opened now and kept idle for the first commands.
+    const std::string url = "sqlite://" + file;
+    auto pool = db::DbPool::connect(url);
+    if (!pool) return fail("Impossible d\u2019ouvrir SQLite", pool.error().message());
+    if (auto ok = check_readable(*pool); !ok)
+        return fail("Impossible d\u2019ouvrir SQLite", ok.error().message());
+    auto shared = std::make_shared<db::DbPool>(std::move(*pool));
+
+    // 8. Migrations: a failure is reported and the start goes on.
+    if (auto m = db::run_migrations(*shared); !m) {
+        const std::string line = "Migration error: " + m.error().message();
+        if (options.report)
+            options.report(line);
+        else
+            write_error_line(line);
+    }
+
+    // 9. The theme; any failure leaves "default".
+    std::string theme = "default";
+    if (auto t = get_setting_or_init(*shared, "theme", "default", std::string_view("enum")))
+        theme = std::move(*t);
+
+    // 10. Announce it.
+    if (host.emit) {
+        std::string payload;
+        json::append_compact_string(payload, theme);
+        host.emit("theme:init", payload);
+    }
+
+    // 11. The application state.
+    if (host.register_state) host.register_state(shared);
+    return shared;
+}
+
+void exit_on_startup_failure(const StartupFailure& failure) {
+    write_error_line(failure.text());
+    // No static destructors: pool and runtime threads may still be running.
+    std::_Exit(101);
+}
+
+}  // namespace dv
