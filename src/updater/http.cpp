@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -80,7 +81,8 @@ std::expected<void, std::string> perform(const std::string& url, const FetchOpti
     if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
     if (options.timeout.count() > 0) {
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeout.count()));
+        auto connect = std::min(options.timeout, std::chrono::milliseconds(30000));
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
     }
     if (options.abort_when_stalled) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -44,6 +44,9 @@ protected:
         config.ca_file = server.ca_file();
         config.download_dir = downloads().string();
         ::setenv("DV_UPDATER_TEST_MARKER", marker().c_str(), 1);
+        // A proxy of the surroundings must not stand between us and the test server.
+        ::setenv("NO_PROXY", "127.0.0.1", 1);
+        ::setenv("no_proxy", "127.0.0.1", 1);
     }
 
     std::filesystem::path downloads() const { return dir.path() / "downloads"; }
