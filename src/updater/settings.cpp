@@ -28,9 +28,8 @@ std::expected<Config, std::string> config_from_settings(std::string_view setting
     return config;
 }
 
-std::string to_json(const Update& update, std::uint64_t rid) {
+std::string to_json(const Update& update) {
     json::Value v = json::Value::object();
-    v.set("rid", rid);
     v.set("version", update.version);
     v.set("currentVersion", update.current_version);
     v.set("date", update.date);

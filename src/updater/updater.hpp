@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -58,12 +57,11 @@ struct Update {
     std::string signature;        // Base64 of the installer's .minisig file
 };
 
-// The answer of "plugin:updater|check" when an update is offered (the page
-// gets null otherwise), as compact JSON:
-// {"rid": rid, "version", "currentVersion", "date": text|null, "body": notes|null}.
-// `rid` is the handle under which the caller keeps `update` for the page's
-// later "plugin:updater|download_and_install" {rid}.
-std::string to_json(const Update& update, std::uint64_t rid);
+// The offered update as a page is shown it, compact JSON:
+// {"version", "currentVersion", "date": text|null, "body": notes|null}.
+// (The caller adds the handle under which it keeps `update` for the page's
+// later download_and_install.)
+std::string to_json(const Update& update);
 
 // Fetches the manifest within `timeout` (the whole exchange, connection
 // included). No value: no newer version. Error: a French text (network, HTTP

@@ -84,8 +84,8 @@ TEST_F(UpdaterTest, OffersANewerVersionWithItsDetails) {
     EXPECT_EQ(update.date, "2026-12-01T10:00:00Z");
     EXPECT_EQ(update.url, server.url(installer_path));
     EXPECT_EQ(server.requested(), std::vector<std::string>{manifest_path});
-    EXPECT_EQ(to_json(update, 7),
-              R"({"rid":7,"version":"1.3.0","currentVersion":"1.2.3",)"
+    EXPECT_EQ(to_json(update),
+              R"({"version":"1.3.0","currentVersion":"1.2.3",)"
               R"("date":"2026-12-01T10:00:00Z","body":"Corrections diverses"})");
 }
 
@@ -96,8 +96,8 @@ TEST_F(UpdaterTest, NotesAndDateMayBeAbsent) {
     auto update = offered();
     EXPECT_FALSE(update.notes);
     EXPECT_FALSE(update.date);
-    EXPECT_EQ(to_json(update, 1),
-              R"({"rid":1,"version":"2.0.0","currentVersion":"1.2.3","date":null,"body":null})");
+    EXPECT_EQ(to_json(update),
+              R"({"version":"2.0.0","currentVersion":"1.2.3","date":null,"body":null})");
 }
 
 TEST_F(UpdaterTest, CheckAnswersNothingOrAnErrorByManifest) {
