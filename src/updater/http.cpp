@@ -130,8 +130,8 @@ std::expected<void, std::string> perform(const std::string& url, const FetchOpti
             return std::unexpected(std::string("Écriture du fichier téléchargé impossible"));
         [[fallthrough]];
     default:
-        return std::unexpected(
-            with_detail("Échec de l'échange avec le serveur de mise à jour", errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+        return std::unexpected(with_detail("Échec de l'échange avec le serveur de mise à jour",
+                                           errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc)));
     }
 }
 
