@@ -1,0 +1,154 @@
+#include "services/participants_service.hpp"
+
+#include <utility>
+
+namespace dv {
+
+namespace {
+
+template <class T>
+Result<T> db_fail(db::DbError e) {
+    return std::unexpected(AppError(std::move(e)));
+}
+
+Result<std::vector<std::int64_t>> ids_query(db::Connection& conn, std::string_view sql,
+                                            std::int64_t concours_id) {
+    std::vector<std::int64_t> ids;
+    auto done = conn.query(sql, concours_id, [&](const db::Row& row) -> db::DbResult<void> {
+        auto id = row.get_i64("id");
+        if (!id) return std::unexpected(std::move(id.error()));
+        ids.push_back(*id);
+        return {};
+    });
+    if (!done) return db_fail<std::vector<std::int64_t>>(std::move(done.error()));
+    return ids;
+}
+
+constexpr std::string_view kTeamIdsSql =
+    "SELECT id FROM participants WHERE concours_id = ? AND joueur1 IS NOT NULL "
+    "AND joueur2 IS NOT NULL ORDER BY numero ASC";
+constexpr std::string_view kPlayerIdsSql =
+    "SELECT id FROM participants WHERE concours_id = ? AND nom IS NOT NULL "
+    "AND joueur1 IS NULL AND joueur2 IS NULL ORDER BY numero ASC";
+
+}  // namespace
+
+Result<std::vector<Participant>> get_participants_by_concours(db::Connection& conn,
+                                                              std::int64_t concours_id) {
+    std::vector<Participant> list;
+    auto done = conn.query("SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC",
+                           concours_id, [&](const db::Row& row) -> db::DbResult<void> {
+                               auto p = participant_from_row(row);
+                               if (!p) return std::unexpected(std::move(p.error()));
+                               list.push_back(std::move(*p));
+                               return {};
+                           });
+    if (!done) return db_fail<std::vector<Participant>>(std::move(done.error()));
+    return list;
+}
+
+Result<std::vector<Participant>> get_participants_by_concours(const db::DbPool& pool,
+                                                              std::int64_t concours_id) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<std::vector<Participant>>(std::move(conn.error()));
+    return get_participants_by_concours(**conn, concours_id);
+}
+
+Result<void> add_participant(const db::DbPool& pool, std::int64_t concours_id, std::int64_t numero,
+                             const std::optional<std::string>& nom,
+                             const std::optional<std::string>& joueur1,
+                             const std::optional<std::string>& joueur2) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<void>(std::move(conn.error()));
+    auto done = (*conn)->execute(
+        "INSERT INTO participants (numero, nom, joueur1, joueur2, concours_id) VALUES (?, ?, ?, ?, ?)",
+        numero, nom, joueur1, joueur2, concours_id);
+    if (!done) return db_fail<void>(std::move(done.error()));
+    return {};
+}
+
+Result<void> insert_participant(db::Connection& conn, const ParticipantInsert& values,
+                                std::int64_t concours_id) {
+    auto done = conn.execute(
+        "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        values.numero, values.nom, values.joueur1, values.joueur2, values.lot, concours_id);
+    if (!done) return db_fail<void>(std::move(done.error()));
+    return {};
+}
+
+Result<void> update_participant(const db::DbPool& pool, std::int64_t id,
+                                const std::optional<std::string>& nom,
+                                const std::optional<std::string>& joueur1,
+                                const std::optional<std::string>& joueur2) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<void>(std::move(conn.error()));
+    auto done = (*conn)->execute(
+        "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1,
+        joueur2, id);
+    if (!done) return db_fail<void>(std::move(done.error()));
+    return {};
+}
+
+Result<void> update_participant_lot(const db::DbPool& pool, std::int64_t participant_id,
+                                    const std::optional<std::string>& lot) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<void>(std::move(conn.error()));
+    auto done = (*conn)->execute("UPDATE participants SET lot = ? WHERE id = ?", lot, participant_id);
+    if (!done) return db_fail<void>(std::move(done.error()));
+    return {};
+}
+
+Result<void> delete_participant(const db::DbPool& pool, std::int64_t id) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<void>(std::move(conn.error()));
+    auto done = (*conn)->execute("DELETE FROM participants WHERE id = ?", id);
+    if (!done) return db_fail<void>(std::move(done.error()));
+    return {};
+}
+
+Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(db::Connection& conn,
+                                                                           std::int64_t concours_id) {
+    std::vector<ParticipantNumero> list;
+    auto done = conn.query("SELECT id, numero FROM participants WHERE concours_id = ?", concours_id,
+                           [&](const db::Row& row) -> db::DbResult<void> {
+                               auto id = row.get_i64("id");
+                               if (!id) return std::unexpected(std::move(id.error()));
+                               auto numero = row.get_i64("numero");
+                               if (!numero) return std::unexpected(std::move(numero.error()));
+                               list.push_back({*id, *numero});
+                               return {};
+                           });
+    if (!done) return db_fail<std::vector<ParticipantNumero>>(std::move(done.error()));
+    return list;
+}
+
+Result<std::vector<std::int64_t>> get_team_ids_by_concours(db::Connection& conn, std::int64_t concours_id) {
+    return ids_query(conn, kTeamIdsSql, concours_id);
+}
+
+Result<std::vector<std::int64_t>> get_team_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<std::vector<std::int64_t>>(std::move(conn.error()));
+    return ids_query(**conn, kTeamIdsSql, concours_id);
+}
+
+Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& conn, std::int64_t concours_id) {
+    return ids_query(conn, kPlayerIdsSql, concours_id);
+}
+
+Result<std::vector<std::int64_t>> get_player_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
+    auto conn = pool.acquire();
+    if (!conn) return db_fail<std::vector<std::int64_t>>(std::move(conn.error()));
+    return ids_query(**conn, kPlayerIdsSql, concours_id);
+}
+
+std::string participant_label(const Participant& p) {
+    if (p.nom) return *p.nom;
+    std::string label = p.joueur1.value_or(std::string());
+    label += " & ";
+    if (p.joueur2) label += *p.joueur2;
+    return label;
+}
+
+}  // namespace dv
