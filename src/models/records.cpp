@@ -15,8 +15,18 @@ db::DbResult<std::int64_t> required_i64(const db::Row& row, std::string_view col
     return v->value_or(0);
 }
 
-db::DbResult<std::string> required_text(const db::Row& row, std::string_view column) {
+// Texts go to the pages as JSON strings: bytes that are not UTF-8 fail the read.
+db::DbResult<std::optional<std::string>> optional_text(const db::Row& row, std::string_view column) {
     auto v = row.get_opt_text(column);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (*v && !json::is_valid_utf8(**v))
+        return std::unexpected(
+            db::DbError::column_decode(std::string(column), "text is not valid UTF-8"));
+    return std::move(*v);
+}
+
+db::DbResult<std::string> required_text(const db::Row& row, std::string_view column) {
+    auto v = optional_text(row, column);
     if (!v) return std::unexpected(std::move(v.error()));
     if (!*v) return std::string();
     return std::move(**v);
@@ -35,7 +45,7 @@ public:
         if (!error_) take(out, required_text(row_, column));
     }
     void opt_text(std::optional<std::string>& out, std::string_view column) {
-        if (!error_) take(out, row_.get_opt_text(column));
+        if (!error_) take(out, optional_text(row_, column));
     }
 
     template <class R>
