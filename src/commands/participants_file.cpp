@@ -1,0 +1,50 @@
+// export_participants / import_participants: the participant list file of a
+// tournament, written to or read from the path the page chose.
+
+#include <cstdio>
+#include <string>
+
+#include "commands/import_export.hpp"
+#include "commands/reply.hpp"
+#include "services/file_io.hpp"
+#include "services/participants_file_service.hpp"
+
+namespace dv {
+
+CommandReply export_participants_command(const CommandContext& ctx, const json::Value& args) {
+    CommandArgs a("export_participants", args);
+    auto concours_id = a.required_i64("concoursId");
+    if (!concours_id) return reply_error(concours_id.error());
+    auto path = a.required_text("path");
+    if (!path) return reply_error(path.error());
+
+    // The whole text is built before the file is touched.
+    auto text = export_participants_csv(*ctx.pool, *concours_id);
+    if (!text) return reply_error(text.error());
+    if (auto written = write_file_replacing(*path, *text); !written)
+        return reply_error("Écriture du fichier impossible: " + written.error().message);
+    return reply_null();
+}
+
+CommandReply import_participants_command(const CommandContext& ctx, const json::Value& args) {
+    CommandArgs a("import_participants", args);
+    auto concours_id = a.required_i64("concoursId");
+    if (!concours_id) return reply_error(concours_id.error());
+    auto path = a.required_text("path");
+    if (!path) return reply_error(path.error());
+
+    auto text = read_utf8_file(*path);
+    if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
+
+    auto imported = import_participants_csv(*ctx.pool, *concours_id, *text);
+    if (!imported) {
+        const std::string line =
+            "IMPORT PARTICIPANTS FAILED: " + app_error_diagnostic(imported.error()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return reply_error(imported.error());
+    }
+    return reply_null();
+}
+
+}  // namespace dv
