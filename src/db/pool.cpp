@@ -246,4 +246,9 @@ std::size_t DbPool::idle_count() const {
     return state_->idle.size();
 }
 
+std::size_t DbPool::waiting() const {
+    std::lock_guard lk(state_->m);
+    return state_->waiters.size();
+}
+
 }  // namespace dv::db

@@ -101,6 +101,7 @@ public:
     const PoolOptions& options() const noexcept;
     std::size_t size() const;        // connections open (idle and borrowed)
     std::size_t idle_count() const;  // connections open and not borrowed
+    std::size_t waiting() const;     // acquire() calls waiting for a connection
 
 private:
     explicit DbPool(std::shared_ptr<detail::PoolState> s) : state_(std::move(s)) {}

@@ -1,0 +1,352 @@
+#include "db/pool.hpp"
+
+#include "db_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dv::db::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct PoolTest : DbFile {
+    // Waits until `cond` holds, for at most 5 s.
+    template <class F>
+    static bool eventually(F cond) {
+        for (int i = 0; i < 500; ++i) {
+            if (cond()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return cond();
+    }
+};
+
+std::int64_t foreign_keys(Connection& c) {
+    return c.query_one("PRAGMA foreign_keys", [](const Row& r) { return r.get_i64("foreign_keys"); }).value();
+}
+
+TEST_F(PoolTest, OpeningKeepsOneIdleConnection) {
+    auto pool = open_pool();
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_EQ(pool.idle_count(), 1u);
+    {
+        auto c = pool.acquire();
+        ASSERT_TRUE(c);
+        EXPECT_EQ(pool.size(), 1u);
+        EXPECT_EQ(pool.idle_count(), 0u);
+    }
+    // The handle gave its connection back.
+    EXPECT_EQ(pool.idle_count(), 1u);
+    // Copies share the one pool.
+    DbPool copy = pool;
+    auto c = copy.acquire();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(pool.idle_count(), 0u);
+}
+
+TEST_F(PoolTest, DefaultSettings) {
+    const PoolOptions o;
+    EXPECT_EQ(o.max_connections, 10u);
+    EXPECT_EQ(o.min_idle, 0u);
+    EXPECT_EQ(o.acquire_timeout, 30s);
+    EXPECT_TRUE(o.ping_before_acquire);
+    EXPECT_EQ(o.idle_timeout, 600s);
+    EXPECT_EQ(o.max_lifetime, 1800s);
+    EXPECT_EQ(o.connection.busy_timeout, 5000ms);
+    EXPECT_EQ(o.connection.statement_cache_capacity, 100u);
+    EXPECT_TRUE(o.connection.foreign_keys);
+    EXPECT_FALSE(o.connection.create_if_missing);
+}
+
+TEST_F(PoolTest, NeverCreatesTheFile) {
+    const auto missing = dir.file("absent.db");
+    auto pool = DbPool::open(missing.string());
+    ASSERT_FALSE(pool);
+    EXPECT_EQ(pool.error().code(), 14);
+    EXPECT_FALSE(fs::exists(missing));
+
+    auto url = DbPool::connect("sqlite://" + missing.string());
+    ASSERT_FALSE(url);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(DbPool::connect("sqlite://" + path));
+    EXPECT_FALSE(DbPool::connect(path));
+}
+
+TEST_F(PoolTest, TenAtOnceThenTheNextWaitsAndTimesOut) {
+    PoolOptions o;
+    o.acquire_timeout = 300ms;
+    auto pool = open_pool(o);
+    std::vector<PooledConnection> held;
+    for (int i = 0; i < 10; ++i) {
+        auto c = pool.acquire();
+        ASSERT_TRUE(c) << i;
+        held.push_back(std::move(*c));
+    }
+    EXPECT_EQ(pool.size(), 10u);
+    const auto start = std::chrono::steady_clock::now();
+    auto eleventh = pool.acquire();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(eleventh);
+    EXPECT_EQ(eleventh.error(), DbError::pool_timed_out());
+    EXPECT_GE(waited, 300ms);
+    EXPECT_EQ(pool.size(), 10u);
+    EXPECT_EQ(pool.waiting(), 0u);
+}
+
+TEST_F(PoolTest, WaitersAreServedInArrivalOrder) {
+    PoolOptions o;
+    o.max_connections = 2;
+    auto pool = open_pool(o);
+    std::vector<PooledConnection> held;
+    for (int i = 0; i < 2; ++i) held.push_back(std::move(pool.acquire().value()));
+
+    std::mutex m;
+    std::vector<int> order;
+    std::vector<std::thread> waiters;
+    std::vector<std::optional<PooledConnection>> got(3);
+    for (int i = 0; i < 3; ++i) {
+        waiters.emplace_back([&, i] {
+            auto c = pool.acquire();
+            std::lock_guard lk(m);
+            order.push_back(i);
+            if (c) got[i].emplace(std::move(*c));
+        });
+        // The next one arrives only once this one is queued.
+        ASSERT_TRUE(eventually([&] { return pool.waiting() == static_cast<std::size_t>(i + 1); }));
+    }
+    held.pop_back();
+    ASSERT_TRUE(eventually([&] { std::lock_guard lk(m); return order.size() == 1; }));
+    EXPECT_EQ(pool.waiting(), 2u);
+    held.pop_back();
+    ASSERT_TRUE(eventually([&] { std::lock_guard lk(m); return order.size() == 2; }));
+    {
+        std::lock_guard lk(m);
+        got[0].reset();
+    }
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(got[1].has_value());
+    EXPECT_TRUE(got[2].has_value());
+}
+
+TEST_F(PoolTest, ManyThreadsShareTenConnectionsAndEveryOneEnforcesForeignKeys) {
+    auto pool = migrated_pool();
+    std::atomic<int> failures = 0, fk_off = 0;
+    std::atomic<std::size_t> most = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 24; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                auto c = pool.acquire();
+                if (!c) {
+                    ++failures;
+                    continue;
+                }
+                most = std::max(most.load(), pool.size());
+                if (foreign_keys(**c) != 1) ++fk_off;
+                auto r = (*c)->execute("INSERT INTO settings (code, value) VALUES (?, ?)",
+                                       "k" + std::to_string(t) + "-" + std::to_string(i), "v");
+                if (!r) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(fk_off, 0);
+    EXPECT_LE(most, 10u);
+    EXPECT_LE(pool.size(), 10u);
+    auto c = pool.acquire();
+    EXPECT_EQ((*c)->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }).value(), 24 * 20);
+}
+
+TEST_F(PoolTest, ForeignKeysOnInEveryNewConnection) {
+    auto pool = migrated_pool();
+    std::vector<PooledConnection> held;
+    for (int i = 0; i < 10; ++i) {
+        held.push_back(std::move(pool.acquire().value()));
+        EXPECT_EQ(foreign_keys(*held.back()), 1) << i;
+        auto orphan = held.back()->execute("INSERT INTO parties (concours_id, numero) VALUES (?, ?)", 42, 1);
+        ASSERT_FALSE(orphan);
+        EXPECT_EQ(orphan.error().code(), 787);
+    }
+}
+
+TEST_F(PoolTest, TransactionKeepsOneConnectionAndRollsBackWhenDropped) {
+    auto pool = migrated_pool();
+    auto count = [&] {
+        auto c = pool.acquire();
+        return (*c)->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }).value();
+    };
+    {
+        auto tx = pool.begin();
+        ASSERT_TRUE(tx);
+        ASSERT_TRUE((*tx)->execute("INSERT INTO settings (code, value) VALUES ('a', '1')"));
+        ASSERT_TRUE(tx->connection().execute("INSERT INTO settings (code, value) VALUES ('b', '2')"));
+        EXPECT_EQ(pool.idle_count(), 0u);
+        EXPECT_EQ(count(), 0);  // another connection does not see it
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(pool.idle_count(), pool.size());
+    {
+        auto tx = pool.begin();
+        ASSERT_TRUE(tx);
+        ASSERT_TRUE((*tx)->execute("INSERT INTO settings (code, value) VALUES ('a', '1')"));
+        ASSERT_TRUE(tx->commit());
+    }
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(PoolTest, ATransactionLeftOpenIsRolledBackOnReturn) {
+    PoolOptions o;
+    o.max_connections = 1;
+    auto pool = migrated_pool(o);
+    {
+        auto c = pool.acquire();
+        ASSERT_TRUE((*c)->execute_script("BEGIN; INSERT INTO settings (code, value) VALUES ('x', 'y');"));
+    }
+    auto c = pool.acquire();
+    EXPECT_FALSE((*c)->in_transaction());
+    EXPECT_EQ((*c)->query_optional("SELECT value FROM settings WHERE code = 'x'", [](const Row& r) { return r.get_text("value"); }).value(),
+              std::nullopt);
+}
+
+TEST_F(PoolTest, IdleAndAgedConnectionsAreClosed) {
+    PoolOptions idle;
+    idle.idle_timeout = 100ms;
+    auto p1 = open_pool(idle);
+    EXPECT_EQ(p1.size(), 1u);
+    EXPECT_TRUE(eventually([&] { return p1.size() == 0; }));
+    // A closed pool place is opened again on demand.
+    auto c1 = p1.acquire();
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(p1.size(), 1u);
+
+    PoolOptions aged;
+    aged.max_lifetime = 150ms;
+    auto p2 = open_pool(aged);
+    {
+        auto c = p2.acquire();
+        ASSERT_TRUE(c);
+        std::this_thread::sleep_for(200ms);
+    }
+    // Returned past its age: closed, not kept.
+    EXPECT_EQ(p2.idle_count(), 0u);
+    EXPECT_EQ(p2.size(), 0u);
+
+    PoolOptions kept;
+    kept.idle_timeout = 50ms;
+    kept.min_idle = 1;
+    auto p3 = open_pool(kept);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(p3.size(), 1u);
+}
+
+TEST_F(PoolTest, DiscardedConnectionIsNotReused) {
+    PoolOptions o;
+    o.max_connections = 1;
+    auto pool = open_pool(o);
+    sqlite3* first = nullptr;
+    {
+        auto c = pool.acquire();
+        first = (*c)->handle();
+        c->discard();
+    }
+    EXPECT_EQ(pool.size(), 0u);
+    auto c = pool.acquire();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(pool.size(), 1u);
+    (void)first;
+}
+
+// Another connection holds the write lock; a write through the pool retries for the busy
+// time-out (5 s) and then fails with SQLITE_BUSY.
+TEST_F(PoolTest, LockedDatabaseFailsAfterTheBusyTimeout) {
+    auto pool = migrated_pool();
+    auto holder = open_connection();
+    ASSERT_TRUE(holder.execute_script("BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('held', '1');"));
+    auto c = pool.acquire();
+    ASSERT_TRUE(c);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = (*c)->execute("INSERT INTO settings (code, value) VALUES ('theme', 'blue')");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code(), 5);
+    EXPECT_EQ(r.error().message(), "error returned from database: (code: 5) database is locked");
+    EXPECT_GE(waited, 4500ms);
+    ASSERT_TRUE(holder.execute_script("COMMIT"));
+    EXPECT_TRUE((*c)->execute("INSERT INTO settings (code, value) VALUES ('theme', 'blue')"));
+}
+
+TEST_F(PoolTest, WriteProtectedFileIsRefused) {
+    auto pool = migrated_pool();
+    // chmod does not bind root: check as an unprivileged user in a child process.
+    ::chmod(path.c_str(), 0444);
+    ::chmod(dir.path().c_str(), 0755);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        auto p = DbPool::open(path);
+        if (p) _exit(1);
+        _exit(p.error().code() == 8 ? 0 : 2);  // SQLITE_READONLY
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PoolTest, ReadOnlyFolder) {
+    auto pool = migrated_pool();
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::string report;
+        // The file opens and reads, but a write cannot create its journal beside it.
+        if (auto p = DbPool::open(path); !p) {
+            report = "open: " + p.error().message();
+        } else {
+            auto c = p->acquire();
+            auto n = (*c)->query_one("SELECT count(*) AS n FROM schema_migrations", [](const Row& r) { return r.get_i64("n"); });
+            auto w = (*c)->execute("INSERT INTO settings (code, value) VALUES ('theme', 'red')");
+            report = (n ? std::to_string(*n) : n.error().message()) + "|" + (w ? std::string("written") : w.error().message());
+        }
+        // Nor is any file created in the folder.
+        auto missing = DbPool::open((dir.path() / "other.db").string());
+        report += missing ? "|created" : "|" + std::to_string(missing.error().code());
+        (void)!write(fds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(report, "3|error returned from database: (code: 1544) attempt to write a readonly database|14");
+    EXPECT_FALSE(fs::exists(dir.file("other.db")));
+}
+
+}  // namespace
+}  // namespace dv::db::test
