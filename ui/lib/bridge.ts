@@ -356,8 +356,10 @@ export function openUrl(url: string): Promise<void> {
 export interface UpdateInfo {
   version: string;
   currentVersion: string;
-  date: string | null;
-  body: string | null;
+  /** "" when the manifest has none */
+  notes: string;
+  /** "" when the manifest has none */
+  date: string;
 }
 
 export interface Update extends UpdateInfo {

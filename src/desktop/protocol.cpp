@@ -1,0 +1,123 @@
+#include "desktop/protocol.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace dv::desktop {
+
+std::string make_run_key() {
+    std::random_device rd;  // /dev/urandom on this platform
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string key;
+    key.reserve(32);
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t v = rd();
+        for (int j = 0; j < 8; ++j) {
+            key += digits[v & 0xF];
+            v >>= 4;
+        }
+    }
+    return key;
+}
+
+bool key_matches(std::string_view expected, std::string_view given) {
+    if (expected.empty() || expected.size() != given.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
+    return diff == 0;
+}
+
+bool is_app_origin(std::string_view uri) {
+    if (!uri.starts_with(app_origin)) return false;
+    std::string_view rest = uri.substr(app_origin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::optional<std::string> resolve_page_address(std::string_view address) {
+    if (address.empty()) return std::string(app_origin) + "/";
+    if (address.front() == '/' && !address.starts_with("//")) return std::string(app_origin) + std::string(address);
+    if (is_app_origin(address)) return std::string(address);
+    return std::nullopt;
+}
+
+std::string json_quote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string answer_json(std::int64_t id, bool ok, std::string_view value_json) {
+    std::string out = "{\"id\":" + std::to_string(id) + ",\"ok\":" + (ok ? "true" : "false") + ",\"value\":";
+    out += value_json.empty() ? std::string_view("null") : value_json;
+    out += '}';
+    return out;
+}
+
+std::string unknown_command_text(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
+
+bool is_framework_operation(std::string_view cmd) { return cmd.starts_with("plugin:"); }
+
+bool valid_event_name(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '/' || c == ':' || c == '_';
+    });
+}
+
+std::string safe_download_name(std::string_view suggested) {
+    auto slash = suggested.find_last_of("/\\");
+    if (slash != std::string_view::npos) suggested = suggested.substr(slash + 1);
+    std::string name;
+    for (unsigned char c : suggested)
+        if (c >= 0x20 && c != 0x7F) name += static_cast<char>(c);
+    auto first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    if (name.empty()) name = "telechargement";
+    return name;
+}
+
+std::string unique_download_path(std::string_view folder, std::string_view name,
+                                 const std::function<bool(const std::string&)>& exists) {
+    std::string base(folder);
+    if (!base.empty() && base.back() != '/') base += '/';
+    std::string candidate = base + std::string(name);
+    if (!exists(candidate)) return candidate;
+    std::string_view stem = name, ext;
+    auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) {
+        stem = name.substr(0, dot);
+        ext = name.substr(dot);
+    }
+    for (int n = 2;; ++n) {
+        candidate = base + std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext);
+        if (!exists(candidate)) return candidate;
+    }
+}
+
+}  // namespace dv::desktop

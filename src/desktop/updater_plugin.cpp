@@ -1,0 +1,92 @@
+// The update check and install of the splash page. The network work runs on
+// the task runtime, never on the main thread.
+#include "commands/task_runtime.hpp"
+#include "desktop/host.hpp"
+#include "desktop/protocol.hpp"
+#include "updater/updater.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace dv::desktop {
+
+namespace {
+
+class UpdaterPlugin final : public Plugin {
+public:
+    std::string_view area() const override { return "updater"; }
+
+    bool handle(PluginCall& call) override {
+        if (call.op == "check") return check(call), true;
+        if (call.op == "download_and_install") return install(call), true;
+        if (call.op == "download" || call.op == "install") {
+            call.reply->error("Mise à jour : utiliser download_and_install");
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::map<std::int64_t, updater::Update> offered;
+        std::int64_t next = 1;
+    };
+
+    void check(PluginCall& call) {
+        auto config = updater::config_from_settings(call.app.config().updater_settings_json);
+        if (!config) return call.reply->error(config.error());
+        auto ms = call.args.number("timeout");
+        std::chrono::milliseconds timeout(ms && *ms > 0 ? static_cast<long long>(std::llround(*ms)) : 30000);
+        auto reply = call.reply;
+        auto shared = shared_;
+        TaskRuntime::shared().spawn([config = std::move(*config), timeout, reply, shared] {
+            auto found = updater::check(config, timeout);
+            if (!found) return reply->error(found.error());
+            if (!*found) return reply->ok("null");
+            std::int64_t rid;
+            {
+                std::lock_guard lock(shared->mutex);
+                rid = shared->next++;
+                shared->offered[rid] = **found;
+            }
+            std::string json = updater::to_json(**found);
+            reply->ok("{\"rid\":" + std::to_string(rid) + "," + json.substr(1));
+        });
+    }
+
+    void install(PluginCall& call) {
+        auto config = updater::config_from_settings(call.app.config().updater_settings_json);
+        if (!config) return call.reply->error(config.error());
+        auto rid = call.args.number("rid");
+        std::optional<updater::Update> update;
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (rid) {
+                auto it = shared_->offered.find(static_cast<std::int64_t>(*rid));
+                if (it != shared_->offered.end()) update = it->second;
+            }
+        }
+        if (!update) return call.reply->error("Aucune mise à jour proposée");
+        auto reply = call.reply;
+        App* app = &call.app;
+        TaskRuntime::shared().spawn([config = std::move(*config), update = std::move(*update), reply, app] {
+            auto started = updater::download_and_install(config, update);
+            if (!started) return reply->error(started.error());
+            int code = started->exit_code;
+            // The installer runs: the program ends at once, windows open or not.
+            App::on_main([app, code] { app->exit_now(code); });
+        });
+    }
+
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_updater_plugin() { return std::make_unique<UpdaterPlugin>(); }
+
+}  // namespace dv::desktop
