@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -369,6 +371,77 @@ TEST_F(ParticipantsFileTest, RouterRunsBothCommands) {
               std::make_pair(false, std::string("\"Écriture du fichier impossible: No such file or "
                                                 "directory (os error 2)\"")));
 }
+
+// Every reference list file, imported through the command into a fresh
+// tournament: what is stored is what the file reads as, or nothing at all.
+struct ReferenceImport {
+    const char* folder;
+    const char* mode;
+};
+
+class ReferenceImportTest
+    : public ParticipantsFileTest,
+      public ::testing::WithParamInterface<std::pair<ReferenceImport, fs::path>> {};
+
+TEST_P(ReferenceImportTest, StoresWhatTheFileReads) {
+    const auto& [ref, input] = GetParam();
+    const bool equipes = std::string(ref.mode) == "equipes";
+    const auto c = add_concours(ref.mode);
+    auto [reply, err] = import_from(c, input.string());
+
+    std::ifstream expected(input.string() + ".expected", std::ios::binary);
+    std::vector<Row> want;
+    bool failed = false;
+    std::string read_error;
+    for (std::string line; std::getline(expected, line);) {
+        if (line == "ERROR") failed = true;
+        if (line.starts_with("READ_ERROR: ")) read_error = line.substr(12);
+        if (!line.starts_with("ROW ")) continue;
+        auto v = json::parse(std::string_view(line).substr(4));
+        ASSERT_TRUE(v) << line;
+        const auto text = [&](const char* key) { return Opt(std::string(*v->find(key)->get_string())); };
+        want.emplace_back(v->find("numero")->as_int(), equipes ? std::nullopt : text("nom"),
+                          equipes ? text("joueur1") : std::nullopt,
+                          equipes ? text("joueur2") : std::nullopt, std::nullopt, 0);
+    }
+    auto got = rows(c);
+    for (auto& r : got) std::get<5>(r) = 0;  // ids are the database's
+    std::sort(want.begin(), want.end());
+
+    if (!read_error.empty()) {
+        EXPECT_EQ(reply, CommandReply(std::unexpected("Lecture du fichier impossible: " + read_error)));
+        EXPECT_TRUE(got.empty());
+    } else if (failed) {
+        EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Erreur CSV"))));
+        EXPECT_TRUE(err.starts_with("IMPORT PARTICIPANTS FAILED: Csv(")) << err;
+        EXPECT_TRUE(got.empty()) << "nothing of a faulty file is stored";
+    } else {
+        EXPECT_EQ(reply, CommandReply("null"));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(got, want);
+    }
+}
+
+std::vector<std::pair<ReferenceImport, fs::path>> reference_imports() {
+    std::vector<std::pair<ReferenceImport, fs::path>> out;
+    for (ReferenceImport ref : {ReferenceImport{"csv-equipes", "equipes"},
+                                ReferenceImport{"csv-individuel", "individuel"}}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / ref.folder, ec))
+            if (e.path().extension() == ".csv") out.emplace_back(ref, e.path());
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reference, ReferenceImportTest, ::testing::ValuesIn(reference_imports()),
+    [](const ::testing::TestParamInfo<std::pair<ReferenceImport, fs::path>>& info) {
+        std::string name = std::string(info.param.first.mode) + "_";
+        for (char c : info.param.second.stem().string())
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace dv
