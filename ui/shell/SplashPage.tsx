@@ -58,7 +58,8 @@ export async function runSplashSequence(setStatus: (s: string) => void): Promise
     return;
   }
 
-  await sleep(Math.max(0, MIN_SPLASH_MS - (Date.now() - t0)));
+  const rest = MIN_SPLASH_MS - (Date.now() - t0);
+  if (rest > 0) await sleep(rest);
 
   const main = createWindow('main', { ...MAIN_WINDOW_OPTIONS });
   main.once('created', () => {

@@ -1,0 +1,90 @@
+import { createRef, useState } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { FloatingInput } from './FloatingInput';
+import { OptionCardGroup } from './OptionCardGroup';
+
+describe('FloatingInput', () => {
+  it('uncontrolled: keeps what is typed and reports each change', async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    render(<FloatingInput label="Nom du concours" onChange={onChange} />);
+    const input = screen.getByLabelText('Nom du concours');
+    expect(input).toHaveValue('');
+    await user.type(input, 'Belote');
+    expect(input).toHaveValue('Belote');
+    expect(onChange).toHaveBeenCalledTimes(6);
+  });
+
+  it('controlled: shows only the value its page gives', async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    const { rerender } = render(<FloatingInput label="Lieu" value="Salle des fêtes" onChange={onChange} />);
+    const input = screen.getByLabelText('Lieu');
+    await user.type(input, 'x');
+    expect(input).toHaveValue('Salle des fêtes');
+    expect(onChange).toHaveBeenCalledTimes(1);
+    rerender(<FloatingInput label="Lieu" value="Mairie" onChange={onChange} />);
+    expect(input).toHaveValue('Mairie');
+  });
+
+  it('controlled by a page that keeps the text', async () => {
+    const user = userEvent.setup();
+    function Form() {
+      const [v, setV] = useState('');
+      return <FloatingInput label="Score" value={v} onChange={(e) => setV(e.target.value.toUpperCase())} />;
+    }
+    render(<Form />);
+    await user.type(screen.getByLabelText('Score'), 'ab');
+    expect(screen.getByLabelText('Score')).toHaveValue('AB');
+  });
+
+  it('hands its input element to the caller and passes the field attributes on', () => {
+    const ref = createRef<HTMLInputElement>();
+    render(<FloatingInput ref={ref} label="Nombre de parties" type="number" name="nbParties" min={1} max={20} required size="sm" disabled />);
+    const input = screen.getByLabelText(/Nombre de parties/);
+    expect(ref.current).toBe(input);
+    expect(input).toHaveAttribute('type', 'number');
+    expect(input).toHaveAttribute('name', 'nbParties');
+    expect(input).toHaveAttribute('min', '1');
+    expect(input).toHaveAttribute('max', '20');
+    expect(input).toBeRequired();
+    expect(input).toBeDisabled();
+    expect(input.closest('.floating-label')).toHaveClass('max-w-[120px]');
+  });
+});
+
+describe('OptionCardGroup', () => {
+  const options = [
+    { id: 'equipes', label: 'Équipes', description: 'Deux joueurs par équipe' },
+    { id: 'individuel', label: 'Individuel' },
+    { id: 'melee', label: 'Mêlée' },
+  ];
+
+  it('marks the current value and reports the chosen id', async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    render(<OptionCardGroup options={options} value="individuel" onChange={onChange} columns={3} />);
+    const card = (name: RegExp) => screen.getByRole('button', { name });
+    expect(card(/Individuel/)).toHaveAttribute('aria-pressed', 'true');
+    expect(card(/Équipes/)).toHaveAttribute('aria-pressed', 'false');
+    expect(screen.getByText('Deux joueurs par équipe')).toBeInTheDocument();
+    await user.click(card(/Équipes/));
+    expect(onChange).toHaveBeenCalledWith('equipes');
+    expect(card(/Équipes/).parentElement).toHaveClass('cols-3');
+  });
+
+  it('never submits the form it stands in', async () => {
+    const user = userEvent.setup();
+    const onSubmit = vi.fn((e: { preventDefault: () => void }) => e.preventDefault());
+    render(
+      <form onSubmit={onSubmit}>
+        <OptionCardGroup options={options} value={null} onChange={() => {}} />
+      </form>,
+    );
+    await user.click(screen.getByRole('button', { name: /Mêlée/ }));
+    expect(onSubmit).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: /Mêlée/ }).parentElement).toHaveClass('cols-2');
+  });
+});

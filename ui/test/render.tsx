@@ -1,0 +1,20 @@
+import type { ReactNode } from 'react';
+import { render } from '@testing-library/react';
+import { MantineProvider } from '@mantine/core';
+import { BreadcrumbsProvider } from '../shell/BreadcrumbsContext';
+import { PageProvider } from '../shell/PageContext';
+import { PageTitleProvider } from '../shell/PageTitleContext';
+import { kitTheme } from '../shell/kitTheme';
+
+/** Renders inside the same providers as the main window. */
+export function renderInFrame(ui: ReactNode) {
+  return render(
+    <PageProvider>
+      <BreadcrumbsProvider>
+        <MantineProvider theme={kitTheme} forceColorScheme="light">
+          <PageTitleProvider>{ui}</PageTitleProvider>
+        </MantineProvider>
+      </BreadcrumbsProvider>
+    </PageProvider>,
+  );
+}
