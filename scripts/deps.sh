@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libbrotli-dev brotli
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev fonts-noto-color-emoji
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nodejs
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool imagemagick
