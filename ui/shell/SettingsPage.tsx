@@ -58,7 +58,7 @@ export function SettingsPage() {
           onChange={(e) => {
             if (e.target.value !== shown) choose(e.target.value as ThemeName);
           }}
-          className="w-[6.25rem] cursor-pointer rounded-lg px-2 py-1.5 text-sm"
+          className="theme-select w-[6.25rem] cursor-pointer appearance-none rounded-lg py-1.5 pl-2 pr-5 text-[13px]"
         >
           {THEMES.map((t) => (
             <option key={t.id} value={t.id}>
