@@ -1,0 +1,40 @@
+// export_concours / import_concours: a whole tournament to and from a signed
+// archive file at the path the page chose.
+
+#include "commands/import_export.hpp"
+#include "commands/reply.hpp"
+#include "services/file_io.hpp"
+#include "services/import_export_service.hpp"
+
+namespace dv {
+
+CommandReply export_concours_command(const CommandContext& ctx, const json::Value& args) {
+    CommandArgs a("export_concours", args);
+    auto concours_id = a.required_i64("concoursId");
+    if (!concours_id) return reply_error(concours_id.error());
+    auto path = a.required_text("path");
+    if (!path) return reply_error(path.error());
+
+    // The archive is built and signed whole before the file is touched.
+    auto archive = export_concours_archive(*ctx.pool, *concours_id);
+    if (!archive) return reply_error(archive.error());
+    if (auto written = write_file_replacing(*path, concours_export_to_pretty_json(*archive)); !written)
+        return reply_error(written.error().message);
+    return reply_null();
+}
+
+CommandReply import_concours_command(const CommandContext& ctx, const json::Value& args) {
+    CommandArgs a("import_concours", args);
+    auto path = a.required_text("path");
+    if (!path) return reply_error(path.error());
+
+    auto text = read_utf8_file(*path);
+    if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
+    auto archive = concours_export_from_json(*text);
+    if (!archive) return reply_error("JSON invalide: " + archive.error().message);
+
+    auto id = import_concours_archive(*ctx.pool, *archive);
+    return reply_with(id, [](std::int64_t v) { return json::Value(v); });
+}
+
+}  // namespace dv

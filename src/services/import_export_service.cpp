@@ -1,0 +1,299 @@
+#include "services/import_export_service.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdio>
+
+#include "csv/rfc3339.hpp"
+#include "models/records.hpp"
+#include "services/concours_service.hpp"
+#include "services/participants_service.hpp"
+#include "services/parties_service.hpp"
+#include "services/tables_service.hpp"
+
+#ifndef DV_ARCHIVE_KEY
+#error "DV_ARCHIVE_KEY must be set by the build"
+#endif
+
+namespace dv {
+
+const json::Record<ExportMeta>& json_record(json::Tag<ExportMeta>) {
+    static const json::Record<ExportMeta> r{"ExportMeta",
+                                            {
+                                                {"format", &ExportMeta::format},
+                                                {"version", &ExportMeta::version},
+                                                {"schema_version", &ExportMeta::schema_version},
+                                                {"exported_at", &ExportMeta::exported_at},
+                                                {"logiciel", &ExportMeta::logiciel},
+                                                {"signature", &ExportMeta::signature},
+                                            }};
+    return r;
+}
+
+const json::Record<ExportConcours>& json_record(json::Tag<ExportConcours>) {
+    static const json::Record<ExportConcours> r{
+        "ExportConcours",
+        {
+            {"nom", &ExportConcours::nom},
+            {"lieu", &ExportConcours::lieu},
+            {"date", &ExportConcours::date},
+            {"nb_parties", &ExportConcours::nb_parties},
+            {"min_points_equipe", &ExportConcours::min_points_equipe},
+            {"donnes_par_partie", &ExportConcours::donnes_par_partie},
+            {"points_par_tour", &ExportConcours::points_par_tour},
+            {"total_points_table", &ExportConcours::total_points_table},
+            {"mode_participation", &ExportConcours::mode_participation},
+            {"mode_tirage", &ExportConcours::mode_tirage},
+            {"reglement", &ExportConcours::reglement},
+            {"inscriptions_bloquees", &ExportConcours::inscriptions_bloquees},
+        }};
+    return r;
+}
+
+const json::Record<ExportParticipant>& json_record(json::Tag<ExportParticipant>) {
+    static const json::Record<ExportParticipant> r{"ExportParticipant",
+                                                   {
+                                                       {"numero", &ExportParticipant::numero},
+                                                       {"nom", &ExportParticipant::nom},
+                                                       {"joueur1", &ExportParticipant::joueur1},
+                                                       {"joueur2", &ExportParticipant::joueur2},
+                                                       {"lot", &ExportParticipant::lot},
+                                                   }};
+    return r;
+}
+
+const json::Record<ExportTable>& json_record(json::Tag<ExportTable>) {
+    static const json::Record<ExportTable> r{"ExportTable",
+                                             {
+                                                 {"numero", &ExportTable::numero},
+                                                 {"equipe_a", &ExportTable::equipe_a},
+                                                 {"equipe_b", &ExportTable::equipe_b},
+                                                 {"score_a", &ExportTable::score_a},
+                                                 {"score_b", &ExportTable::score_b},
+                                                 {"etat", &ExportTable::etat},
+                                             }};
+    return r;
+}
+
+const json::Record<ExportPartie>& json_record(json::Tag<ExportPartie>) {
+    static const json::Record<ExportPartie> r{"ExportPartie",
+                                              {
+                                                  {"numero", &ExportPartie::numero},
+                                                  {"etat", &ExportPartie::etat},
+                                                  {"tables", &ExportPartie::tables},
+                                              }};
+    return r;
+}
+
+const json::Record<ConcoursExport>& json_record(json::Tag<ConcoursExport>) {
+    static const json::Record<ConcoursExport> r{"ConcoursExport",
+                                                {
+                                                    {"meta", &ConcoursExport::meta},
+                                                    {"concours", &ConcoursExport::concours},
+                                                    {"participants", &ConcoursExport::participants},
+                                                    {"parties", &ConcoursExport::parties},
+                                                }};
+    return r;
+}
+
+std::string concours_export_to_json(const ConcoursExport& archive) {
+    return json::to_compact(json::to_value(archive));
+}
+
+std::string concours_export_to_pretty_json(const ConcoursExport& archive) {
+    return json::to_pretty(json::to_value(archive));
+}
+
+std::expected<ConcoursExport, json::ParseError> concours_export_from_json(std::string_view text) {
+    return json::from_json<ConcoursExport>(text);
+}
+
+std::string hmac_sha256_hex(std::string_view key, std::string_view bytes) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mac, &len);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * len);
+    for (unsigned int i = 0; i < len; ++i) {
+        hex.push_back(digits[mac[i] >> 4]);
+        hex.push_back(digits[mac[i] & 0x0f]);
+    }
+    return hex;
+}
+
+std::string compute_signature(std::string_view bytes) {
+    return hmac_sha256_hex(DV_ARCHIVE_KEY, bytes);
+}
+
+Result<void> verify_archive(const ConcoursExport& archive) {
+    if (archive.meta.format != kArchiveFormat) return std::unexpected(AppError::invalid_format());
+    ConcoursExport unsigned_copy = archive;
+    unsigned_copy.meta.signature.clear();
+    if (compute_signature(concours_export_to_json(unsigned_copy)) != archive.meta.signature)
+        return std::unexpected(AppError::invalid_format());
+    return {};
+}
+
+Result<std::vector<std::int64_t>> equipe_numeros_from_ids(
+    std::string_view equipe_ids, const std::map<std::int64_t, std::int64_t>& numero_by_id) {
+    auto ids = read_equipe_ids(equipe_ids);
+    if (!ids) return std::unexpected(AppError(ids.error()));
+    std::vector<std::int64_t> numeros;
+    numeros.reserve(ids->size());
+    for (std::int64_t id : *ids) {
+        auto it = numero_by_id.find(id);
+        if (it == numero_by_id.end()) return std::unexpected(AppError::invalid_format());
+        numeros.push_back(it->second);
+    }
+    return numeros;
+}
+
+Result<std::vector<std::int64_t>> equipe_ids_from_numeros(
+    const std::vector<std::int64_t>& numeros, const std::map<std::int64_t, std::int64_t>& id_by_numero) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(numeros.size());
+    for (std::int64_t numero : numeros) {
+        auto it = id_by_numero.find(numero);
+        if (it == id_by_numero.end()) return std::unexpected(AppError::invalid_format());
+        ids.push_back(it->second);
+    }
+    return ids;
+}
+
+Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int64_t concours_id) {
+    auto concours = get_concours_by_id(pool, concours_id);
+    if (!concours) return std::unexpected(concours.error());
+    auto participants = get_participants_by_concours(pool, concours_id);
+    if (!participants) return std::unexpected(participants.error());
+
+    ConcoursExport archive;
+    std::map<std::int64_t, std::int64_t> numero_by_id;
+    archive.participants.reserve(participants->size());
+    for (const Participant& p : *participants) {
+        numero_by_id[p.id] = p.numero;
+        archive.participants.push_back({p.numero, p.nom, p.joueur1, p.joueur2, p.lot});
+    }
+
+    auto parties = get_parties_by_concours(pool, concours_id);
+    if (!parties) return std::unexpected(parties.error());
+    archive.parties.reserve(parties->size());
+    for (const Partie& partie : *parties) {
+        auto tables = get_tables_by_partie(pool, partie.id);
+        if (!tables) return std::unexpected(tables.error());
+        ExportPartie out{partie.numero, partie.etat, {}};
+        out.tables.reserve(tables->size());
+        for (const Table& t : *tables) {
+            auto a = equipe_numeros_from_ids(t.equipe_a, numero_by_id);
+            if (!a) return std::unexpected(a.error());
+            auto b = equipe_numeros_from_ids(t.equipe_b, numero_by_id);
+            if (!b) return std::unexpected(b.error());
+            out.tables.push_back({t.numero, std::move(*a), std::move(*b), t.score_a, t.score_b, t.etat});
+        }
+        archive.parties.push_back(std::move(out));
+    }
+
+    archive.meta = {std::string(kArchiveFormat), "1.0", 1u, csv::rfc3339_utc_now(), "Donnevale", ""};
+    const Concours& c = *concours;
+    archive.concours = {c.nom,
+                        c.lieu,
+                        c.date,
+                        c.nb_parties,
+                        c.min_points_equipe,
+                        c.donnes_par_partie,
+                        c.points_par_tour,
+                        c.total_points_table,
+                        c.mode_participation,
+                        c.mode_tirage,
+                        c.reglement,
+                        c.inscriptions_bloquees};
+    archive.meta.signature = compute_signature(concours_export_to_json(archive));
+    return archive;
+}
+
+namespace {
+
+// One line to the error output, written whole so concurrent lines do not mix.
+void report_line(std::string_view prefix, const AppError& error) {
+    std::string line(prefix);
+    line += app_error_diagnostic(error);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The failing storage step writes its own line before the import's own.
+template <class T>
+Result<T> step(Result<T> r, std::string_view prefix) {
+    if (!r) report_line(prefix, r.error());
+    return r;
+}
+
+Result<std::int64_t> store_archive(const db::DbPool& pool, const ConcoursExport& archive) {
+    auto tx = pool.begin();
+    if (!tx) return std::unexpected(AppError(tx.error()));
+    db::Connection& conn = tx->connection();
+
+    const ExportConcours& c = archive.concours;
+    ConcoursInsert insert{c.nom,
+                          c.lieu,
+                          c.date,
+                          c.nb_parties,
+                          c.min_points_equipe,
+                          c.donnes_par_partie,
+                          c.points_par_tour,
+                          c.total_points_table,
+                          c.mode_participation,
+                          c.mode_tirage,
+                          c.reglement};
+    auto concours_id = step(insert_concours(conn, insert, c.inscriptions_bloquees),
+                            "IMPORT: insert concours failed: ");
+    if (!concours_id) return concours_id;
+
+    for (const ExportParticipant& p : archive.participants) {
+        auto r = step(insert_participant(conn, {p.numero, p.nom, p.joueur1, p.joueur2, p.lot}, *concours_id),
+                      "IMPORT: insert participant failed: ");
+        if (!r) return std::unexpected(r.error());
+    }
+
+    auto numeros = step(get_participant_numeros_by_concours(conn, *concours_id),
+                        "IMPORT: get participants failed: ");
+    if (!numeros) return std::unexpected(numeros.error());
+    std::map<std::int64_t, std::int64_t> id_by_numero;
+    for (const ParticipantNumero& pn : *numeros) id_by_numero[pn.numero] = pn.id;
+
+    for (const ExportPartie& partie : archive.parties) {
+        auto partie_id = step(insert_partie(conn, *concours_id, partie.numero, partie.etat),
+                              "IMPORT: insert partie failed: ");
+        if (!partie_id) return partie_id;
+        for (const ExportTable& t : partie.tables) {
+            auto a = equipe_ids_from_numeros(t.equipe_a, id_by_numero);
+            if (!a) return std::unexpected(a.error());
+            auto b = equipe_ids_from_numeros(t.equipe_b, id_by_numero);
+            if (!b) return std::unexpected(b.error());
+            auto r = step(insert_table_with_scores(conn, *concours_id, *partie_id, t.numero, *a, *b,
+                                                   t.score_a, t.score_b, t.etat),
+                          "IMPORT: insert table failed: ");
+            if (!r) return std::unexpected(r.error());
+        }
+    }
+
+    if (auto r = tx->commit(); !r) return std::unexpected(AppError(r.error()));
+    return *concours_id;
+}
+
+}  // namespace
+
+Result<std::int64_t> import_concours_archive(const db::DbPool& pool, const ConcoursExport& archive) {
+    Result<std::int64_t> id = std::unexpected(AppError::invalid_format());
+    if (auto verified = verify_archive(archive); !verified)
+        id = std::unexpected(verified.error());
+    else
+        id = store_archive(pool, archive);
+    if (!id) report_line("IMPORT FAILED: ", id.error());
+    return id;
+}
+
+}  // namespace dv
