@@ -263,7 +263,6 @@ std::expected<void, Error> Writer::write_record(std::span<const std::string_view
         return std::unexpected(*failed_);
     }
     field_count_ = fields.size();
-    ++records_;
     return {};
 }
 
@@ -277,7 +276,6 @@ std::expected<std::string, Error> Writer::finish() {
     std::string bytes = std::move(out_);
     out_.clear();
     field_count_.reset();
-    records_ = 0;
     return bytes;
 }
 

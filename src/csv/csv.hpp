@@ -134,7 +134,6 @@ private:
     std::string out_;
     std::optional<std::size_t> field_count_;
     std::optional<Error> failed_;
-    std::uint64_t records_ = 0;
 };
 
 // A `numero` field: decimal digits with an optional leading sign (leading

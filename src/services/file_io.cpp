@@ -58,6 +58,28 @@ std::filesystem::path resolve_links(std::filesystem::path p) {
     return p;
 }
 
+std::expected<void, FileError> write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(from_errno(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::expected<void, FileError> write_into(const std::filesystem::path& target,
+                                          std::string_view bytes) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(from_errno(errno));
+    if (auto w = write_all(fd.get(), bytes); !w) return w;
+    if (fd.close() != 0) return std::unexpected(from_errno(errno));
+    return {};
+}
+
 }  // namespace
 
 std::string os_error_text(int errnum) {
@@ -98,7 +120,11 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
     // Keep the permission bits of the file being replaced.
     std::optional<mode_t> keep_mode;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+        // A device or a pipe is written into, never replaced by a plain file.
+        else if (!S_ISDIR(st.st_mode)) return write_into(target, bytes);
+    }
 
     // A fresh name beside the target, so that the rename stays on one file system.
     std::random_device seed;
@@ -122,15 +148,7 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
         return std::unexpected(from_errno(e));
     };
 
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (auto w = write_all(fd.get(), bytes); !w) return fail(w.error().os_code);
     if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(errno);
     // On disk before the rename: a crash must not leave an empty file in place.
     if (::fsync(fd.get()) != 0) return fail(errno);

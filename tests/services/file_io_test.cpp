@@ -6,6 +6,7 @@
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,20 @@ TEST_F(FileIoTest, SymbolicLinkIsFollowed) {
     ASSERT_TRUE(write_file_replacing(path("link.csv"), "new"));
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
     EXPECT_EQ(get(path("real/list.csv")), "new");
+}
+
+TEST_F(FileIoTest, PipeIsWrittenIntoNotReplaced) {
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // so the writer never blocks
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(write_file_replacing(fifo, "numero,nom\n"));
+    char buf[64] = {};
+    const ssize_t n = ::read(reader, buf, sizeof buf);
+    ::close(reader);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "numero,nom\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(entries(), std::vector<std::string>{"pipe"});
 }
 
 TEST_F(FileIoTest, RelativePathIsWrittenInTheWorkingFolder) {
