@@ -16,7 +16,12 @@
 // std::vector<X>, another record, and std::optional<X> of any of these. A field
 // is required unless it is a std::optional (then its key may be left out or hold
 // null). The order of the table is the key order of the writers and the value
-// order of the array form.
+// order of the array form. Declare a record's `json_record` before the records
+// that hold it (a nested record must be known where the outer table is built).
+//
+//     auto t = dv::json::from_json<TableInsert>(text);    // positioned messages
+//     auto u = dv::json::from_value<TableInsert>(value);  // same wording, no position
+//     std::string s = dv::json::to_compact(dv::json::to_value(*t));
 //
 // Reading accepts an object (keys in any order, unknown keys skipped, a
 // repeated key refused with "duplicate field `k`", the first required key
