@@ -349,6 +349,9 @@ std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig con
         g_unsetenv("WEBKIT_INSPECTOR_SERVER");
         g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     }
+    // Without a GPU device (a virtual display) WebKit's DMA-BUF renderer draws nothing.
+    if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") && !std::filesystem::exists("/dev/dri"))
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
     g_set_prgname(config.identity.package_name.c_str());
     g_set_application_name(config.identity.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
@@ -522,6 +525,17 @@ std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {
         g.min_height = o.min_height.value_or(1);
         gtk_window_set_geometry_hints(w->gtk, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
+    if (o.background && !o.transparent) {
+        // Fills the window until the web view has drawn its first frame.
+        char css[64];
+        std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", o.background->r,
+                      o.background->g, o.background->b);
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(win), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(provider);
+    }
     if (o.transparent) {
         GdkScreen* screen = gtk_widget_get_screen(win);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(win, visual);
@@ -558,6 +572,8 @@ std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {
     WebKitSettings* settings = webkit_web_view_get_settings(w->view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, options_.automation);
+    // Under automation the pages' console goes to the standard output, for the test logs.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.automation);
     GdkRGBA bg{1, 1, 1, 1};
     if (o.transparent) bg = GdkRGBA{0, 0, 0, 0};
     if (o.background) bg = GdkRGBA{o.background->r / 255.0, o.background->g / 255.0, o.background->b / 255.0,
