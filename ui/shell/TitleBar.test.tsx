@@ -1,0 +1,71 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+
+vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
+
+import { fake, monitor } from '../test/fakeBridge';
+import { renderInFrame } from '../test/render';
+import { TitleBar } from './TitleBar';
+import { isEntryActive } from './SideBar';
+
+beforeEach(() => fake.reset());
+
+describe('hall title bar', () => {
+  it('lists the monitors, marks the primary and moves the hall to the chosen one', async () => {
+    const user = userEvent.setup();
+    fake.label = 'ecran-salle';
+    fake.windows = new Set(['main', 'ecran-salle']);
+    fake.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
+    fake.primary = monitor(0, 0, 1920, 1080);
+    const after = vi.fn();
+    renderInFrame(<TitleBar variant="salle" screenDropdownOpen onAfterScreenChange={after} />);
+
+    expect(screen.queryByRole('button', { name: 'Agrandir' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Replier le menu' })).toBeNull();
+    await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
+    const items = await screen.findAllByRole('menuitem');
+    expect(items.map((i) => i.textContent)).toEqual(['Écran 1Principal1920 × 1080', 'Écran 21280 × 1024']);
+
+    await user.click(items[1]);
+    await waitFor(() => expect(after).toHaveBeenCalledTimes(1));
+    expect(fake.calls.filter((c) => c.label === 'ecran-salle').map((c) => c.op)).toEqual([
+      'setFullscreen',
+      'setPosition',
+      'setSize',
+      'show',
+      'setFullscreen',
+      'setFocus',
+    ]);
+    expect(fake.calls.find((c) => c.op === 'setPosition')?.arg).toEqual({ x: 1920, y: 0 });
+    await waitFor(() => expect(screen.queryByRole('menuitem')).toBeNull());
+  });
+
+  it('the picker is absent while the bars are hidden, and the drag area does nothing', async () => {
+    const user = userEvent.setup();
+    fake.label = 'ecran-salle';
+    fake.windows = new Set(['ecran-salle']);
+    renderInFrame(<TitleBar variant="salle" screenDropdownOpen={false} />);
+    expect(screen.queryByRole('button', { name: /Écran de projection/ })).toBeNull();
+    await user.pointer({ keys: '[MouseLeft]', target: screen.getByTestId('titlebar-drag') });
+    expect(fake.calls).toEqual([]);
+    await user.click(screen.getByRole('button', { name: 'Fermer' }));
+    expect(screen.getByRole('button', { name: 'Réduire' })).toBeInTheDocument();
+    expect(fake.ops('ecran-salle')).toEqual(['close']);
+  });
+});
+
+describe('side bar entries', () => {
+  it.each([
+    ['dashboard', 'dashboard', true],
+    ['concours', 'concours', true],
+    ['concours', 'concours-new', true],
+    ['concours', 'concours-edit', true],
+    ['concours', 'concours-partie', true],
+    ['concours', 'settings', false],
+    ['settings', 'settings', true],
+    ['dashboard', 'concours', false],
+  ] as const)('%s is active on %s: %s', (entry, page, active) => {
+    expect(isEntryActive(entry, page)).toBe(active);
+  });
+});
