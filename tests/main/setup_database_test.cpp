@@ -258,6 +258,8 @@ TEST(SetupDatabaseFailureTest, FolderWhereTheFileBelongs) {
 }
 
 TEST(SetupDatabaseFailureTest, FatalMessageEndsTheProcessWith101) {
+    // Earlier tests leave pool threads behind: re-execute instead of a bare fork.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exit_on_startup_failure(StartupFailure{"Impossible de créer le dossier db",
                                                        "Not a directory (os error 20)"}),
                 ::testing::ExitedWithCode(101),
