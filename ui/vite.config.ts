@@ -23,5 +23,7 @@ export default defineConfig({
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**'],
     css: false,
+    // The machine is shared with C++ builds; a rendering test may wait long for a core.
+    testTimeout: 30000,
   },
 });
