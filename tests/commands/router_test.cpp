@@ -1,0 +1,183 @@
+#include "commands/command_fixture.hpp"
+
+#include "commands/task_runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+namespace dv::testing {
+namespace {
+
+constexpr std::array<std::string_view, 31> kNames = {
+    "get_setting_command", "set_setting_command", "reset_settings_command", "list_concours",
+    "count_concours", "get_concours", "get_concours_name", "create_concours", "update_concours",
+    "delete_concours", "lock_concours", "get_participants", "add_participant", "update_participant",
+    "update_participant_lot", "delete_participant", "create_parties", "get_parties", "get_partie",
+    "set_etat_partie", "effectuer_tirage", "can_finalize_partie", "get_classement_partie",
+    "get_tables", "get_table", "create_tables_for_partie", "update_table_score", "export_concours",
+    "import_concours", "export_participants", "import_participants"};
+
+TEST(Router, RegistersExactlyTheCommandNames) {
+    for (auto name : kNames) EXPECT_TRUE(is_registered_command(name)) << name;
+    for (std::string_view name : {"Get_table", "get_table ", " get_table", "get_tabl", "GET_TABLES",
+                                  "get_table\n", "", "plugin:event|emit", "get_tables_x",
+                                  "update_table_score_command"}) {
+        EXPECT_FALSE(is_registered_command(name)) << name;
+    }
+}
+
+TEST(Router, UnknownNameStartsNothing) {
+    std::atomic<bool> called{false};
+    CommandContext ctx;
+    EXPECT_FALSE(route_command(ctx, "Count_concours", "{}", [&](bool, std::string) { called = true; }));
+    EXPECT_FALSE(route_command(ctx, "count_concours ", "{}", [&](bool, std::string) { called = true; }));
+    EXPECT_FALSE(called.load());
+}
+
+TEST(TaskRuntime, RunsTasksOffTheCallerThread) {
+    auto& rt = TaskRuntime::shared();
+    EXPECT_EQ(&rt, &TaskRuntime::shared());
+    EXPECT_GE(rt.worker_count(), 1u);
+    std::promise<std::thread::id> where;
+    rt.spawn([&] { where.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(where.get_future().get(), std::this_thread::get_id());
+}
+
+TEST(TaskRuntime, AThrowingTaskLeavesTheWorkersRunning) {
+    TaskRuntime rt(1);
+    rt.spawn([] { throw std::runtime_error("boom"); });
+    std::promise<int> after;
+    rt.spawn([&] { after.set_value(7); });
+    EXPECT_EQ(after.get_future().get(), 7);
+}
+
+class RouterCalls : public CommandFixture {};
+
+TEST_F(RouterCalls, AnswersOnAWorkerThread) {
+    Answer a = call("count_concours");
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.json, "0");
+    EXPECT_NE(a.thread, std::this_thread::get_id());
+}
+
+TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
+    const std::int64_t concours = add_concours("equipes", "aleatoire", 500, 1944);
+    const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
+                                     std::to_string(concours) + ", 1)");
+    const std::int64_t table = exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
+                                    "equipe_b, score_a, score_b, etat) VALUES (" +
+                                    std::to_string(concours) + ", " + std::to_string(partie) +
+                                    ", 1, '[1]', '[2]', 10, 20, 'error_minimum')");
+    const std::string id = std::to_string(table);
+
+    struct Case {
+        std::string args;
+        bool ok;
+        std::string answer;  // the whole answer
+    };
+    const std::string prefix = "invalid args `";
+    const Case cases[] = {
+        // Both scores absent, either way.
+        {"{\"id\":" + id + "}", true, "null"},
+        {"{\"id\":" + id + ",\"scoreA\":null,\"scoreB\":null}", true, "null"},
+        // Extra keys change nothing.
+        {"{\"id\":" + id + ",\"scoreA\":1000,\"scoreB\":944,\"other\":[1,{\"x\":2}]}", true, "null"},
+        {"{\"scoreA\":10}", false,
+         as_json_string("invalid args `id` for command `update_table_score`: missing required key id")},
+        {"{\"id\":null}", false,
+         as_json_string("invalid args `id` for command `update_table_score`: missing required key id")},
+        {"{\"id\":\"" + id + "\"}", false,
+         as_json_string("invalid args `id` for command `update_table_score`: invalid type: string \"" + id +
+                "\", expected i64")},
+        {"{\"id\":" + id + ",\"scoreA\":\"10\"}", false,
+         as_json_string("invalid args `scoreA` for command `update_table_score`: invalid type: string \"10\", "
+                "expected i64")},
+        {"{\"id\":" + id + ",\"scoreA\":10.5}", false,
+         as_json_string("invalid args `scoreA` for command `update_table_score`: invalid type: floating point "
+                "`10.5`, expected i64")},
+        {"{\"id\":9223372036854775808}", false,
+         as_json_string("invalid args `id` for command `update_table_score`: invalid value: integer "
+                "`9223372036854775808`, expected i64")},
+        {"{\"id\":true}", false,
+         as_json_string("invalid args `id` for command `update_table_score`: invalid type: boolean `true`, "
+                "expected i64")},
+        {"{\"id\":[1]}", false,
+         as_json_string("invalid args `id` for command `update_table_score`: invalid type: sequence, expected i64")},
+    };
+    for (const Case& c : cases) {
+        Answer a = call("update_table_score", c.args);
+        EXPECT_EQ(a.ok, c.ok) << c.args << " -> " << a.json;
+        EXPECT_EQ(a.json, c.answer) << c.args;
+    }
+    // Whole numbers written with a fraction or an exponent are refused too.
+    for (const char* number : {"4.0", "1e2", "-0.0"}) {
+        const Answer a = call("update_table_score", "{\"id\":" + id + ",\"scoreB\":" + number + "}");
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.json.rfind("\"invalid args `scoreB` for command `update_table_score`: invalid type: "
+                               "floating point `", 0), 0u) << a.json;
+    }
+    // The rejected calls wrote nothing: the last accepted one stands.
+    EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id), 1000);
+    EXPECT_EQ(*text("SELECT etat AS v FROM tables WHERE id = " + id), "finished");
+}
+
+TEST_F(RouterCalls, ExtremeIntegersAreAccepted) {
+    const std::int64_t concours = add_concours();
+    EXPECT_EQ(ok("add_participant", "{\"concoursId\":" + std::to_string(concours) +
+                                        ",\"numero\":-9223372036854775808,\"nom\":\"A\"}"),
+              "null");
+    EXPECT_EQ(ok("add_participant", "{\"concoursId\":" + std::to_string(concours) +
+                                        ",\"numero\":9223372036854775807,\"nom\":\"B\"}"),
+              "null");
+    const std::string list = ok("get_participants", "{\"concoursId\":" + std::to_string(concours) + "}");
+    EXPECT_NE(list.find("\"numero\":-9223372036854775808"), std::string::npos) << list;
+    EXPECT_NE(list.find("\"numero\":9223372036854775807"), std::string::npos) << list;
+}
+
+TEST_F(RouterCalls, TextArgumentsMustBeStrings) {
+    EXPECT_EQ(err("get_setting_command", "{\"code\":\"theme\",\"default\":5}"),
+              as_json_string("invalid args `default` for command `get_setting_command`: invalid type: integer "
+                     "`5`, expected a string"));
+    EXPECT_EQ(err("get_setting_command", "{\"default\":\"x\"}"),
+              as_json_string("invalid args `code` for command `get_setting_command`: missing required key code"));
+    // Arguments are read in parameter order: the first faulty one is named.
+    EXPECT_EQ(err("get_setting_command", "{\"default\":1}"),
+              as_json_string("invalid args `code` for command `get_setting_command`: missing required key code"));
+}
+
+TEST_F(RouterCalls, MalformedArgumentObjects) {
+    const Answer not_json = call("count_concours", "{\"a\":");
+    EXPECT_FALSE(not_json.ok);
+    EXPECT_NE(not_json.json.find("invalid args for command `count_concours`: "), std::string::npos)
+        << not_json.json;
+    EXPECT_NE(not_json.json.find(" at line 1 column"), std::string::npos) << not_json.json;
+
+    EXPECT_EQ(err("get_concours", "[1]"),
+              as_json_string("invalid args for command `get_concours`: the arguments must be a JSON object"));
+    // No arguments at all reads as an empty object.
+    EXPECT_EQ(ok("count_concours", ""), "0");
+    EXPECT_EQ(err("get_concours", ""),
+              as_json_string("invalid args `id` for command `get_concours`: missing required key id"));
+}
+
+TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
+    EXPECT_EQ(ok("reset_settings_command"), "null");
+    const std::string missing =
+        as_json_string("Erreur base de données: no rows returned by a query that expected to return at least one row");
+    EXPECT_EQ(err("get_concours_name", "{\"id\":42}"), missing);
+    EXPECT_EQ(err("get_table", "{\"id\":42}"), missing);
+    EXPECT_EQ(ok("create_tables_for_partie", "{\"concoursId\":1,\"partieId\":1,\"tables\":[]}"), "null");
+}
+
+TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
+    auto first = start("count_concours", "{}");
+    auto second = start("count_concours", "{}");
+    EXPECT_EQ(first.get().json, "0");
+    EXPECT_EQ(second.get().json, "0");
+}
+
+}  // namespace
+}  // namespace dv::testing

@@ -1,0 +1,222 @@
+#include "services/parties_service.hpp"
+
+#include "services/db_fixture.hpp"
+#include "services/participants_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+namespace dv::testing {
+namespace {
+
+TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
+    using V = std::vector<std::int64_t>;
+    struct Case {
+        std::string_view text;
+        V ids;
+    };
+    const Case cases[] = {
+        {"[12,13]", {12, 13}},
+        {"[12, 13]", {12, 13}},
+        {" \t[\n12 ,\r13 ] \n", {12, 13}},
+        {"[-5]", {-5}},
+        {"[7,7]", {7, 7}},
+        {"[]", {}},
+        {"[9223372036854775807,-9223372036854775808]", {INT64_MAX, INT64_MIN}},
+        {"12,13", {}},
+        {"[12.0]", {}},
+        {"[1e2]", {}},
+        {"[12]x", {}},
+        {"[12],", {}},
+        {"", {}},
+        {"[\"12\"]", {}},
+        {"[null]", {}},
+        {"[[1]]", {}},
+        {"[{}]", {}},
+        {"[9223372036854775808]", {}},
+        {"[1,]", {}},
+        {"[1", {}},
+        {"[01]", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_equipe_ids(c.text), c.ids) << c.text;
+}
+
+Table side(std::string a, std::string b, std::optional<std::int64_t> sa, std::optional<std::int64_t> sb) {
+    Table t;
+    t.equipe_a = std::move(a);
+    t.equipe_b = std::move(b);
+    t.score_a = sa;
+    t.score_b = sb;
+    return t;
+}
+
+TEST(PointsByParticipant, CreditsEverySetScoreToItsSide) {
+    const Table tables[] = {
+        side("[12,13]", "[14,15]", 90, std::nullopt),  // side B not set: no entry
+        side("[12]", "[16]", 0, 10),                   // a set 0 creates the entry
+        side("[7,7]", "nope", 5, 50),                  // id twice: twice; unreadable side: nobody
+        side("[12]", "[]", -100, 3),
+    };
+    const PointsMap points = points_by_participant(tables);
+    const PointsMap expected{{12, -10}, {13, 90}, {16, 10}, {7, 10}};
+    EXPECT_EQ(points, expected);
+    EXPECT_TRUE(points_by_participant({}).empty());
+}
+
+Participant person(std::int64_t id, std::int64_t numero, std::optional<std::string> nom,
+                   std::optional<std::string> lot = std::nullopt) {
+    Participant p;
+    p.id = id;
+    p.numero = numero;
+    p.nom = std::move(nom);
+    p.lot = std::move(lot);
+    return p;
+}
+
+TEST(BuildClassement, CompetitionRanksTiesByNumeroAndUnknownIdsSkipped) {
+    ParticipantIndex index;
+    for (auto p : {person(1, 40, "D"), person(2, 10, "A", "Lot"), person(3, 30, "C"), person(4, 20, "B"),
+                   person(5, 50, "E")})
+        index.emplace(p.id, p);
+    const PointsMap points{{1, 300}, {2, 400}, {3, 500}, {4, 400}, {99, 1000}};
+    const auto ranking = build_classement(points, index);
+    ASSERT_EQ(ranking.size(), 4u);
+    const std::vector<std::pair<std::int64_t, std::int64_t>> id_rank = {
+        {ranking[0].participant_id, ranking[0].rang}, {ranking[1].participant_id, ranking[1].rang},
+        {ranking[2].participant_id, ranking[2].rang}, {ranking[3].participant_id, ranking[3].rang}};
+    // 500, 400, 400, 300 -> 1, 2, 2, 4; the tie in numero order (10 before 20).
+    EXPECT_EQ(id_rank, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 1}, {2, 2}, {4, 2}, {1, 4}}));
+    EXPECT_EQ(ranking[1], (ClassementEntry{2, 10, "A", 400, 2, "Lot"}));
+
+    EXPECT_EQ(build_classement({{5, -3}}, index), (std::vector<ClassementEntry>{{5, 50, "E", -3, 1, std::nullopt}}));
+    const auto equal = build_classement({{1, 7}, {2, 7}, {3, 7}}, index);
+    for (const auto& e : equal) EXPECT_EQ(e.rang, 1);
+    EXPECT_TRUE(build_classement({}, index).empty());
+}
+
+TEST(ParticipantLabel, NomElsePlayers) {
+    Participant p;
+    EXPECT_EQ(participant_label(p), " & ");
+    p.joueur1 = "Anne";
+    EXPECT_EQ(participant_label(p), "Anne & ");
+    p.joueur2 = "Paul";
+    EXPECT_EQ(participant_label(p), "Anne & Paul");
+    p.nom = "";
+    EXPECT_EQ(participant_label(p), "");
+    p.nom = "Martin";
+    EXPECT_EQ(participant_label(p), "Martin");
+}
+
+TEST(Draw, FormTablesFromTheFront) {
+    const std::int64_t five[] = {5, 4, 3, 2, 1};
+    EXPECT_EQ(form_tables(five, true),
+              (std::vector<TableInsert>{{1, "[5]", "[4]"}, {2, "[3]", "[2]"}}));
+    const std::int64_t nine[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(form_tables(nine, false),
+              (std::vector<TableInsert>{{1, "[1,2]", "[3,4]"}, {2, "[5,6]", "[7,8]"}}));
+    const std::int64_t three[] = {1, 2, 3};
+    EXPECT_TRUE(form_tables(three, false).empty());
+    EXPECT_TRUE(form_tables(std::span<const std::int64_t>(three, 1), true).empty());
+}
+
+TEST(Draw, OrderByPointsIsStable) {
+    std::vector<std::int64_t> c = {1, 2, 3, 4, 5, 6};
+    order_by_points(c, {{2, 10}, {4, 10}, {5, -1}, {6, 20}, {1, 0}});
+    EXPECT_EQ(c, (std::vector<std::int64_t>{6, 2, 4, 1, 3, 5}));
+}
+
+TEST(Draw, ShuffleReachesEveryPermutationEvenly) {
+    std::mt19937_64 rng(12345);
+    std::map<std::vector<std::int64_t>, int> seen;
+    const int rounds = 24000;
+    for (int i = 0; i < rounds; ++i) {
+        std::vector<std::int64_t> c = {1, 2, 3, 4};
+        shuffle_candidates(c, rng);
+        ++seen[c];
+    }
+    ASSERT_EQ(seen.size(), 24u);
+    for (const auto& [perm, count] : seen) {
+        EXPECT_GT(count, 800);   // about 1000 each
+        EXPECT_LT(count, 1200);
+    }
+    std::vector<std::int64_t> empty;
+    shuffle_candidates(empty, rng);
+    EXPECT_TRUE(empty.empty());
+}
+
+class PartiesService : public DbFixture {};
+
+TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
+    const std::int64_t c = add_concours("individuel");
+    auto tx = pool().begin();
+    ASSERT_TRUE(tx.has_value());
+    db::Connection& conn = tx->connection();
+    ASSERT_TRUE(insert_participant(conn, {7, "Solo", std::nullopt, std::nullopt, "Lot"}, c).has_value());
+    ASSERT_TRUE(insert_participant(conn, {3, std::nullopt, "A", "B", std::nullopt}, c).has_value());
+    auto numeros = get_participant_numeros_by_concours(conn, c);
+    ASSERT_TRUE(numeros.has_value());
+    ASSERT_EQ(numeros->size(), 2u);
+    std::set<std::int64_t> seen;
+    for (const auto& n : *numeros) seen.insert(n.numero);
+    EXPECT_EQ(seen, (std::set<std::int64_t>{3, 7}));
+
+    auto round = insert_partie(conn, c, 2, "finished");
+    ASSERT_TRUE(round.has_value());
+    auto dup = insert_participant(conn, {7, "Again", std::nullopt, std::nullopt, std::nullopt}, c);
+    ASSERT_FALSE(dup.has_value());
+    EXPECT_NE(app_error_message(dup.error()).find("(code: 2067)"), std::string::npos);
+    ASSERT_TRUE(tx->commit().has_value());
+
+    auto parties = get_parties_by_concours(pool(), c);
+    ASSERT_TRUE(parties.has_value());
+    ASSERT_EQ(parties->size(), 1u);
+    EXPECT_EQ((*parties)[0].id, *round);
+    EXPECT_EQ((*parties)[0].etat, "finished");
+    auto participants = get_participants_by_concours(pool(), c);
+    ASSERT_TRUE(participants.has_value());
+    ASSERT_EQ(participants->size(), 2u);
+    EXPECT_EQ((*participants)[1].lot, "Lot");
+}
+
+TEST_F(PartiesService, CandidateQueriesSelectByNameColumns) {
+    const std::int64_t c = add_concours();
+    const std::string sc = std::to_string(c);
+    const std::int64_t all = exec("INSERT INTO participants (concours_id, numero, nom, joueur1, joueur2) VALUES (" + sc + ", 4, 'n', 'a', 'b')");
+    exec("INSERT INTO participants (concours_id, numero, joueur1) VALUES (" + sc + ", 3, 'a')");
+    const std::int64_t solo = exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sc + ", 2, 'n')");
+    const std::int64_t team = exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" + sc + ", 1, 'a', 'b')");
+    EXPECT_EQ(*get_team_ids_by_concours(pool(), c), (std::vector<std::int64_t>{team, all}));
+    EXPECT_EQ(*get_player_ids_by_concours(pool(), c), (std::vector<std::int64_t>{solo}));
+}
+
+TEST_F(PartiesService, TablesUpToAndBeforeARound) {
+    const std::int64_t c = add_concours();
+    const std::int64_t other = add_concours();
+    std::map<int, std::int64_t> round;
+    for (int n = 1; n <= 3; ++n)
+        round[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", " + std::to_string(n) + ")");
+    const std::int64_t foreign = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
+    for (auto [n, id] : round)
+        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" + std::to_string(c) +
+             ", " + std::to_string(id) + ", 1, '[" + std::to_string(n) + "]', '[]')");
+    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" + std::to_string(other) +
+         ", " + std::to_string(foreign) + ", 1, '[0]', '[]')");
+    auto sides = [](const Result<std::vector<Table>>& r) {
+        std::string s;
+        for (const auto& t : *r) s += t.equipe_a;
+        return s;
+    };
+    auto conn = pool().acquire();
+    EXPECT_EQ(sides(get_tables_up_to_partie(pool(), c, 2)), "[1][2]");
+    EXPECT_EQ(sides(get_tables_up_to_partie(**conn, c, 3)), "[1][2][3]");
+    EXPECT_EQ(sides(get_tables_up_to_partie(**conn, c, 0)), "");
+    EXPECT_EQ(sides(get_tables_before_partie(**conn, c, 2)), "[1]");
+    EXPECT_EQ(sides(get_tables_before_partie(**conn, c, 1)), "");
+}
+
+}  // namespace
+}  // namespace dv::testing
