@@ -82,6 +82,22 @@ bool only_blanks(const char* p, const char* end) {
     return true;
 }
 
+// What follows the statement holds no other statement (comments only).
+bool only_comments(sqlite3* db, const char* p, const char* end) {
+    while (p < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &st, &tail) != SQLITE_OK) return false;
+        if (st) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        if (!tail || tail <= p) break;
+        p = tail;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Row
@@ -233,6 +249,8 @@ DbResult<std::int64_t> Statement::run() {
         if (!r) return std::unexpected(std::move(r.error()));
         if (!*r) break;
     }
+    // The engine keeps the count of the last writing statement: a reading one changed nothing.
+    if (sqlite3_stmt_readonly(stmt_)) return 0;
     return static_cast<std::int64_t>(sqlite3_changes64(sqlite3_db_handle(stmt_)));
 }
 
@@ -335,7 +353,7 @@ DbResult<Statement> Connection::prepare(std::string_view sql) {
                                       cache ? SQLITE_PREPARE_PERSISTENT : 0, &st, &tail);
     if (rc != SQLITE_OK) return std::unexpected(engine_error(I.db));
     if (!st) return std::unexpected(DbError::usage("no SQL statement to prepare"));
-    if (tail && !only_blanks(tail, sql.data() + sql.size())) {
+    if (tail && !only_blanks(tail, sql.data() + sql.size()) && !only_comments(I.db, tail, sql.data() + sql.size())) {
         sqlite3_finalize(st);
         return std::unexpected(DbError::usage("several SQL statements given to prepare"));
     }

@@ -127,7 +127,8 @@ public:
     }
     // Next row, or std::nullopt when the statement is done.
     DbResult<std::optional<Row>> step();
-    // Runs to completion, ignoring rows; gives the number of rows changed.
+    // Runs to completion, ignoring rows; gives the number of rows it inserted, updated or
+    // deleted (0 for a statement that only reads).
     DbResult<std::int64_t> run();
     // Ready to run again; bindings are kept (call clear_bindings to drop them).
     void reset() noexcept;
@@ -180,7 +181,7 @@ public:
     // is open. Not cached; takes no parameters.
     DbResult<void> execute_script(std::string_view sql);
 
-    // One statement with its arguments; gives the number of rows changed.
+    // One statement with its arguments; gives the number of rows it changed (as run()).
     template <class... A>
     DbResult<std::int64_t> execute(std::string_view sql, const A&... args) {
         auto st = prepare(sql);

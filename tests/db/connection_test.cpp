@@ -182,6 +182,8 @@ TEST_F(ConnectionTest, QueryHelpers) {
 
     auto changed = conn.execute("UPDATE t SET n = 0 WHERE id <> ?", 1);
     EXPECT_EQ(changed.value(), 2);
+    // A read right after a write changed nothing.
+    EXPECT_EQ(conn.execute("SELECT id FROM t").value(), 0);
 }
 
 // The error type of the callback is the error type of the helper.
@@ -208,12 +210,13 @@ TEST_F(ConnectionTest, HelpersCarryTheCallersErrorType) {
 }
 
 TEST_F(ConnectionTest, PrepareRefusesEmptyOrSeveralStatements) {
-    for (std::string_view sql : {"", "  ;", "SELECT 1; SELECT 2"}) {
+    for (std::string_view sql : {"", "  ;", "-- rien", "SELECT 1; SELECT 2", "SELECT 1; -- puis\nSELECT 2"}) {
         auto st = conn.prepare(sql);
         ASSERT_FALSE(st) << sql;
         EXPECT_EQ(st.error().kind(), DbError::Kind::Usage) << sql;
     }
     EXPECT_TRUE(conn.prepare("SELECT 1;  \r\n"));
+    EXPECT_TRUE(conn.prepare("SELECT 1; -- une remarque\r\n/* une autre */"));
 }
 
 TEST_F(ConnectionTest, StatementCacheReusesAndBoundsItsStatements) {
