@@ -96,3 +96,35 @@ describe('main window frame', () => {
     await app.screenshot('frame-dashboard-gold');
   });
 });
+
+describe('closing the main window', () => {
+  let display;
+  let app;
+
+  before(async () => {
+    display = await startDisplay({ width: 1600, height: 1000 });
+    app = await startProgram(display);
+    await app.useWindow('main', 20000);
+    await app.waitFor(HEADING, 15000);
+  });
+
+  after(async () => {
+    await app?.stop();
+    display?.stop();
+  });
+
+  it('takes the hall display with it, so no window is left', async () => {
+    // A hall display window, made through the bridge the way the hall buttons make it.
+    const made = await app.execAsync(
+      'const done = arguments[arguments.length - 1]; const I = window.__DV_IPC__;' +
+        'I.invoke("plugin:webview|create_webview_window", { options: { label: "ecran-salle", url: "/?concoursId=1", title: "Écran salle", decorations: false, visible: true } })' +
+        '.then(() => done("ok"), (e) => done(String(e)));',
+    );
+    assert.equal(made, 'ok');
+    await until('two windows', async () => (await app.handles()).length === 2);
+
+    await app.click(await app.find("//button[@aria-label='Fermer']"));
+    // No window is left, so the program has ended.
+    await until('every window closed', async () => (await app.handles().catch(() => [])).length === 0, 15000);
+  });
+});
