@@ -1,7 +1,7 @@
 // A small W3C WebDriver client over WebKitWebDriver, and the program started under
 // Xvfb with a window manager, for the frame's end-to-end tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -23,7 +23,6 @@ function freePort() {
 
 async function freeDisplay() {
   for (let n = 90 + Math.floor(Math.random() * 100); ; n++) {
-    const { existsSync } = await import('node:fs');
     if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n;
   }
 }
@@ -59,11 +58,7 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
   const xvfb = run('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], process.env);
   procs.push(xvfb);
   const env = { ...process.env, DISPLAY: display };
-  await until('Xvfb', async () => {
-    const p = run('xdpyinfo', [], env);
-    const code = await new Promise((r) => p.on('close', r));
-    return code === 0;
-  });
+  await until('Xvfb', () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`));
   procs.push(run('openbox', [], env));
   await sleep(300);
   return {
