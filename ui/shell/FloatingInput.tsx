@@ -48,7 +48,7 @@ export const FloatingInput = forwardRef<HTMLInputElement, FloatingInputProps>(fu
         onKeyDown={onKeyDown}
         onFocus={onFocus}
         onWheel={onWheel}
-        className={`peer block w-full appearance-none rounded-lg border bg-transparent text-text focus:ring-0 disabled:cursor-not-allowed disabled:opacity-60 ${
+        className={`peer block w-full appearance-none rounded-lg border bg-white text-text focus:ring-0 disabled:cursor-not-allowed disabled:opacity-60 ${
           sm ? 'px-2 pb-1.5 pt-3 text-xs' : 'px-2.5 pb-2.5 pt-4 text-sm'
         }`}
       />

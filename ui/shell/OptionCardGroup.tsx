@@ -21,7 +21,7 @@ export function OptionCard({ option, active, onClick }: { option: OptionCardOpti
     >
       {option.icon}
       <span className="text-base font-medium">{option.label}</span>
-      {option.description && <span className="text-sm leading-tight text-gray-500">{option.description}</span>}
+      {option.description && <span className="text-sm font-normal leading-tight text-gray-500">{option.description}</span>}
     </button>
   );
 }
