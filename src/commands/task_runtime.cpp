@@ -17,8 +17,11 @@ TaskRuntime& TaskRuntime::shared() {
 TaskRuntime::TaskRuntime(std::size_t workers) {
     if (workers == 0) workers = 1;
     workers_.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) {
-        workers_.emplace_back([this] { run_worker(); });
+    for (std::size_t i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>());
+    // Started once every Worker exists: a worker only touches its own.
+    for (auto& w : workers_) {
+        Worker* self = w.get();
+        self->thread = std::thread([this, self] { run_worker(*self); });
     }
 }
 
@@ -26,37 +29,49 @@ TaskRuntime::~TaskRuntime() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        for (auto& w : workers_) w->signalled = true;
     }
-    wake_.notify_all();
-    for (auto& worker : workers_) {
-        if (worker.joinable()) worker.join();
+    for (auto& w : workers_) w->wake.notify_one();
+    for (auto& w : workers_) {
+        if (w->thread.joinable()) w->thread.join();
     }
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
     if (!task) return;
+    Worker* wake = nullptr;
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(task));
+        if (!idle_.empty()) {
+            wake = idle_.back();
+            idle_.pop_back();
+            wake->signalled = true;
+        }
     }
-    wake_.notify_one();
+    if (wake != nullptr) wake->wake.notify_one();
 }
 
-void TaskRuntime::run_worker() {
+void TaskRuntime::run_worker(Worker& self) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            // A runtime being destroyed still drains what was queued.
-            if (queue_.empty()) return;
-            task = std::move(queue_.front());
+        if (!queue_.empty()) {
+            std::function<void()> task = std::move(queue_.front());
             queue_.pop_front();
+            lock.unlock();
+            try {
+                task();
+            } catch (...) {
+            }
+            task = nullptr;  // the task's captures go before the lock is taken again
+            lock.lock();
+            continue;
         }
-        try {
-            task();
-        } catch (...) {
-        }
+        // A runtime being destroyed still drains what was queued.
+        if (stopping_) return;
+        idle_.push_back(&self);
+        self.wake.wait(lock, [&] { return self.signalled; });
+        self.signalled = false;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,13 +31,20 @@ public:
     TaskRuntime& operator=(const TaskRuntime&) = delete;
 
 private:
-    void run_worker();
+    struct Worker {
+        std::thread thread;
+        std::condition_variable wake;
+        bool signalled = false;
+    };
+    void run_worker(Worker& self);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
+    // Idle workers, the most recently idle last: a new task goes to the worker
+    // whose caches are still warm rather than round the whole pool.
+    std::vector<Worker*> idle_;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 }  // namespace dv

@@ -17,25 +17,36 @@ Result<T> db_fail(db::DbError e) {
     return std::unexpected(AppError(std::move(e)));
 }
 
-Result<std::vector<Table>> tables_query(db::Connection& conn, std::string_view sql,
-                                        std::int64_t concours_id, std::int64_t partie_numero) {
-    std::vector<Table> list;
+// Reads each row of a table query with table_from_row and hands it on, so that
+// the ranking can add up a large tournament without holding every table.
+template <class OnTable>
+Result<void> for_each_table(db::Connection& conn, std::string_view sql, std::int64_t concours_id,
+                            std::int64_t partie_numero, OnTable&& on_table) {
     auto done = conn.query(sql, concours_id, partie_numero, [&](const db::Row& row) -> db::DbResult<void> {
         auto t = table_from_row(row);
         if (!t) return std::unexpected(std::move(t.error()));
-        list.push_back(std::move(*t));
+        on_table(*t);
         return {};
     });
-    if (!done) return db_fail<std::vector<Table>>(std::move(done.error()));
+    if (!done) return db_fail<void>(std::move(done.error()));
+    return {};
+}
+
+Result<std::vector<Table>> tables_query(db::Connection& conn, std::string_view sql,
+                                        std::int64_t concours_id, std::int64_t partie_numero) {
+    std::vector<Table> list;
+    auto done = for_each_table(conn, sql, concours_id, partie_numero,
+                               [&](Table& t) { list.push_back(std::move(t)); });
+    if (!done) return std::unexpected(std::move(done.error()));
     return list;
 }
 
 constexpr std::string_view kTablesUpToSql =
     "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
-    "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC, t.numero ASC";
+    "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC";
 constexpr std::string_view kTablesBeforeSql =
     "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
-    "WHERE p.concours_id = ? AND p.numero < ? ORDER BY p.numero ASC, t.numero ASC";
+    "WHERE p.concours_id = ? AND p.numero < ? ORDER BY p.numero ASC";
 
 // BEGIN IMMEDIATE takes the write lock at once (waiting out the busy time-out),
 // so two draws of one round cannot both pass the "no table yet" check.
@@ -165,25 +176,96 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
 
 // ---- points and ranking
 
-std::vector<std::int64_t> parse_equipe_ids(std::string_view text) {
-    auto ids = read_equipe_ids(text);
-    if (!ids) return {};
-    return std::move(*ids);
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads a side into `ids` (cleared first); false, with `ids` empty, for any
+// text that is not one whole JSON array of 64-bit integers. Reuses the
+// buffer: the ranking reads thousands of sides.
+bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids) {
+    ids.clear();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    auto skip = [&] {
+        while (i < n && is_json_space(text[i])) ++i;
+    };
+    auto fail = [&] {
+        ids.clear();
+        return false;
+    };
+    skip();
+    if (i >= n || text[i] != '[') return fail();
+    ++i;
+    skip();
+    if (i < n && text[i] == ']') {
+        ++i;
+    } else {
+        for (;;) {
+            const bool negative = i < n && text[i] == '-';
+            if (negative) ++i;
+            if (i >= n || text[i] < '0' || text[i] > '9') return fail();
+            const std::uint64_t limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+            std::uint64_t magnitude = 0;
+            if (text[i] == '0') {
+                ++i;  // no leading zeros in JSON
+            } else {
+                while (i < n && text[i] >= '0' && text[i] <= '9') {
+                    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+                    if (magnitude > (limit - digit) / 10) return fail();
+                    magnitude = magnitude * 10 + digit;
+                    ++i;
+                }
+            }
+            ids.push_back(negative ? static_cast<std::int64_t>(0 - magnitude)
+                                   : static_cast<std::int64_t>(magnitude));
+            skip();
+            if (i >= n) return fail();
+            if (text[i] == ',') {
+                ++i;
+                skip();
+                continue;
+            }
+            if (text[i] != ']') return fail();  // a fraction, an exponent, anything else
+            ++i;
+            break;
+        }
+    }
+    skip();
+    if (i != n) return fail();
+    return true;
 }
 
-PointsMap points_by_participant(std::span<const Table> tables) {
-    PointsMap points;
+}  // namespace
+
+std::vector<std::int64_t> parse_equipe_ids(std::string_view text) {
+    std::vector<std::int64_t> ids;
+    parse_equipe_ids_into(text, ids);
+    return ids;
+}
+
+namespace {
+
+void credit_table(PointsMap& points, const Table& t) {
+    thread_local std::vector<std::int64_t> ids;
     auto credit = [&points](std::string_view side, std::int64_t score) {
-        for (std::int64_t id : parse_equipe_ids(side)) {
+        parse_equipe_ids_into(side, ids);
+        for (std::int64_t id : ids) {
             auto& total = points[id];
+            // Wraps around rather than overflowing.
             total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) +
                                               static_cast<std::uint64_t>(score));
         }
     };
-    for (const Table& t : tables) {
-        if (t.score_a) credit(t.equipe_a, *t.score_a);
-        if (t.score_b) credit(t.equipe_b, *t.score_b);
-    }
+    if (t.score_a) credit(t.equipe_a, *t.score_a);
+    if (t.score_b) credit(t.equipe_b, *t.score_b);
+}
+
+}  // namespace
+
+PointsMap points_by_participant(std::span<const Table> tables) {
+    PointsMap points;
+    for (const Table& t : tables) credit_table(points, t);
     return points;
 }
 
@@ -242,9 +324,12 @@ Result<std::vector<ClassementEntry>> get_classement_partie(const db::DbPool& poo
         const std::int64_t id = p.id;
         index.emplace(id, std::move(p));
     }
-    auto tables = get_tables_up_to_partie(**conn, concours_id, partie_numero);
-    if (!tables) return std::unexpected(std::move(tables.error()));
-    return build_classement(points_by_participant(*tables), index);
+    // points_by_participant over get_tables_up_to_partie, one row at a time.
+    PointsMap points;
+    auto read = for_each_table(**conn, kTablesUpToSql, concours_id, partie_numero,
+                               [&points](const Table& t) { credit_table(points, t); });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return build_classement(points, index);
 }
 
 // ---- the draw

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace dv::testing {
 namespace {
@@ -52,6 +54,21 @@ TEST(TaskRuntime, AThrowingTaskLeavesTheWorkersRunning) {
     std::promise<int> after;
     rt.spawn([&] { after.set_value(7); });
     EXPECT_EQ(after.get_future().get(), 7);
+}
+
+TEST(TaskRuntime, RunsEveryTaskSpawnedFromManyThreads) {
+    std::atomic<int> done{0};
+    {
+        TaskRuntime rt(3);
+        std::vector<std::thread> spawners;
+        for (int t = 0; t < 4; ++t)
+            spawners.emplace_back([&] {
+                for (int i = 0; i < 500; ++i) rt.spawn([&] { done.fetch_add(1); });
+            });
+        for (auto& s : spawners) s.join();
+        // Leaving the scope drains the queue before the workers stop.
+    }
+    EXPECT_EQ(done.load(), 2000);
 }
 
 class RouterCalls : public CommandFixture {};
