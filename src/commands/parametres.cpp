@@ -26,7 +26,13 @@ CommandReply set_setting_command(const CommandContext& ctx, const json::Value& a
     EmitEvent emit;
     if (ctx.events != nullptr) {
         EventSink* sink = ctx.events;
-        emit = [sink](std::string_view event, std::string_view payload) { sink->emit(event, payload); };
+        // A failed broadcast changes nothing of the answer: the value is stored.
+        emit = [sink](std::string_view event, std::string_view payload) {
+            try {
+                sink->emit(event, payload);
+            } catch (...) {
+            }
+        };
     }
     std::optional<std::string_view> type_view;
     if (*type) type_view = **type;

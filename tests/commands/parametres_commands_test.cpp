@@ -75,5 +75,22 @@ TEST_F(SettingsCommands, FailedWriteBroadcastsNothing) {
                      "`3`, expected a string"));
 }
 
+class ThrowingSink : public EventSink {
+public:
+    void emit(std::string_view, std::string_view) override { throw std::runtime_error("no window"); }
+};
+
+TEST_F(SettingsCommands, AFailedBroadcastStillAnswersNull) {
+    ThrowingSink throwing;
+    std::promise<Answer> answer;
+    ASSERT_TRUE(route_command(CommandContext{pool_, &throwing}, "set_setting_command",
+                              "{\"code\":\"theme\",\"value\":\"purple\"}",
+                              [&](bool ok, std::string json) { answer.set_value({ok, json, {}}); }));
+    const Answer a = answer.get_future().get();
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.json, "null");
+    EXPECT_EQ(value_of("theme"), "purple");
+}
+
 }  // namespace
 }  // namespace dv::testing
