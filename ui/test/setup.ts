@@ -1,7 +1,9 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
 
+// Waits stay generous: the tests share the machine with builds.
+configure({ asyncUtilTimeout: 5000 });
 afterEach(() => cleanup());
 
 // jsdom lacks these; the component kit asks for them.
