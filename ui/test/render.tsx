@@ -11,7 +11,7 @@ export function renderInFrame(ui: ReactNode) {
   return render(
     <PageProvider>
       <BreadcrumbsProvider>
-        <MantineProvider theme={kitTheme} forceColorScheme="light">
+        <MantineProvider theme={kitTheme} forceColorScheme="light" env="test">
           <PageTitleProvider>{ui}</PageTitleProvider>
         </MantineProvider>
       </BreadcrumbsProvider>
