@@ -60,4 +60,9 @@ std::string app_error_diagnostic(const AppError& error) {
         error.value());
 }
 
+Result<std::string> map_csv_writer_error(std::expected<std::string, csv::Error> finished) {
+    if (!finished) return std::unexpected(AppError(std::move(finished.error())));
+    return std::move(*finished);
+}
+
 }  // namespace dv

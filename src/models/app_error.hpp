@@ -81,4 +81,8 @@ std::string app_error_message(const AppError& error);
 // NotFound("Concours introuvable"), Database(RowNotFound), InvalidFormat.
 std::string app_error_diagnostic(const AppError& error);
 
+// The outcome of finishing an in-memory CSV writer: its bytes unchanged, or
+// the failure to flush them wrapped as a CSV error.
+Result<std::string> map_csv_writer_error(std::expected<std::string, csv::Error> finished);
+
 }  // namespace dv

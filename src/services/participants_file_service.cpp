@@ -12,17 +12,6 @@
 
 namespace dv {
 
-namespace participants_file_detail {
-
-// Finishing the in-memory writer: its bytes, or the failure to flush them as
-// a CSV error.
-Result<std::string> map_csv_writer_error(std::expected<std::string, csv::Error> finished) {
-    if (!finished) return std::unexpected(AppError(std::move(finished.error())));
-    return std::move(*finished);
-}
-
-}  // namespace participants_file_detail
-
 namespace {
 
 enum class Layout { Equipes, Individuel };
@@ -86,7 +75,7 @@ Result<std::string> export_participants_csv(const db::DbPool& pool, std::int64_t
                            : csv::write_individuel_record(writer, p.numero, p.nom);
         if (!written) return std::unexpected(AppError(std::move(written.error())));
     }
-    auto bytes = participants_file_detail::map_csv_writer_error(writer.finish());
+    auto bytes = map_csv_writer_error(writer.finish());
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     // Names stored by another program may hold bytes that are not UTF-8.
     if (!csv::is_utf8(*bytes)) return std::unexpected(AppError::invalid_format());

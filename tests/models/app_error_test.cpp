@@ -80,5 +80,26 @@ TEST(AppErrorTest, WrappingKeepsTheLibraryValueWhole) {
     EXPECT_EQ(moved.get_if<AppError::NotFound>()->text, "x");
 }
 
+TEST(MapCsvWriterErrorTest, FinishedBytesPassAndAFailedFlushIsACsvError) {
+    for (const std::string& bytes : {std::string("numero,nom\n1,A\n"), std::string()}) {
+        csv::Writer w;
+        if (!bytes.empty()) {
+            ASSERT_TRUE(w.write_record({"numero", "nom"}));
+            ASSERT_TRUE(w.write_record({"1", "A"}));
+        }
+        auto r = map_csv_writer_error(w.finish());
+        ASSERT_TRUE(r) << bytes;
+        EXPECT_EQ(*r, bytes);
+    }
+
+    auto failed = map_csv_writer_error(std::unexpected(csv::Error::io("No space left on device")));
+    ASSERT_FALSE(failed);
+    const auto* wrapped = failed.error().get_if<AppError::Csv>();
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->error.kind, csv::ErrorKind::Io);
+    EXPECT_EQ(wrapped->error.message, "No space left on device");
+    EXPECT_EQ(app_error_message(failed.error()), "Erreur CSV");
+}
+
 }  // namespace
 }  // namespace dv
