@@ -7,8 +7,14 @@ namespace dv {
 Result<std::optional<std::string>> get_setting_value(const db::DbPool& pool, std::string_view code) {
     auto conn = pool.acquire();
     if (!conn) return std::unexpected(AppError(std::move(conn.error())));
-    auto value = (*conn)->query_optional("SELECT value FROM settings WHERE code = ?", code,
-                                         [](const db::Row& row) { return row.get_text("value"); });
+    auto value = (*conn)->query_optional(
+        "SELECT value FROM settings WHERE code = ?", code, [](const db::Row& row) -> db::DbResult<std::string> {
+            auto text = row.get_text("value");
+            // The value goes to the pages as a JSON string: bytes that are not UTF-8 do not read.
+            if (text && !json::is_valid_utf8(*text))
+                return std::unexpected(db::DbError::column_decode("value", "text is not valid UTF-8"));
+            return text;
+        });
     if (!value) return std::unexpected(AppError(std::move(value.error())));
     return std::move(*value);
 }

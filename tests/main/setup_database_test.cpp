@@ -142,6 +142,36 @@ TEST(SetupDatabaseTest, LaterStartReusesTheFileAndItsTheme) {
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4));
 }
 
+// A stored theme that does not read as text is a failed read: "default" is
+// announced and the stored row is left as it was.
+TEST(SetupDatabaseTest, StoredThemeThatIsNotTextGivesTheDefault) {
+    const struct {
+        const char* what;
+        const char* value_sql;
+    } cases[] = {
+        {"a blob", "x'64656661756c74'"},
+        {"bytes that are not UTF-8", "CAST(x'66E97465' AS TEXT)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::TempDir dir;
+        ASSERT_TRUE(Recorder().run(dir.path().string()));
+        const std::string dump = "SELECT hex(value) || typeof(value) || updated_at AS s FROM settings";
+        std::string before;
+        {
+            auto c = open_file(db_file(dir.path()));
+            ASSERT_TRUE(c.execute(std::string("UPDATE settings SET value = ") + k.value_sql +
+                                  " WHERE code = 'theme'"));
+            before = *c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); });
+        }
+        Recorder rec;
+        ASSERT_TRUE(rec.run(dir.path().string()));
+        EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
+        auto c = open_file(db_file(dir.path()));
+        EXPECT_EQ(*c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); }), before);
+    }
+}
+
 TEST(SetupDatabaseTest, ExistingEmptyFileGetsTheSchema) {
     test::TempDir dir;
     fs::create_directories(dir.path() / "Donnevale" / "db");
