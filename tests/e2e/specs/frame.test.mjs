@@ -1,0 +1,130 @@
+// The main window's frame on the real program: side bar and breadcrumbs, the theme
+// choice, the maximise button, and closing. Screenshots of the settings page in every
+// palette go to tests/e2e/artifacts/ for a person to look at.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { call, launch, root, switchTo, until } from '../lib/harness.mjs';
+
+const artifacts = join(root, 'tests', 'e2e', 'artifacts');
+const entry = (label) => `//aside[@aria-label='Menu principal']//button[normalize-space(.)='${label}']`;
+const TRAIL = "//nav[@aria-label='Fil d’Ariane']";
+
+/** Page helpers over one driver session. */
+function pageOf(driver) {
+  const ids = (found) => found.map((e) => Object.values(e)[0]);
+  const p = {
+    findAll: async (xpath) => ids(await driver.findElements('xpath', xpath)),
+    find: (xpath, timeoutMs = 10000) => until(xpath, async () => (await p.findAll(xpath))[0], timeoutMs),
+    click: async (xpath) => driver.elementClick(await p.find(xpath)),
+    exec: (script, args = []) => driver.executeScript(script, args),
+    heading: () => driver.executeScript('const h = document.querySelector("header h1"); return h ? h.textContent : null;', []),
+    trail: () =>
+      driver.executeScript(
+        'return Array.from(document.querySelectorAll(\'nav[aria-label="Fil d’Ariane"] li:not([aria-hidden])\')).map((li) => li.textContent);',
+        [],
+      ),
+    waitHeading: (text) => until(`heading ${text}`, async () => (await p.heading()) === text, 10000),
+    theme: () => driver.executeScript('return document.documentElement.getAttribute("data-theme");', []),
+    async screenshot(name) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    },
+  };
+  return p;
+}
+
+describe('main window frame', () => {
+  let app;
+  let page;
+
+  before(async () => {
+    app = await launch();
+    await switchTo(app.driver, 'main', 30000);
+    page = pageOf(app.driver);
+    await page.find('//header//h1', 15000);
+  });
+  after(() => app?.stop());
+
+  it('opens on the dashboard with its greeting in place of a trail', async () => {
+    await page.waitHeading('Accueil');
+    await page.find("//header//p[normalize-space(.)='Bienvenue 👋']");
+    assert.deepEqual(await page.findAll(TRAIL), []);
+    assert.deepEqual(await page.findAll("//header//button[@aria-label='Retour']"), []);
+  });
+
+  it('the side bar switches pages, the trail and the back arrow follow', async () => {
+    await page.click(entry('Concours'));
+    await page.waitHeading('Concours');
+    assert.deepEqual(await page.trail(), ['Accueil', 'Concours']);
+    assert.equal(await page.exec('return document.querySelector(\'nav [aria-current="page"]\').textContent;'), 'Concours');
+    assert.equal(await page.exec(`return document.evaluate("${entry('Concours')}", document).iterateNext().getAttribute('aria-current');`), 'page');
+
+    await page.click(entry('Paramètres'));
+    await page.waitHeading('Paramètres');
+    assert.deepEqual(await page.trail(), ['Accueil', 'Paramètres']);
+
+    await page.click(`${TRAIL}//a`); // the first crumb leads home
+    await page.waitHeading('Accueil');
+
+    await page.click(entry('Paramètres'));
+    await page.waitHeading('Paramètres');
+    await page.click("//header//button[@aria-label='Retour']");
+    await page.waitHeading('Accueil');
+  });
+
+  it('choosing "Bleu" sets the document, the local storage and the stored setting', async () => {
+    await page.click(entry('Paramètres'));
+    await page.find("//select[@id='theme-select']");
+    const choose = (label) => page.click(`//select[@id='theme-select']/option[normalize-space(.)='${label}']`);
+
+    await choose('Bleu');
+    await until('data-theme blue', async () => (await page.theme()) === 'blue');
+    assert.equal(await page.exec('return localStorage.getItem("theme");'), 'blue');
+    await until('the stored setting', async () => {
+      const r = await call(app.driver, 'get_setting_command', { code: 'theme', default: 'default' });
+      return r.ok === 'blue';
+    });
+
+    for (const [label, id] of [['Par défaut', null], ['Bleu', 'blue'], ['Rouge', 'red'], ['Violet', 'purple'], ['Or', 'gold']]) {
+      await choose(label);
+      await until(`palette ${label}`, async () => (await page.theme()) === id);
+      await page.screenshot(`frame-settings-${id ?? 'default'}`);
+    }
+    await until('the last choice stored', async () => {
+      const r = await call(app.driver, 'get_setting_command', { code: 'theme', default: 'default' });
+      return r.ok === 'gold';
+    });
+  });
+
+  it('the maximise button follows the window', async () => {
+    // The splash page shows the main window maximised.
+    await page.click("//button[@aria-label='Restaurer']");
+    await page.find("//button[@aria-label='Agrandir']");
+    assert.deepEqual(await call(app.driver, 'plugin:window|is_maximized', { label: 'main' }), { ok: false });
+    await page.click("//button[@aria-label='Agrandir']");
+    await page.find("//button[@aria-label='Restaurer']");
+
+    // A change made outside the title bar shows too.
+    await call(app.driver, 'plugin:window|unmaximize', { label: 'main' });
+    await page.find("//button[@aria-label='Agrandir']");
+    await call(app.driver, 'plugin:window|maximize', { label: 'main' });
+    await page.find("//button[@aria-label='Restaurer']");
+
+    await page.click(entry('Accueil'));
+    await page.waitHeading('Accueil');
+    await page.screenshot('frame-dashboard-gold');
+  });
+
+  it('the close button takes the hall display with it and the program ends with 0', async () => {
+    // A hall display window, made through the bridge as the hall buttons make it.
+    const made = await call(app.driver, 'plugin:webview|create_webview_window', {
+      options: { label: 'ecran-salle', url: '/?concoursId=1', title: 'Écran salle', decorations: false, visible: true },
+    });
+    assert.deepEqual(made, { ok: null });
+    await until('the hall window', async () => (await call(app.driver, 'plugin:window|get_all_windows')).ok?.length === 2);
+    await page.click("//button[@aria-label='Fermer']");
+    assert.equal(await app.waitForExit(15000), 0);
+  });
+});
