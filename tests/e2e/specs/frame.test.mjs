@@ -128,3 +128,30 @@ describe('main window frame', () => {
     assert.equal(await app.waitForExit(15000), 0);
   });
 });
+
+describe('the chosen palette at the next start', () => {
+  it('every window of the next run paints it, from local storage and from the stored setting', async (t) => {
+    const first = await launch();
+    let second = null;
+    // The second run uses the first one's data folder, which stopping the first removes.
+    t.after(async () => {
+      await second?.stop();
+      await first.stop();
+    });
+    await switchTo(first.driver, 'main', 30000);
+    const page = pageOf(first.driver);
+    await page.click(entry('Paramètres'));
+    await page.click("//select[@id='theme-select']/option[normalize-space(.)='Rouge']");
+    await until('the stored setting', async () => (await call(first.driver, 'get_setting_command', { code: 'theme', default: 'default' })).ok === 'red');
+    await page.click("//button[@aria-label='Fermer']");
+    assert.equal(await first.waitForExit(15000), 0);
+
+    second = await launch({ dataDir: first.dataDir });
+    await switchTo(second.driver, 'splash');
+    const splash = pageOf(second.driver);
+    assert.equal(await splash.exec('return localStorage.getItem("theme");'), 'red');
+    await until('the splash in red', async () => (await splash.theme()) === 'red');
+    await switchTo(second.driver, 'main', 30000);
+    await until('the main window in red', async () => (await pageOf(second.driver).theme()) === 'red');
+  });
+});
