@@ -13,7 +13,7 @@ std::string transport_script(std::string_view key, std::string_view label) {
     s += json_quote(label);
     s += R"JS(;
   var handler = window.webkit.messageHandlers.dv;
-  var next = 1, sink = null, early = [];
+  var next = 1, sinks = [], early = [];
   function invoke(cmd, args) {
     var id = next++;
     var message = { key: key, id: id, cmd: String(cmd), args: args == null ? {} : args };
@@ -25,18 +25,18 @@ std::string transport_script(std::string_view key, std::string_view label) {
       throw answer.value;
     });
   }
-  function setSink(fn) {
-    sink = fn;
-    early.splice(0).forEach(function (e) { fn(e[0], e[1], e[2]); });
+  function addSink(fn) {
+    sinks.push(fn);
+    if (sinks.length === 1) early.splice(0).forEach(function (e) { fn(e[0], e[1], e[2]); });
   }
   Object.defineProperty(window, "__DV_IPC__", {
-    value: Object.freeze({ label: label, invoke: invoke, setSink: setSink })
+    value: Object.freeze({ label: label, invoke: invoke, addSink: addSink })
   });
   Object.defineProperty(window, "__DV_DELIVER__", {
     value: function (event, payloadText, target) {
       var payload = null;
       try { payload = JSON.parse(payloadText); } catch (e) {}
-      if (sink) sink(event, payload, target);
+      if (sinks.length) sinks.forEach(function (fn) { try { fn(event, payload, target); } catch (e) { console.error(e); } });
       else if (early.length < 256) early.push([event, payload, target]);
     }
   });

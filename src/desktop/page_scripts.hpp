@@ -6,7 +6,7 @@
 
 namespace dv::desktop {
 
-// The transport object `window.__DV_IPC__` (label, invoke, setSink) and the
+// The transport object `window.__DV_IPC__` (label, invoke, addSink) and the
 // event entry `window.__DV_DELIVER__`, with this run's key.
 std::string transport_script(std::string_view key, std::string_view label);
 

@@ -15,7 +15,7 @@ export type EventHandler<T = unknown> = (event: BridgeEvent<T>) => void;
 interface Transport {
   readonly label: string;
   invoke(cmd: string, args: unknown): Promise<unknown>;
-  setSink(sink: (event: string, payload: unknown, target: string | null) => void): void;
+  addSink(sink: (event: string, payload: unknown, target: string | null) => void): void;
 }
 
 declare global {
@@ -54,7 +54,7 @@ function installSink(): void {
   const t = transport();
   if (!t) return;
   sinkInstalled = true;
-  t.setSink((event, payload, target) => {
+  t.addSink((event, payload, target) => {
     for (const l of Array.from(listeners)) {
       if (l.event !== event) continue;
       // A listener bound to a window only hears what is addressed to that

@@ -1,0 +1,192 @@
+// Shared pieces of the end-to-end tests: start the real program on a fresh
+// data folder under WebKitWebDriver, reach its pages, and see how it ends.
+// A spec file imports what it needs from here (see specs/startup.test.mjs).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createServer } from 'node:net';
+import WebDriver from 'webdriver';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = join(here, '..', '..', '..');
+export const program = process.env.DV_PROGRAM ?? join(root, 'build', 'donnevale');
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.unref();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(what, fn, timeoutMs = 20000, everyMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(everyMs);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+}
+export { until };
+
+function killProgram(pidFile) {
+  if (!existsSync(pidFile)) return;
+  const pid = Number(readFileSync(pidFile, 'utf8').trim());
+  try {
+    if (pid > 0) process.kill(pid, 'SIGTERM');
+  } catch {}
+}
+
+function removeFolder(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch {}
+}
+
+export function freshDataFolder() {
+  return mkdtempSync(join(tmpdir(), 'dv-e2e-'));
+}
+
+/** Runs the program without the driver; resolves with {code, stderr}. */
+export function runPlain(args = [], env = {}, timeoutMs = 30000) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error('program did not end'));
+    }, timeoutMs);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stderr });
+    });
+  });
+}
+
+/**
+ * Starts the program under WebKitWebDriver with --automation on a fresh data
+ * folder. Returns { driver, dataDir, exitCode(), waitForExit(), stop() }.
+ */
+export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['--automation'], sessionTimeoutMs = 20000 } = {}) {
+  const port = await freePort();
+  const exitFile = join(dataDir, 'exit-code');
+  const pidFile = join(dataDir, 'pid');
+  const driverEnv = {
+    ...process.env,
+    LOCALAPPDATA: '',
+    XDG_DATA_HOME: dataDir,
+    DV_PROGRAM: program,
+    DV_EXIT_FILE: exitFile,
+    DV_PID_FILE: pidFile,
+    ...env,
+  };
+  if (driverEnv.LOCALAPPDATA === '') delete driverEnv.LOCALAPPDATA;
+  const wd = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: driverEnv,
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const driverGone = new Promise((r) => wd.on('exit', r));
+  let driver;
+  try {
+    driver = await until(
+      'WebKitWebDriver',
+      () =>
+        WebDriver.newSession({
+          hostname: '127.0.0.1',
+          port,
+          path: '/',
+          logLevel: 'silent',
+          connectionRetryCount: 0,
+          connectionRetryTimeout: sessionTimeoutMs,
+          capabilities: {
+            'webkitgtk:browserOptions': { binary: join(here, 'launch.sh'), args },
+          },
+        }),
+      sessionTimeoutMs,
+      300,
+    );
+  } catch (e) {
+    killProgram(pidFile);
+    wd.kill();
+    await Promise.race([driverGone, sleep(3000)]);
+    await sleep(500);
+    removeFolder(dataDir);
+    throw e;
+  }
+  const app = {
+    driver,
+    dataDir,
+    exitCode() {
+      return existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : null;
+    },
+    waitForExit(timeoutMs = 15000) {
+      return until('the program to end', () => (app.exitCode() !== null ? { code: app.exitCode() } : null), timeoutMs)
+        .then((r) => r.code);
+    },
+    async stop() {
+      try {
+        await driver.deleteSession();
+      } catch {}
+      wd.kill();
+      await Promise.race([driverGone, sleep(3000)]);
+      killProgram(pidFile);
+      await app.waitForExit(5000).catch(() => {});
+      removeFolder(dataDir);
+    },
+  };
+  return app;
+}
+
+/** The labels of the program's windows whose pages are loaded, by handle. */
+export async function pages(driver) {
+  const out = new Map();
+  for (const h of await driver.getWindowHandles()) {
+    try {
+      await driver.switchToWindow(h);
+      const label = await driver.executeScript('return window.__DV_IPC__ ? window.__DV_IPC__.label : null', []);
+      if (label) out.set(label, h);
+    } catch {}
+  }
+  return out;
+}
+
+/** Switches to the page of the window with this label, waiting for it. */
+export async function switchTo(driver, label, timeoutMs = 20000) {
+  const handle = await until(`the page of window ${label}`, async () => (await pages(driver)).get(label), timeoutMs, 250);
+  await driver.switchToWindow(handle);
+  return handle;
+}
+
+/** Calls the bridge from the current page: {ok: value} or {err: value}. */
+export function call(driver, cmd, args = {}) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__DV_IPC__.invoke(arguments[0], arguments[1]).then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: e }));`,
+    [cmd, args],
+  );
+}
+
+/** Whether a window with this title is mapped on the display (xdotool). */
+export function visibleWindows(title) {
+  return new Promise((resolve) => {
+    const p = spawn('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    p.stdout.on('data', (d) => (out += d));
+    p.on('exit', () => resolve(out.split('\n').filter(Boolean)));
+  });
+}

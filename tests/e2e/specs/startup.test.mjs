@@ -1,0 +1,105 @@
+// Start-up and shutdown of the real program, and the bridge's refusals.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launch, switchTo, pages, call, until, sleep, visibleWindows, runPlain } from '../lib/harness.mjs';
+
+test('splash, then the maximised main window; commands answered; closing main ends with 0', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  const started = Date.now();
+
+  await switchTo(driver, 'splash');
+  assert.equal(await driver.getUrl(), 'app://localhost/splash');
+  assert.ok((await visibleWindows('Donnevale')).length >= 1, 'the splash window is on screen');
+
+  // The splash shows itself for about 3 s, then opens main and goes away.
+  await switchTo(driver, 'main', 20000);
+  await until('the splash window to close', async () => !(await pages(driver)).has('splash'), 10000);
+  assert.ok(Date.now() - started >= 2500, 'the splash stayed about 3 s');
+  await switchTo(driver, 'main');
+  assert.deepEqual(await call(driver, 'plugin:window|get_all_windows'), { ok: ['main'] });
+  assert.deepEqual(await call(driver, 'plugin:window|is_maximized', { label: 'main' }), { ok: true });
+  assert.equal((await visibleWindows('Concours de belote')).length, 1, 'the main window is on screen');
+
+  // A program command goes to the real core.
+  assert.deepEqual(await call(driver, 'get_setting_command', { code: 'theme', default: 'default' }), { ok: 'default' });
+  assert.deepEqual(await call(driver, 'no_such_command', {}), { err: 'Command no_such_command not found' });
+
+  // Framework operations outside the table are refused; those inside run.
+  assert.deepEqual(await call(driver, 'plugin:app|restart', {}), {
+    err: 'Command plugin:app|restart not allowed by ACL',
+  });
+  assert.deepEqual(await call(driver, 'plugin:app|version', {}), { ok: '1.2.3' });
+  assert.deepEqual(await call(driver, 'plugin:opener|open_url', { url: 'file:///etc/passwd' }), {
+    err: 'Not allowed to open url file:///etc/passwd',
+  });
+
+  // Closing main runs its close handling, then the last window is gone.
+  await call(driver, 'plugin:window|close', { label: 'main' }).catch(() => {});
+  assert.equal(await app.waitForExit(15000), 0);
+});
+
+test('a window whose label is not in the capability gets no framework operation', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  assert.deepEqual(
+    await call(driver, 'plugin:webview|create_webview_window', {
+      options: { label: 'autre', url: '/', visible: false },
+    }),
+    { ok: null },
+  );
+  await switchTo(driver, 'autre');
+  assert.deepEqual(await call(driver, 'plugin:window|get_all_windows'), {
+    err: 'Command plugin:window|get_all_windows not allowed by ACL',
+  });
+  // Program commands stay open to it.
+  assert.deepEqual(await call(driver, 'get_setting_command', { code: 'theme', default: 'default' }), { ok: 'default' });
+});
+
+test('events reach every page, the sender included', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  await call(driver, 'plugin:webview|create_webview_window', { options: { label: 'ecran-salle', url: '/', visible: false } });
+  const listenScript = `const done = arguments[arguments.length - 1];
+    window.__got = [];
+    window.__DV_IPC__.addSink((e, p) => { if (e === 'salle:zoom') window.__got.push(p); });
+    window.__DV_IPC__.invoke('plugin:event|listen', { event: 'salle:zoom', target: null }).then(() => done(true), (e) => done(e));`;
+  await switchTo(driver, 'ecran-salle');
+  assert.equal(await driver.executeAsyncScript(listenScript, []), true);
+  await switchTo(driver, 'splash');
+  assert.equal(await driver.executeAsyncScript(listenScript, []), true);
+  assert.deepEqual(await call(driver, 'plugin:event|emit', { event: 'salle:zoom', payload: { action: 'in' } }), { ok: null });
+  const received = () => driver.executeScript('return window.__got', []);
+  assert.deepEqual(await until('the event in the sender', async () => ((await received()).length ? received() : null)), [
+    { action: 'in' },
+  ]);
+  await switchTo(driver, 'ecran-salle');
+  assert.deepEqual(await until('the event in the other page', async () => ((await received()).length ? received() : null)), [
+    { action: 'in' },
+  ]);
+});
+
+test('no usable data folder: exit code 101 and the message on the error output', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'dv-e2e-'));
+  try {
+    const blocker = join(dir, 'not-a-folder');
+    writeFileSync(blocker, 'x');
+    const { code, stderr } = await runPlain([], { LOCALAPPDATA: blocker, XDG_DATA_HOME: dir });
+    assert.equal(code, 101);
+    assert.match(stderr, /: /);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('without --automation the program refuses to be driven', async () => {
+  await assert.rejects(launch({ args: [], sessionTimeoutMs: 6000 }));
+});
