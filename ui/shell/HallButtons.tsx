@@ -12,7 +12,7 @@ export interface HallReport {
   view: HallView;
 }
 
-/** Keeps a listener for the frame's whole life, whether it is registered before or after unmount. */
+/** Listens for as long as the component lives; the handler only calls state setters. */
 function useBridgeListener<T>(event: string, handler: (payload: T) => void) {
   useEffect(() => {
     let unlisten: UnlistenFn | null = null;
@@ -28,8 +28,6 @@ function useBridgeListener<T>(event: string, handler: (payload: T) => void) {
       gone = true;
       unlisten?.();
     };
-    // The handlers only call state setters, which never change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [event]);
 }
 
