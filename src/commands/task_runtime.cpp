@@ -1,5 +1,6 @@
 #include "commands/task_runtime.hpp"
 
+#include <chrono>
 #include <utility>
 
 namespace dv {
@@ -43,7 +44,8 @@ void TaskRuntime::spawn(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(task));
-        if (!idle_.empty()) {
+        queued_.store(queue_.size(), std::memory_order_release);
+        if (queue_.size() > spinning_ && !idle_.empty()) {
             wake = idle_.back();
             idle_.pop_back();
             wake->signalled = true;
@@ -58,6 +60,7 @@ void TaskRuntime::run_worker(Worker& self) {
         if (!queue_.empty()) {
             std::function<void()> task = std::move(queue_.front());
             queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_release);
             lock.unlock();
             try {
                 task();
@@ -69,6 +72,19 @@ void TaskRuntime::run_worker(Worker& self) {
         }
         // A runtime being destroyed still drains what was queued.
         if (stopping_) return;
+        ++spinning_;
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+        lock.lock();
+        --spinning_;
+        if (!queue_.empty() || stopping_) continue;
         idle_.push_back(&self);
         self.wake.wait(lock, [&] { return self.signalled; });
         self.signalled = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -43,6 +44,11 @@ private:
     // Idle workers, the most recently idle last: a new task goes to the worker
     // whose caches are still warm rather than round the whole pool.
     std::vector<Worker*> idle_;
+    // Workers that look for a task for a short while before they sleep, and the
+    // queue length they watch: a command that follows another closely skips
+    // the cost of waking a sleeping thread.
+    std::size_t spinning_ = 0;
+    std::atomic<std::size_t> queued_{0};
     bool stopping_ = false;
     std::vector<std::unique_ptr<Worker>> workers_;
 };
