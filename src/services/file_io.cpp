@@ -121,7 +121,13 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
     std::optional<mode_t> keep_mode;
     struct stat st;
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+        if (S_ISREG(st.st_mode)) {
+            // A file that may not be written keeps its content: the rename below would
+            // otherwise replace it whatever its own rights.
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+                return std::unexpected(from_errno(errno));
+            keep_mode = st.st_mode & 07777;
+        }
         // A device or a pipe is written into, never replaced by a plain file.
         else if (!S_ISDIR(st.st_mode)) return write_into(target, bytes);
     }

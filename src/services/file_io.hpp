@@ -25,7 +25,8 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 
 // Writes `bytes` as the whole content of `path`: they go to a new file beside
 // it, which then replaces `path` in one rename. A failed write leaves `path`
-// as it was and no temporary file behind. An existing file's permission bits
+// as it was and no temporary file behind. A file that may not be written is
+// refused (EACCES), as opening it for writing would be. An existing file's permission bits
 // are kept; a symbolic link is followed, so the file it names is replaced;
 // a device or a pipe already at `path` is written into, not replaced.
 std::expected<void, FileError> write_file_replacing(const std::string& path,

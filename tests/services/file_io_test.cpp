@@ -143,6 +143,26 @@ TEST_F(FileIoTest, FailedWriteKeepsTheGoodFile) {
     EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
 }
 
+// A write-protected file is refused, not replaced, even where its folder
+// would let a new file take its name. Run as an ordinary user (root writes
+// anywhere): in a child process that drops its rights when needed.
+TEST_F(FileIoTest, WriteProtectedFileIsNotReplaced) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    put(path("kept.csv"), "numero,nom\n1,A\n");
+    ::chmod(path("kept.csv").c_str(), 0444);
+    ::chmod(dir_.c_str(), 0777);
+    const std::string target = path("kept.csv");
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            auto r = write_file_replacing(target, "other");
+            std::_Exit(r ? 1 : r.error().message == "Permission denied (os error 13)" ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(get(path("kept.csv")), "numero,nom\n1,A\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"kept.csv"});
+}
+
 // A size limit makes the write itself fail part way, root or not.
 TEST_F(FileIoTest, WriteCutShortKeepsTheGoodFile) {
     put(path("good.csv"), "numero,nom\n1,A\n");
