@@ -267,6 +267,15 @@ std::string monitor_json(GdkMonitor* m) {
     return out;
 }
 
+bool read_pair(const Args& o, std::string_view a, std::string_view b, double& first, double& second) {
+    auto x = o.number(a);
+    auto y = o.number(b);
+    if (!x || !y) return false;
+    first = *x;
+    second = *y;
+    return true;
+}
+
 std::expected<WindowOptions, std::string> read_window_options(const Args& o) {
     WindowOptions w;
     auto label = o.string("label");
@@ -884,19 +893,27 @@ void App::Impl::core_call(Window& w, std::string_view area, std::string_view op,
     else if (op == "set_fullscreen") {
         auto v = args.boolean("value");
         if (!v) return reply->error("missing value");
+        // A fixed size is a min = max hint, which keeps the window manager
+        // from filling the screen: lift it while full screen.
+        if (!target->options.resizable) gtk_window_set_resizable(gw, *v);
         if (*v) gtk_window_fullscreen(gw);
         else gtk_window_unfullscreen(gw);
     } else if (op == "set_position") {
         auto v = args.object("value");
-        auto x = v ? v->number("x") : std::nullopt, y = v ? v->number("y") : std::nullopt;
-        if (!x || !y) return reply->error("missing position");
-        gtk_window_move(gw, static_cast<int>(std::lround(*x / s)), static_cast<int>(std::lround(*y / s)));
+        double x = 0, y = 0;
+        if (!v || !read_pair(*v, "x", "y", x, y)) return reply->error("missing position");
+        gtk_window_move(gw, static_cast<int>(std::lround(x / s)), static_cast<int>(std::lround(y / s)));
     } else if (op == "set_size") {
         auto v = args.object("value");
-        auto width = v ? v->number("width") : std::nullopt, height = v ? v->number("height") : std::nullopt;
-        if (!width || !height || *width < 1 || *height < 1) return reply->error("missing size");
-        int lw = static_cast<int>(std::lround(*width / s)), lh = static_cast<int>(std::lround(*height / s));
-        if (!gtk_window_get_resizable(gw)) gtk_widget_set_size_request(GTK_WIDGET(target->view), lw, lh);
+        double width = 0, height = 0;
+        if (!v || !read_pair(*v, "width", "height", width, height) || width < 1 || height < 1)
+            return reply->error("missing size");
+        int lw = static_cast<int>(std::lround(width / s)), lh = static_cast<int>(std::lround(height / s));
+        if (!gtk_window_get_resizable(gw)) {
+            // A fixed-size window keeps its default size: that is what moves.
+            gtk_window_set_default_size(gw, lw, lh);
+            gtk_widget_set_size_request(GTK_WIDGET(target->view), lw, lh);
+        }
         gtk_window_resize(gw, lw, lh);
     } else if (op == "start_dragging") {
         if (!target->last_press.valid) return reply->error("no pointer press to drag from");

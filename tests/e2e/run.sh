@@ -40,4 +40,5 @@ sleep 0.5
 export NO_AT_BRIDGE=1
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
 
-node --test --test-concurrency=1 --test-reporter=spec "$@" specs/
+if (($#)); then specs=("$@"); else specs=(specs/); fi
+node --test --test-concurrency=1 --test-reporter=spec "${specs[@]}"

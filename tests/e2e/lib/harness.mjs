@@ -61,6 +61,11 @@ export function freshDataFolder() {
   return mkdtempSync(join(tmpdir(), 'dv-e2e-'));
 }
 
+/** Waits until a file exists; resolves with its path. */
+export function fileAppears(path, timeoutMs = 15000) {
+  return until(`the file ${path}`, () => (existsSync(path) ? path : null), timeoutMs, 200);
+}
+
 /** Runs the program without the driver; resolves with {code, stderr}. */
 export function runPlain(args = [], env = {}, timeoutMs = 30000) {
   return new Promise((resolve, reject) => {

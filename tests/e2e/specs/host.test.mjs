@@ -1,0 +1,108 @@
+// The desktop host's own services as the pages use them: window geometry,
+// monitors, resize notices, queued dialog answers and downloads.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, switchTo, call, until, freshDataFolder, fileAppears } from '../lib/harness.mjs';
+
+test('monitors, window placement, full screen and resize notices', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+
+  const monitors = await call(driver, 'plugin:window|available_monitors');
+  assert.equal(monitors.ok.length, 1);
+  assert.deepEqual(monitors.ok[0].position, { x: 0, y: 0 });
+  assert.deepEqual(monitors.ok[0].size, { width: 1600, height: 900 });
+  const primary = await call(driver, 'plugin:window|primary_monitor');
+  assert.ok(primary.ok === null || primary.ok.size.width === 1600, JSON.stringify(primary));
+
+  assert.deepEqual(
+    await call(driver, 'plugin:webview|create_webview_window', {
+      options: { label: 'ecran-salle', url: '/?concoursId=1', title: 'Écran salle', decorations: false,
+        resizable: false, maximizable: false, minimizable: false, visible: false },
+    }),
+    { ok: null },
+  );
+  // A second window with the same label is refused.
+  const again = await call(driver, 'plugin:webview|create_webview_window', { options: { label: 'ecran-salle' } });
+  assert.match(again.err, /already exists/);
+
+  await switchTo(driver, 'ecran-salle');
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__sizes = [];
+     window.__DV_IPC__.addSink((e, p, target) => { if (e === 'window:resized' && target === 'ecran-salle') window.__sizes.push(p); });
+     window.__DV_IPC__.invoke('plugin:event|listen', { event: 'window:resized', target: 'ecran-salle' }).then(done, done);`,
+    [],
+  );
+  await switchTo(driver, 'splash');
+  for (const [op, args] of [
+    ['set_position', { value: { x: 100, y: 50 } }],
+    ['set_size', { value: { width: 640, height: 480 } }],
+    ['show', {}],
+  ]) {
+    assert.deepEqual(await call(driver, `plugin:window|${op}`, { label: 'ecran-salle', ...args }), { ok: null }, op);
+  }
+  await switchTo(driver, 'ecran-salle');
+  const inner = () => driver.executeScript('return [window.innerWidth, window.innerHeight, window.screenX, window.screenY]', []);
+  await until('the 640 × 480 window at 100, 50', async () => {
+    const [w, h, x, y] = await inner();
+    return w === 640 && h === 480 && x === 100 && y === 50;
+  });
+  await until('a resize notice', async () =>
+    (await driver.executeScript('return window.__sizes', [])).some((s) => s.width === 640 && s.height === 480));
+
+  assert.deepEqual(await call(driver, 'plugin:window|set_fullscreen', { label: 'ecran-salle', value: true }), { ok: null });
+  await until('full screen', async () => {
+    const [w, h] = await inner();
+    return w === 1600 && h === 900;
+  });
+  await switchTo(driver, 'splash');
+  assert.deepEqual(await call(driver, 'plugin:window|destroy', { label: 'ecran-salle' }), { ok: null });
+  assert.deepEqual(await call(driver, 'plugin:window|get_all_windows'), { ok: ['splash'] });
+  assert.deepEqual(await call(driver, 'plugin:window|show', { label: 'ecran-salle' }), { err: 'window not found' });
+});
+
+test('dialogs take the queued answers under --automation', async (t) => {
+  const dataDir = freshDataFolder();
+  const answers = join(dataDir, 'answers');
+  writeFileSync(answers, '/tmp/tournoi.json\ncancel\n/tmp/export.csv\ncancel\n');
+  const app = await launch({ dataDir, env: { DV_DIALOG_ANSWERS: answers } });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  const filters = [{ name: 'Archive', extensions: ['json'] }];
+  assert.deepEqual(await call(driver, 'plugin:dialog|open', { options: { filters } }), { ok: '/tmp/tournoi.json' });
+  assert.deepEqual(await call(driver, 'plugin:dialog|open', { options: { filters } }), { ok: null });
+  assert.deepEqual(await call(driver, 'plugin:dialog|save', { options: { defaultPath: 'export.csv' } }), {
+    ok: '/tmp/export.csv',
+  });
+  assert.deepEqual(await call(driver, 'plugin:dialog|confirm', { message: 'Sûr ?' }), { ok: false });
+  assert.equal(readFileSync(answers, 'utf8'), '');
+});
+
+test('a page download is saved in the download folder under its own name', async (t) => {
+  const dataDir = freshDataFolder();
+  const home = join(dataDir, 'home');
+  mkdirSync(home);
+  const app = await launch({ dataDir, env: { HOME: home, XDG_CONFIG_HOME: join(dataDir, 'config') } });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  const name = "Coupe d'hiver - feuille de points.pdf";
+  const download = `const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob(['%PDF-1.4 essai'], { type: 'application/pdf' }));
+    a.download = arguments[0];
+    document.body.appendChild(a);
+    a.click();
+    a.remove();`;
+  await driver.executeScript(download, [name]);
+  const first = await fileAppears(join(home, 'Downloads', name));
+  await until('the whole file', () => readFileSync(first, 'utf8') === '%PDF-1.4 essai');
+  // A second sheet of the same name does not replace the first.
+  await driver.executeScript(download, [name]);
+  await fileAppears(join(home, 'Downloads', "Coupe d'hiver - feuille de points (2).pdf"));
+});
