@@ -112,6 +112,24 @@ std::string routed(const dv::CommandContext& ctx, std::string_view name, std::st
     return answer;
 }
 
+// Same, sleeping until the answer comes: for the long commands, where a
+// spinning caller would only take a processor from the worker.
+std::string routed_blocking(const dv::CommandContext& ctx, std::string_view name, std::string args) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::string answer;
+    dv::route_command(ctx, name, std::move(args), [&](bool, std::string json) {
+        std::lock_guard lock(m);
+        answer = std::move(json);
+        done = true;
+        cv.notify_one();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+    return answer;
+}
+
 sqlite3* open_bare(const std::string& file) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
@@ -126,7 +144,7 @@ void BM_ClassementCommand(benchmark::State& state) {
     auto& f = fixture();
     dv::CommandContext ctx{f.pool, nullptr};
     const std::string args = "{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}";
-    for (auto _ : state) benchmark::DoNotOptimize(routed(ctx, "get_classement_partie", args));
+    for (auto _ : state) benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", args));
 }
 
 void BM_ClassementService(benchmark::State& state) {
@@ -224,8 +242,18 @@ void BM_TirageCommand(benchmark::State& state) {
         state.PauseTiming();
         clear_draw(f);
         state.ResumeTiming();
-        const std::string answer = routed(ctx, "effectuer_tirage", args);
+        const std::string answer = routed_blocking(ctx, "effectuer_tirage", args);
         if (answer != "null") state.SkipWithError(answer.c_str());
+    }
+}
+
+void BM_TirageService(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_draw(f);
+        state.ResumeTiming();
+        if (!dv::effectuer_tirage(*f.pool, f.draw_round)) state.SkipWithError("draw failed");
     }
 }
 
@@ -313,6 +341,7 @@ BENCHMARK(BM_ClassementCommandDirect)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ClassementTablesQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassementBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TirageCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TirageService)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TirageBareInserts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CountConcoursRouted)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountConcoursDirect)->Unit(benchmark::kMicrosecond)->UseRealTime();
