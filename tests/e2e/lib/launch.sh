@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Started by WebKitWebDriver in place of the program: runs it and keeps its
 # exit code in $DV_EXIT_FILE, so that a test can check how the program ended.
+[[ -n "${DV_START_FILE:-}" ]] && date +%s%3N > "$DV_START_FILE"
 "$DV_PROGRAM" "$@" &
 child=$!
 [[ -n "${DV_PID_FILE:-}" ]] && echo "$child" > "$DV_PID_FILE"
