@@ -22,6 +22,7 @@
 //     auto t = dv::json::from_json<TableInsert>(text);    // positioned messages
 //     auto u = dv::json::from_value<TableInsert>(value);  // same wording, no position
 //     std::string s = dv::json::to_compact(dv::json::to_value(*t));
+//     std::string same = dv::json::to_compact_text(*t);  // no value built
 //
 // Reading accepts an object (keys in any order, unknown keys skipped, a
 // repeated key refused with "duplicate field `k`", the first required key
@@ -31,11 +32,13 @@
 // "invalid type: <found>, expected <wanted>"; whole numbers out of a field's
 // range with "invalid value: integer `n`, expected i64|u32".
 
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <expected>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -69,6 +72,42 @@ std::string describe_double(double d);
 std::string invalid_type_message(std::string_view found, std::string_view expected);
 std::string invalid_value_message(std::string_view found, std::string_view expected);
 
+namespace detail {
+
+inline void append_i64(std::string& out, std::int64_t n) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr);
+}
+
+// A line break and the indentation of `depth` (two spaces a level), after a
+// comma when `comma`: one append for the usual depths.
+inline void append_line(std::string& out, bool comma, int depth) {
+    static constexpr std::size_t kSpaces = 64;
+    static constexpr auto pad = [] {
+        std::array<char, 2 + kSpaces> a{};
+        a[0] = ',';
+        a[1] = '\n';
+        for (std::size_t i = 2; i < a.size(); ++i) a[i] = ' ';
+        return a;
+    }();
+    const std::size_t spaces = static_cast<std::size_t>(depth) * 2;
+    const char* head = comma ? pad.data() : pad.data() + 1;
+    const std::size_t lead = comma ? 2 : 1;
+    if (spaces <= kSpaces) {
+        out.append(head, lead + spaces);
+    } else {
+        out.append(head, lead);
+        out.append(spaces, ' ');
+    }
+}
+
+}  // namespace detail
+
+// One key of a record's table: its name, whether it is required, and the
+// readers and writers of its member. The member pointer is kept as bytes and
+// each operation is a plain function made for the member's type, so a call
+// costs one indirect jump (no std::function).
 template <class T>
 class Field {
 public:
@@ -77,24 +116,79 @@ public:
     Field(std::string_view name, M T::*member)
         : name_(name),
           required_(!Codec<M>::optional),
-          read_text_([member](Reader& r, T& obj) { return Codec<M>::read(r, obj.*member); }),
-          read_value_([member](const Value& v, T& obj, std::string& err) {
-              return Codec<M>::read(v, obj.*member, err);
-          }),
-          write_([member](const T& obj) { return Codec<M>::to_value(obj.*member); }) {}
+          read_text_(&read_text_as<M>),
+          read_value_(&read_value_as<M>),
+          to_value_(&to_value_as<M>),
+          write_compact_(&write_compact_as<M>),
+          write_pretty_(&write_pretty_as<M>) {
+        static_assert(sizeof(member) <= sizeof(member_));
+        std::memcpy(member_, &member, sizeof member);
+        // The key as both writers put it: quoted and escaped, then ": ".
+        append_compact_string(key_, name);
+        key_ += ": ";
+    }
 
     std::string_view name() const noexcept { return name_; }
     bool required() const noexcept { return required_; }
-    bool read(Reader& r, T& obj) const { return read_text_(r, obj); }
-    bool read(const Value& v, T& obj, std::string& err) const { return read_value_(v, obj, err); }
-    Value write(const T& obj) const { return write_(obj); }
+    bool read(Reader& r, T& obj) const { return read_text_(*this, r, obj); }
+    bool read(const Value& v, T& obj, std::string& err) const { return read_value_(*this, v, obj, err); }
+    Value write(const T& obj) const { return to_value_(*this, obj); }
+
+    // `"key":` then the member's compact text.
+    void write_compact(std::string& out, const T& obj) const {
+        out.append(key_.data(), key_.size() - 1);
+        write_compact_(*this, out, obj);
+    }
+    // `"key": ` then the member's pretty text at `depth` (the key's own level).
+    void write_pretty(std::string& out, const T& obj, int depth) const {
+        out += key_;
+        write_pretty_(*this, out, obj, depth);
+    }
 
 private:
+    template <class M>
+    const M& of(const T& obj) const {
+        M T::*m;
+        std::memcpy(&m, member_, sizeof m);
+        return obj.*m;
+    }
+    template <class M>
+    M& of(T& obj) const {
+        M T::*m;
+        std::memcpy(&m, member_, sizeof m);
+        return obj.*m;
+    }
+
+    template <class M>
+    static bool read_text_as(const Field& f, Reader& r, T& obj) {
+        return Codec<M>::read(r, f.of<M>(obj));
+    }
+    template <class M>
+    static bool read_value_as(const Field& f, const Value& v, T& obj, std::string& err) {
+        return Codec<M>::read(v, f.of<M>(obj), err);
+    }
+    template <class M>
+    static Value to_value_as(const Field& f, const T& obj) {
+        return Codec<M>::to_value(f.of<M>(obj));
+    }
+    template <class M>
+    static void write_compact_as(const Field& f, std::string& out, const T& obj) {
+        Codec<M>::write_compact(out, f.of<M>(obj));
+    }
+    template <class M>
+    static void write_pretty_as(const Field& f, std::string& out, const T& obj, int depth) {
+        Codec<M>::write_pretty(out, f.of<M>(obj), depth);
+    }
+
     std::string_view name_;
     bool required_;
-    std::function<bool(Reader&, T&)> read_text_;
-    std::function<bool(const Value&, T&, std::string&)> read_value_;
-    std::function<Value(const T&)> write_;
+    alignas(std::max_align_t) unsigned char member_[2 * sizeof(std::ptrdiff_t)]{};
+    std::string key_;
+    bool (*read_text_)(const Field&, Reader&, T&);
+    bool (*read_value_)(const Field&, const Value&, T&, std::string&);
+    Value (*to_value_)(const Field&, const T&);
+    void (*write_compact_)(const Field&, std::string&, const T&);
+    void (*write_pretty_)(const Field&, std::string&, const T&, int);
 };
 
 template <class T>
@@ -136,6 +230,8 @@ struct Codec<std::int64_t> {
     static bool read(Reader& r, std::int64_t& out) { return r.read_i64(out); }
     static bool read(const Value& v, std::int64_t& out, std::string& err);
     static Value to_value(std::int64_t n) { return Value(n); }
+    static void write_compact(std::string& out, std::int64_t n) { detail::append_i64(out, n); }
+    static void write_pretty(std::string& out, std::int64_t n, int) { detail::append_i64(out, n); }
 };
 
 template <>
@@ -145,6 +241,8 @@ struct Codec<std::uint32_t> {
     static bool read(Reader& r, std::uint32_t& out) { return r.read_u32(out); }
     static bool read(const Value& v, std::uint32_t& out, std::string& err);
     static Value to_value(std::uint32_t n) { return Value(n); }
+    static void write_compact(std::string& out, std::uint32_t n) { detail::append_i64(out, n); }
+    static void write_pretty(std::string& out, std::uint32_t n, int) { detail::append_i64(out, n); }
 };
 
 template <>
@@ -154,6 +252,8 @@ struct Codec<std::string> {
     static bool read(Reader& r, std::string& out) { return r.read_string(out); }
     static bool read(const Value& v, std::string& out, std::string& err);
     static Value to_value(const std::string& s) { return Value(s); }
+    static void write_compact(std::string& out, const std::string& s) { append_compact_string(out, s); }
+    static void write_pretty(std::string& out, const std::string& s, int) { append_compact_string(out, s); }
 };
 
 template <Codable U>
@@ -184,6 +284,18 @@ struct Codec<std::optional<U>> {
     }
     static Value to_value(const std::optional<U>& o) {
         return o ? Codec<U>::to_value(*o) : Value();
+    }
+    static void write_compact(std::string& out, const std::optional<U>& o) {
+        if (o)
+            Codec<U>::write_compact(out, *o);
+        else
+            out += "null";
+    }
+    static void write_pretty(std::string& out, const std::optional<U>& o, int depth) {
+        if (o)
+            Codec<U>::write_pretty(out, *o, depth);
+        else
+            out += "null";
     }
 };
 
@@ -231,6 +343,32 @@ struct Codec<std::vector<U>> {
         a.reserve(list.size());
         for (const U& x : list) a.push_back(Codec<U>::to_value(x));
         return Value(std::move(a));
+    }
+    static void write_compact(std::string& out, const std::vector<U>& list) {
+        out += '[';
+        bool first = true;
+        for (const U& x : list) {
+            if (!first) out += ',';
+            first = false;
+            Codec<U>::write_compact(out, x);
+        }
+        out += ']';
+    }
+    // An empty list stays `[]` on its key's line.
+    static void write_pretty(std::string& out, const std::vector<U>& list, int depth) {
+        if (list.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const U& x : list) {
+            detail::append_line(out, !first, depth + 1);
+            first = false;
+            Codec<U>::write_pretty(out, x, depth + 1);
+        }
+        detail::append_line(out, false, depth);
+        out += ']';
     }
 };
 
@@ -291,6 +429,34 @@ struct Codec<T> {
         o.reserve(record().fields().size());
         for (const Field<T>& f : record().fields()) o.emplace_back(std::string(f.name()), f.write(obj));
         return Value(std::move(o));
+    }
+
+    static void write_compact(std::string& out, const T& obj) {
+        out += '{';
+        bool first = true;
+        for (const Field<T>& f : record().fields()) {
+            if (!first) out += ',';
+            first = false;
+            f.write_compact(out, obj);
+        }
+        out += '}';
+    }
+
+    static void write_pretty(std::string& out, const T& obj, int depth) {
+        const auto& fields = record().fields();
+        if (fields.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (const Field<T>& f : fields) {
+            detail::append_line(out, !first, depth + 1);
+            first = false;
+            f.write_pretty(out, obj, depth + 1);
+        }
+        detail::append_line(out, false, depth);
+        out += '}';
     }
 
 private:
@@ -373,6 +539,30 @@ std::expected<T, ParseError> from_value(const Value& v) {
 template <Codable T>
 Value to_value(const T& x) {
     return Codec<T>::to_value(x);
+}
+
+// The texts of `to_compact(to_value(x))` and `to_pretty(to_value(x))`, byte
+// for byte, written straight from the record without building the value.
+// The append forms let a caller reserve the buffer.
+template <Codable T>
+void append_compact_text(std::string& out, const T& x) {
+    Codec<T>::write_compact(out, x);
+}
+template <Codable T>
+void append_pretty_text(std::string& out, const T& x) {
+    Codec<T>::write_pretty(out, x, 0);
+}
+template <Codable T>
+std::string to_compact_text(const T& x) {
+    std::string out;
+    Codec<T>::write_compact(out, x);
+    return out;
+}
+template <Codable T>
+std::string to_pretty_text(const T& x) {
+    std::string out;
+    Codec<T>::write_pretty(out, x, 0);
+    return out;
 }
 
 }  // namespace dv::json

@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "csv/rfc3339.hpp"
 #include "models/records.hpp"
@@ -98,11 +100,11 @@ const json::Record<ConcoursExport>& json_record(json::Tag<ConcoursExport>) {
 }
 
 std::string concours_export_to_json(const ConcoursExport& archive) {
-    return json::to_compact(json::to_value(archive));
+    return json::to_compact_text(archive);
 }
 
 std::string concours_export_to_pretty_json(const ConcoursExport& archive) {
-    return json::to_pretty(json::to_value(archive));
+    return json::to_pretty_text(archive);
 }
 
 std::expected<ConcoursExport, json::ParseError> concours_export_from_json(std::string_view text) {
@@ -137,18 +139,91 @@ Result<void> verify_archive(const ConcoursExport& archive) {
     return {};
 }
 
+namespace {
+
+// The stored form "[12,34]" (plain positive numbers, no spaces) read without
+// the full reader; false for anything else, which the full reader then takes.
+bool read_plain_ids(std::string_view text, std::vector<std::int64_t>& ids) {
+    if (text.size() < 3 || text.front() != '[' || text.back() != ']') return false;
+    std::size_t i = 1;
+    const std::size_t end = text.size() - 1;
+    for (;;) {
+        const std::size_t start = i;
+        std::int64_t n = 0;
+        while (i < end && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
+        const std::size_t digits = i - start;
+        // No empty number, no leading zero, no overflow.
+        if (digits == 0 || digits > 18 || (text[start] == '0' && digits > 1)) return false;
+        ids.push_back(n);
+        if (i == end) return true;
+        if (text[i] != ',') return false;
+        ++i;
+    }
+}
+
+// `find(id)` gives a pointer to the id's number, or null for an unknown id.
+template <class Find>
+Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
+    std::vector<std::int64_t> out;
+    out.reserve(4);
+    if (!read_plain_ids(equipe_ids, out)) {
+        auto ids = read_equipe_ids(equipe_ids);
+        if (!ids) return std::unexpected(AppError(ids.error()));
+        out = std::move(*ids);
+    }
+    for (std::int64_t& id : out) {
+        const std::int64_t* numero = find(id);
+        if (!numero) return std::unexpected(AppError::invalid_format());
+        id = *numero;
+    }
+    return out;
+}
+
+// Participant id to number for one export. The ids of one tournament mostly
+// follow each other: a table indexed by id, or the map when they are spread.
+class NumeroById {
+public:
+    explicit NumeroById(const std::vector<Participant>& participants) {
+        if (participants.empty()) return;
+        std::int64_t lo = participants.front().id, hi = lo;
+        for (const Participant& p : participants) {
+            lo = std::min(lo, p.id);
+            hi = std::max(hi, p.id);
+        }
+        const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
+        if (span < 4 * participants.size() + 1024) {
+            base_ = lo;
+            table_.resize(span + 1);
+            for (const Participant& p : participants)
+                table_[static_cast<std::uint64_t>(p.id) - static_cast<std::uint64_t>(lo)] = p.numero;
+        } else {
+            for (const Participant& p : participants) map_[p.id] = p.numero;
+        }
+    }
+
+    const std::int64_t* operator()(std::int64_t id) const {
+        if (!table_.empty()) {
+            const std::uint64_t i = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(base_);
+            return i < table_.size() && table_[i] ? &*table_[i] : nullptr;
+        }
+        auto it = map_.find(id);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::int64_t base_ = 0;
+    std::vector<std::optional<std::int64_t>> table_;
+    std::map<std::int64_t, std::int64_t> map_;
+};
+
+}  // namespace
+
 Result<std::vector<std::int64_t>> equipe_numeros_from_ids(
     std::string_view equipe_ids, const std::map<std::int64_t, std::int64_t>& numero_by_id) {
-    auto ids = read_equipe_ids(equipe_ids);
-    if (!ids) return std::unexpected(AppError(ids.error()));
-    std::vector<std::int64_t> numeros;
-    numeros.reserve(ids->size());
-    for (std::int64_t id : *ids) {
+    return numeros_from_ids(equipe_ids, [&](std::int64_t id) -> const std::int64_t* {
         auto it = numero_by_id.find(id);
-        if (it == numero_by_id.end()) return std::unexpected(AppError::invalid_format());
-        numeros.push_back(it->second);
-    }
-    return numeros;
+        return it == numero_by_id.end() ? nullptr : &it->second;
+    });
 }
 
 Result<std::vector<std::int64_t>> equipe_ids_from_numeros(
@@ -170,46 +245,51 @@ Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int6
     if (!participants) return std::unexpected(participants.error());
 
     ConcoursExport archive;
-    std::map<std::int64_t, std::int64_t> numero_by_id;
+    const NumeroById numero_by_id(*participants);
     archive.participants.reserve(participants->size());
-    for (const Participant& p : *participants) {
-        numero_by_id[p.id] = p.numero;
-        archive.participants.push_back({p.numero, p.nom, p.joueur1, p.joueur2, p.lot});
+    for (Participant& p : *participants) {
+        archive.participants.push_back(
+            {p.numero, std::move(p.nom), std::move(p.joueur1), std::move(p.joueur2), std::move(p.lot)});
     }
 
     auto parties = get_parties_by_concours(pool, concours_id);
     if (!parties) return std::unexpected(parties.error());
     archive.parties.reserve(parties->size());
-    for (const Partie& partie : *parties) {
+    for (Partie& partie : *parties) {
         auto tables = get_tables_by_partie(pool, partie.id);
         if (!tables) return std::unexpected(tables.error());
-        ExportPartie out{partie.numero, partie.etat, {}};
+        ExportPartie out{partie.numero, std::move(partie.etat), {}};
         out.tables.reserve(tables->size());
-        for (const Table& t : *tables) {
-            auto a = equipe_numeros_from_ids(t.equipe_a, numero_by_id);
+        for (Table& t : *tables) {
+            auto a = numeros_from_ids(t.equipe_a, numero_by_id);
             if (!a) return std::unexpected(a.error());
-            auto b = equipe_numeros_from_ids(t.equipe_b, numero_by_id);
+            auto b = numeros_from_ids(t.equipe_b, numero_by_id);
             if (!b) return std::unexpected(b.error());
-            out.tables.push_back({t.numero, std::move(*a), std::move(*b), t.score_a, t.score_b, t.etat});
+            out.tables.push_back({t.numero, std::move(*a), std::move(*b), t.score_a, t.score_b, std::move(t.etat)});
         }
         archive.parties.push_back(std::move(out));
     }
 
     archive.meta = {std::string(kArchiveFormat), "1.0", 1u, csv::rfc3339_utc_now(), "Donnevale", ""};
-    const Concours& c = *concours;
-    archive.concours = {c.nom,
-                        c.lieu,
-                        c.date,
+    Concours& c = *concours;
+    archive.concours = {std::move(c.nom),
+                        std::move(c.lieu),
+                        std::move(c.date),
                         c.nb_parties,
                         c.min_points_equipe,
                         c.donnes_par_partie,
                         c.points_par_tour,
                         c.total_points_table,
-                        c.mode_participation,
-                        c.mode_tirage,
-                        c.reglement,
+                        std::move(c.mode_participation),
+                        std::move(c.mode_tirage),
+                        std::move(c.reglement),
                         c.inscriptions_bloquees};
-    archive.meta.signature = compute_signature(concours_export_to_json(archive));
+    // The signed text is only hashed: a buffer kept by the thread spares a
+    // fresh allocation of its size at each export.
+    thread_local std::string signed_text;
+    signed_text.clear();
+    json::append_compact_text(signed_text, archive);
+    archive.meta.signature = compute_signature(signed_text);
     return archive;
 }
 
