@@ -3,7 +3,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
 
 import { fake, monitor } from '../test/fakeBridge';
-import { closeEcranSalle, isEcranSalleOpen, moveEcranSalleTo, openEcranSalle, pickHallMonitor, pickMonitorFrom } from './window';
+import * as hall from './window';
+import { pickHallMonitor, pickMonitorFrom } from './window';
 
 const A = monitor(0, 0, 1920, 1080);
 const B = monitor(1920, 0, 1280, 1024);
@@ -33,7 +34,13 @@ describe('hall monitor choice', () => {
   });
 });
 
-describe('hall window', () => {
+// The frame and the hall pages name the same operations each in their own words.
+const NAMINGS = [
+  ['frame names', { open: hall.openEcranSalle, move: hall.moveEcranSalleTo, close: hall.closeEcranSalle, isOpen: hall.isEcranSalleOpen }],
+  ['hall names', { open: hall.openHallDisplay, move: hall.moveHallDisplay, close: hall.closeHallDisplay, isOpen: hall.isHallDisplayOpen }],
+] as const;
+
+describe.each(NAMINGS)('hall window (%s)', (_naming, { open: openEcranSalle, move: moveEcranSalleTo, close: closeEcranSalle, isOpen: isEcranSalleOpen }) => {
   it('opens hidden and undecorated, then places, shows, goes full screen and takes the focus', async () => {
     fake.monitors = [A, B];
     fake.primary = A;
