@@ -29,8 +29,8 @@ cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break || sleep 0.1
+for _ in $(seq 100); do
+  [[ -S "/tmp/.X11-unix/X$display_number" ]] && break || sleep 0.1
 done
 openbox >/dev/null 2>&1 &
 wm_pid=$!
