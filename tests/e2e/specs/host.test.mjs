@@ -3,8 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, switchTo, call, until, freshDataFolder, fileAppears } from '../lib/harness.mjs';
+import { launch, switchTo, call, until, freshDataFolder, fileAppears, visibleWindows } from '../lib/harness.mjs';
 
 test('monitors, window placement, full screen and resize notices', async (t) => {
   const app = await launch();
@@ -82,6 +83,28 @@ test('dialogs take the queued answers under --automation', async (t) => {
   });
   assert.deepEqual(await call(driver, 'plugin:dialog|confirm', { message: 'Sûr ?' }), { ok: false });
   assert.equal(readFileSync(answers, 'utf8'), '');
+});
+
+test('without queued answers the native dialog shows and the event loop keeps serving', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  // Start the dialog without waiting for it: the call settles when it closes.
+  await driver.executeScript(
+    `window.__picked = 'pending';
+     window.__DV_IPC__.invoke('plugin:dialog|open', { options: { title: 'Importer un concours',
+       filters: [{ name: 'Archive', extensions: ['json'] }] } }).then((v) => { window.__picked = v; });`,
+    [],
+  );
+  const [dialog] = await until('the file dialog', async () => {
+    const found = await visibleWindows('Importer un concours');
+    return found.length ? found : null;
+  });
+  // The loop is not blocked while the dialog is open.
+  assert.deepEqual(await call(driver, 'plugin:app|version'), { ok: '1.2.3' });
+  execFileSync('xdotool', ['windowactivate', '--sync', dialog, 'key', 'Escape']);
+  await until('the cancelled answer', async () => (await driver.executeScript('return window.__picked', [])) === null);
 });
 
 test('a page download is saved in the download folder under its own name', async (t) => {
