@@ -70,7 +70,7 @@ test('monitors, window placement, full screen and resize notices', async (t) => 
 test('dialogs take the queued answers under --automation', async (t) => {
   const dataDir = freshDataFolder();
   const answers = join(dataDir, 'answers');
-  writeFileSync(answers, '/tmp/tournoi.json\ncancel\n/tmp/export.csv\ncancel\n');
+  writeFileSync(answers, '/tmp/tournoi.json\ncancel\n/tmp/export.csv\ncancel\nok\n');
   const app = await launch({ dataDir, env: { DV_DIALOG_ANSWERS: answers } });
   t.after(() => app.stop());
   const { driver } = app;
@@ -82,6 +82,16 @@ test('dialogs take the queued answers under --automation', async (t) => {
     ok: '/tmp/export.csv',
   });
   assert.deepEqual(await call(driver, 'plugin:dialog|confirm', { message: 'Sûr ?' }), { ok: false });
+  // The page's window.confirm gives a promise of the answer.
+  assert.equal(
+    await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const answer = window.confirm('Sûr ?');
+       answer.then((v) => done(typeof answer.then === 'function' && v === true));`,
+      [],
+    ),
+    true,
+  );
   assert.equal(readFileSync(answers, 'utf8'), '');
 });
 
@@ -105,6 +115,26 @@ test('without queued answers the native dialog shows and the event loop keeps se
   assert.deepEqual(await call(driver, 'plugin:app|version'), { ok: '1.2.3' });
   execFileSync('xdotool', ['windowactivate', '--sync', dialog, 'key', 'Escape']);
   await until('the cancelled answer', async () => (await driver.executeScript('return window.__picked', [])) === null);
+});
+
+test('a message without the run key is refused, and the page cannot leave the app origin', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  const answer = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.dv
+       .postMessage({ key: '0123456789abcdef0123456789abcdef', id: 1, cmd: 'get_setting_command', args: { code: 'theme' } })
+       .then((text) => done(JSON.parse(text)), (e) => done(String(e)));`,
+    [],
+  );
+  assert.deepEqual(answer, { id: 1, ok: false, value: 'Appel refusé : page non reconnue' });
+
+  await driver.executeScript(`location.href = 'https://example.org/'`, []);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await driver.getUrl(), 'app://localhost/splash');
+  assert.equal(await driver.executeScript('return window.__DV_IPC__.label', []), 'splash');
 });
 
 test('a page download is saved in the download folder under its own name', async (t) => {
