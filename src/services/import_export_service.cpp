@@ -130,12 +130,33 @@ std::string compute_signature(std::string_view bytes) {
     return hmac_sha256_hex(DV_ARCHIVE_KEY, bytes);
 }
 
+namespace {
+
+// The signature of an archive: over its compact text with the signature left
+// empty, written without copying the archive. The text is only hashed: a
+// buffer kept by the thread spares a fresh allocation of its size each time.
+std::string archive_signature(const ConcoursExport& archive) {
+    ConcoursExport head;
+    head.meta = archive.meta;
+    head.meta.signature.clear();
+    thread_local std::string text;
+    text.clear();
+    text += '{';
+    bool first = true;
+    for (const auto& field : json_record(json::Tag<ConcoursExport>{}).fields()) {
+        if (!first) text += ',';
+        first = false;
+        field.write_compact(text, field.name() == "meta" ? head : archive);
+    }
+    text += '}';
+    return compute_signature(text);
+}
+
+}  // namespace
+
 Result<void> verify_archive(const ConcoursExport& archive) {
     if (archive.meta.format != kArchiveFormat) return std::unexpected(AppError::invalid_format());
-    ConcoursExport unsigned_copy = archive;
-    unsigned_copy.meta.signature.clear();
-    if (compute_signature(concours_export_to_json(unsigned_copy)) != archive.meta.signature)
-        return std::unexpected(AppError::invalid_format());
+    if (archive_signature(archive) != archive.meta.signature) return std::unexpected(AppError::invalid_format());
     return {};
 }
 
@@ -284,12 +305,7 @@ Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int6
                         std::move(c.mode_tirage),
                         std::move(c.reglement),
                         c.inscriptions_bloquees};
-    // The signed text is only hashed: a buffer kept by the thread spares a
-    // fresh allocation of its size at each export.
-    thread_local std::string signed_text;
-    signed_text.clear();
-    json::append_compact_text(signed_text, archive);
-    archive.meta.signature = compute_signature(signed_text);
+    archive.meta.signature = archive_signature(archive);
     return archive;
 }
 
