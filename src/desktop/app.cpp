@@ -448,14 +448,22 @@ App::~App() = default;
 EventSink& App::events() { return *impl_; }
 
 void App::on_main(std::function<void()> fn) {
+    // Always queued on the default context: g_main_context_invoke would run the
+    // function at once on a worker thread while no thread owns the context
+    // (during the setup hook), and every GTK and WebKit call belongs to the
+    // main thread.
     auto* heap = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         +[](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
         heap, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 void App::exit_now(int code) {
