@@ -477,7 +477,7 @@ void App::run() {
         if (!w.create) continue;
         auto made = create_window(w.options);
         if (!made) {
-            std::fprintf(stderr, "Échec de la préparation de l’application : %s\n", made.error().c_str());
+            std::fprintf(stderr, "Échec de la préparation de l’application: %s\n", made.error().c_str());
             exit_now(101);
         }
     }

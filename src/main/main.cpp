@@ -89,13 +89,13 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
 
     auto config = build_config_on_big_stack();
     if (!config) {
-        std::fprintf(stderr, "la configuration générée a échoué pendant sa création : %s\n", config.error().c_str());
+        std::fprintf(stderr, "la configuration générée a échoué pendant sa création: %s\n", config.error().c_str());
         std::fflush(stderr);
         std::_Exit(101);
     }
     auto app = builder.build(std::move(*config), {.automation = automation});
     if (!app) {
-        std::fprintf(stderr, "Échec du démarrage de l’application : %s\n", app.error().c_str());
+        std::fprintf(stderr, "Échec du démarrage de l’application: %s\n", app.error().c_str());
         std::fflush(stderr);
         std::_Exit(101);
     }
