@@ -137,6 +137,38 @@ test('a message without the run key is refused, and the page cannot leave the ap
   assert.equal(await driver.executeScript('return window.__DV_IPC__.label', []), 'splash');
 });
 
+test('links that ask for a new window go to the opener, web, mail and telephone only', async (t) => {
+  // The user's own address handlers stay out of it.
+  const dataDir = freshDataFolder();
+  const app = await launch({ dataDir, env: { XDG_CONFIG_HOME: join(dataDir, 'config') } });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  const prevented = (href, target, ctrl = false) =>
+    driver.executeScript(
+      `const [href, target, ctrl] = arguments;
+       const a = document.createElement('a');
+       a.href = href;
+       if (target) a.target = target;
+       a.textContent = 'lien';
+       document.body.appendChild(a);
+       let seen = null;
+       const spy = (e) => { seen = e.defaultPrevented; e.preventDefault(); };
+       window.addEventListener('click', spy);
+       a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ctrlKey: ctrl }));
+       window.removeEventListener('click', spy);
+       a.remove();
+       return seen;`,
+      [href, target, ctrl],
+    );
+  assert.equal(await prevented('https://donnevale.fr/', '_blank'), true);
+  assert.equal(await prevented('mailto:contact@donnevale.fr', '_blank'), true);
+  assert.equal(await prevented('tel:+33100000000', null, true), true);
+  assert.equal(await prevented('https://donnevale.fr/', null), false);
+  assert.equal(await prevented('file:///etc/hosts', '_blank'), false);
+  assert.equal(await prevented('/settings', '_blank'), false);
+});
+
 test('a page download is saved in the download folder under its own name', async (t) => {
   const dataDir = freshDataFolder();
   const home = join(dataDir, 'home');
