@@ -276,6 +276,8 @@ bool read_pair(const Args& o, std::string_view a, std::string_view b, double& fi
     return true;
 }
 
+}  // namespace
+
 std::expected<WindowOptions, std::string> read_window_options(const Args& o) {
     WindowOptions w;
     auto label = o.string("label");
@@ -310,8 +312,6 @@ std::expected<WindowOptions, std::string> read_window_options(const Args& o) {
     }
     return w;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Window helpers

@@ -52,4 +52,7 @@ inline constexpr std::string_view close_requested_event = "window:close-requeste
 // Reads a JSON object given as a JavaScript value (the message's "args").
 std::unique_ptr<Args> wrap_js_args(JSCValue* value);
 
+// The options a page gives to create a window; sizes in logical pixels.
+std::expected<WindowOptions, std::string> read_window_options(const Args& options);
+
 }  // namespace dv::desktop
