@@ -234,6 +234,31 @@ TEST_F(RoundCommands, RankingOrderCountsOnlyEarlierRoundsAndKeepsNumeroOnTies) {
     EXPECT_EQ(t[2].b[0], t6);  // negative total comes last
 }
 
+TEST_F(RoundCommands, RankingOrderAddsUpEveryEarlierRound) {
+    const std::int64_t c = add_concours("equipes", "classement");
+    const std::int64_t p1 = partie(c, 1);
+    const std::int64_t p2 = partie(c, 2);
+    const std::int64_t p3 = partie(c, 3);
+    const std::int64_t p4 = partie(c, 4);
+    const std::int64_t t1 = team(c, 1), t2 = team(c, 2), t3 = team(c, 3), t4 = team(c, 4);
+    const auto side = [&](std::int64_t id) { return "[" + sid(id) + "]"; };
+    // Round 1 alone ranks t1, t3, t2, t4; round 2 alone t2, t4, t1, t3;
+    // both together t2 (300), t1 (100), t3 (50), t4 (10).
+    table(c, p1, side(t1), side(t2), 100, 0);
+    table(c, p1, side(t3), side(t4), 50, 0);
+    table(c, p2, side(t2), side(t1), 300, 0);
+    table(c, p2, side(t4), side(t3), 10, 0);
+    table(c, p4, side(t4), side(t3), 9000, 9000);  // a later round counts for nothing
+
+    EXPECT_EQ(draw(p3), "ok null");
+    auto t = drawn(p3);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].a[0], t2);
+    EXPECT_EQ(t[0].b[0], t1);
+    EXPECT_EQ(t[1].a[0], t3);
+    EXPECT_EQ(t[1].b[0], t4);
+}
+
 TEST_F(RoundCommands, FirstRoundAndOtherModesDrawAtRandom) {
     // With the ranking ignored, a draw of 8 teams registered 1..8 rarely keeps numero order;
     // over several rounds at least one must differ from it.
