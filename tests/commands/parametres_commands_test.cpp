@@ -41,17 +41,22 @@ TEST_F(SettingsCommands, SetStoresAndBroadcastsOnlyTheTheme) {
     EXPECT_EQ(type_of("theme"), std::nullopt);
     EXPECT_EQ(scalar("SELECT id AS v FROM settings WHERE code = 'theme'"), id);
     EXPECT_NE(*text("SELECT updated_at AS v FROM settings"), "2000-01-01 00:00:00");
+    // The very value and type already stored: the row is still written again.
+    exec("UPDATE settings SET updated_at = '2000-01-01 00:00:00'");
+    ok("set_setting_command", "{\"code\":\"theme\",\"value\":\"gold\"}");
+    EXPECT_NE(*text("SELECT updated_at AS v FROM settings"), "2000-01-01 00:00:00");
 
     for (const char* code : {"Theme", " theme", "theme ", "langue"})
         ok("set_setting_command", std::string("{\"code\":\"") + code + "\",\"value\":\"v\"}");
     EXPECT_EQ(value_of("langue"), "v");
 
     const auto events = sink_.events();
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0], (std::pair<std::string, std::string>{"theme:changed", "\"gold\""}));
     EXPECT_EQ(events[1], (std::pair<std::string, std::string>{"theme:changed", "\"turquoise \\\"x\\\"\""}));
     EXPECT_EQ(events[2].second, "\"gold\"");
     EXPECT_EQ(events[3].second, "\"gold\"");  // the same value again still broadcasts
+    EXPECT_EQ(events[4].second, "\"gold\"");
 }
 
 TEST_F(SettingsCommands, ResetEmptiesTheTableSilently) {
