@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include "csv/rfc3339.hpp"
@@ -133,15 +133,12 @@ std::string compute_signature(std::string_view bytes) {
 namespace {
 
 // The signature of an archive: over its compact text with the signature left
-// empty, written without copying the archive. The text is only hashed: a
-// buffer kept by the thread spares a fresh allocation of its size each time.
+// empty, written without copying the archive.
 std::string archive_signature(const ConcoursExport& archive) {
     ConcoursExport head;
     head.meta = archive.meta;
     head.meta.signature.clear();
-    thread_local std::string text;
-    text.clear();
-    text += '{';
+    std::string text = "{";
     bool first = true;
     for (const auto& field : json_record(json::Tag<ConcoursExport>{}).fields()) {
         if (!first) text += ',';
@@ -162,32 +159,13 @@ Result<void> verify_archive(const ConcoursExport& archive) {
 
 namespace {
 
-// The stored form "[12,34]" (plain positive numbers, no spaces) read without
-// the full reader; false for anything else, which the full reader then takes.
-bool read_plain_ids(std::string_view text, std::vector<std::int64_t>& ids) {
-    if (text.size() < 3 || text.front() != '[' || text.back() != ']') return false;
-    std::size_t i = 1;
-    const std::size_t end = text.size() - 1;
-    for (;;) {
-        const std::size_t start = i;
-        std::int64_t n = 0;
-        while (i < end && text[i] >= '0' && text[i] <= '9') n = n * 10 + (text[i++] - '0');
-        const std::size_t digits = i - start;
-        // No empty number, no leading zero, no overflow.
-        if (digits == 0 || digits > 18 || (text[start] == '0' && digits > 1)) return false;
-        ids.push_back(n);
-        if (i == end) return true;
-        if (text[i] != ',') return false;
-        ++i;
-    }
-}
-
-// `find(id)` gives a pointer to the id's number, or null for an unknown id.
+// Each id of a side replaced by its number. `find(id)` gives a pointer to the
+// number, or null for an id that is not a participant.
 template <class Find>
 Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
     std::vector<std::int64_t> out;
-    out.reserve(4);
-    if (!read_plain_ids(equipe_ids, out)) {
+    if (!parse_equipe_ids_into(equipe_ids, out)) {
+        // The full reader says what is wrong.
         auto ids = read_equipe_ids(equipe_ids);
         if (!ids) return std::unexpected(AppError(ids.error()));
         out = std::move(*ids);
@@ -199,43 +177,6 @@ Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, 
     }
     return out;
 }
-
-// Participant id to number for one export. The ids of one tournament mostly
-// follow each other: a table indexed by id, or the map when they are spread.
-class NumeroById {
-public:
-    explicit NumeroById(const std::vector<Participant>& participants) {
-        if (participants.empty()) return;
-        std::int64_t lo = participants.front().id, hi = lo;
-        for (const Participant& p : participants) {
-            lo = std::min(lo, p.id);
-            hi = std::max(hi, p.id);
-        }
-        const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
-        if (span < 4 * participants.size() + 1024) {
-            base_ = lo;
-            table_.resize(span + 1);
-            for (const Participant& p : participants)
-                table_[static_cast<std::uint64_t>(p.id) - static_cast<std::uint64_t>(lo)] = p.numero;
-        } else {
-            for (const Participant& p : participants) map_[p.id] = p.numero;
-        }
-    }
-
-    const std::int64_t* operator()(std::int64_t id) const {
-        if (!table_.empty()) {
-            const std::uint64_t i = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(base_);
-            return i < table_.size() && table_[i] ? &*table_[i] : nullptr;
-        }
-        auto it = map_.find(id);
-        return it == map_.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::int64_t base_ = 0;
-    std::vector<std::optional<std::int64_t>> table_;
-    std::map<std::int64_t, std::int64_t> map_;
-};
 
 }  // namespace
 
@@ -266,7 +207,13 @@ Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int6
     if (!participants) return std::unexpected(participants.error());
 
     ConcoursExport archive;
-    const NumeroById numero_by_id(*participants);
+    std::unordered_map<std::int64_t, std::int64_t> numero_by_id;
+    numero_by_id.reserve(participants->size());
+    for (const Participant& p : *participants) numero_by_id.emplace(p.id, p.numero);
+    auto find_numero = [&](std::int64_t id) -> const std::int64_t* {
+        auto it = numero_by_id.find(id);
+        return it == numero_by_id.end() ? nullptr : &it->second;
+    };
     archive.participants.reserve(participants->size());
     for (Participant& p : *participants) {
         archive.participants.push_back(
@@ -282,9 +229,9 @@ Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int6
         ExportPartie out{partie.numero, std::move(partie.etat), {}};
         out.tables.reserve(tables->size());
         for (Table& t : *tables) {
-            auto a = numeros_from_ids(t.equipe_a, numero_by_id);
+            auto a = numeros_from_ids(t.equipe_a, find_numero);
             if (!a) return std::unexpected(a.error());
-            auto b = numeros_from_ids(t.equipe_b, numero_by_id);
+            auto b = numeros_from_ids(t.equipe_b, find_numero);
             if (!b) return std::unexpected(b.error());
             out.tables.push_back({t.numero, std::move(*a), std::move(*b), t.score_a, t.score_b, std::move(t.etat)});
         }

@@ -180,9 +180,9 @@ namespace {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Reads a side into `ids` (cleared first); false, with `ids` empty, for any
-// text that is not one whole JSON array of 64-bit integers. Reuses the
-// buffer: the ranking reads thousands of sides.
+}  // namespace
+
+// Reuses the buffer: the ranking and the export read thousands of sides.
 bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids) {
     ids.clear();
     const std::size_t n = text.size();
@@ -235,8 +235,6 @@ bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids
     if (i != n) return fail();
     return true;
 }
-
-}  // namespace
 
 std::vector<std::int64_t> parse_equipe_ids(std::string_view text) {
     std::vector<std::int64_t> ids;
