@@ -10,17 +10,18 @@ test('splash, then the maximised main window; commands answered; closing main en
   const app = await launch();
   t.after(() => app.stop());
   const { driver } = app;
-  const started = Date.now();
-
   await switchTo(driver, 'splash');
   assert.equal(await driver.getUrl(), 'app://localhost/splash');
+  const splashOrigin = await driver.executeScript('return performance.timeOrigin', []);
   assert.ok((await visibleWindows('Donnevale')).length >= 1, 'the splash window is on screen');
 
   // The splash shows itself for about 3 s, then opens main and goes away.
   await switchTo(driver, 'main', 20000);
   await until('the splash window to close', async () => !(await pages(driver)).has('splash'), 10000);
-  assert.ok(Date.now() - started >= 2500, 'the splash stayed about 3 s');
   await switchTo(driver, 'main');
+  // Without network the check fails at once: main opens 3 s after the splash page started.
+  const waited = (await driver.executeScript('return performance.timeOrigin', [])) - splashOrigin;
+  assert.ok(waited >= 2950 && waited < 10000, `main opened ${waited} ms after the splash page`);
   assert.deepEqual(await call(driver, 'plugin:window|get_all_windows'), { ok: ['main'] });
   assert.deepEqual(await call(driver, 'plugin:window|is_maximized', { label: 'main' }), { ok: true });
   assert.equal((await visibleWindows('Concours de belote')).length, 1, 'the main window is on screen');
