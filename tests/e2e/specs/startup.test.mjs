@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { launch, switchTo, pages, call, until, sleep, visibleWindows, runPlain } from '../lib/harness.mjs';
 
 test('splash, then the maximised main window; commands answered; closing main ends with 0', async (t) => {
@@ -41,6 +42,21 @@ test('splash, then the maximised main window; commands answered; closing main en
 
   // Closing main runs its close handling, then the last window is gone.
   await call(driver, 'plugin:window|close', { label: 'main' }).catch(() => {});
+  assert.equal(await app.waitForExit(15000), 0);
+});
+
+test('the system close command on main also runs its close handling, and the program ends with 0', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main', 20000);
+  await call(driver, 'plugin:webview|create_webview_window', { options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } });
+  const [main] = await until('the main window on screen', async () => {
+    const found = await visibleWindows('Concours de belote');
+    return found.length ? found : null;
+  });
+  // Alt+F4 is the window manager's close: a close request, not a destroy.
+  execFileSync('xdotool', ['windowactivate', '--sync', main, 'key', 'alt+F4']);
   assert.equal(await app.waitForExit(15000), 0);
 });
 
