@@ -60,6 +60,15 @@ test('the system close command on main also runs its close handling, and the pro
   assert.equal(await app.waitForExit(15000), 0);
 });
 
+test('closing the splash before main exists leaves no window: exit code 0', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  await driver.executeScript(`window.__DV_IPC__.invoke('plugin:window|close', { label: 'splash' })`, []).catch(() => {});
+  assert.equal(await app.waitForExit(15000), 0);
+});
+
 test('a window whose label is not in the capability gets no framework operation', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
