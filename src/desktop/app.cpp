@@ -448,10 +448,14 @@ App::~App() = default;
 EventSink& App::events() { return *impl_; }
 
 void App::on_main(std::function<void()> fn) {
-    // Always queued on the default context: g_main_context_invoke would run the
-    // function at once on a worker thread while no thread owns the context
-    // (during the setup hook), and every GTK and WebKit call belongs to the
-    // main thread.
+    // The main thread inside the loop runs it at once. Anything else is queued
+    // on the default context: g_main_context_invoke would run it at once on a
+    // worker while no thread owns the context (during the setup hook), and
+    // every GTK and WebKit call belongs to the main thread.
+    if (g_main_context_is_owner(g_main_context_default())) {
+        fn();
+        return;
+    }
     auto* heap = new std::function<void()>(std::move(fn));
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);

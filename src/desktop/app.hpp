@@ -112,7 +112,7 @@ public:
     const AppConfig& config() const { return config_; }
     bool automation() const { return options_.automation; }
 
-    // Queues fn to run on the main thread; callable from any thread.
+    // Runs fn on the main thread: at once from the running loop, else queued.
     static void on_main(std::function<void()> fn);
 
     // Ends the process with this code from the main thread (the updater's exit).
