@@ -1,7 +1,8 @@
 #include "desktop/protocol.hpp"
 
+#include "json/json.hpp"
+
 #include <algorithm>
-#include <cstdio>
 #include <random>
 
 namespace dv::desktop {
@@ -44,28 +45,7 @@ std::optional<std::string> resolve_page_address(std::string_view address) {
 
 std::string json_quote(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
+    json::append_compact_string(out, text);
     return out;
 }
 
