@@ -334,6 +334,22 @@ void Window::deliver(std::string_view event, std::string_view payload_json, cons
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
+void Window::apply_size_hints() const {
+    if (!gtk) return;
+    GdkGeometry g{};
+    int mask = 0;
+    if (!options.resizable && !fullscreen) {
+        g.min_width = g.max_width = fixed_width;
+        g.min_height = g.max_height = fixed_height;
+        mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+    } else if (options.resizable && (options.min_width || options.min_height)) {
+        g.min_width = options.min_width.value_or(1);
+        g.min_height = options.min_height.value_or(1);
+        mask = GDK_HINT_MIN_SIZE;
+    }
+    gtk_window_set_geometry_hints(gtk, nullptr, &g, static_cast<GdkWindowHints>(mask));
+}
+
 int Window::scale() const { return gtk ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(gtk))) : 1; }
 
 // ---------------------------------------------------------------------------
@@ -536,16 +552,12 @@ std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {
     gtk_window_set_role(w->gtk, o.label.c_str());
     gtk_window_set_default_size(w->gtk, o.width, o.height);
     gtk_window_set_decorated(w->gtk, o.decorations);
-    gtk_window_set_resizable(w->gtk, o.resizable);
     gtk_window_set_deletable(w->gtk, o.closable);
     gtk_window_set_focus_on_map(w->gtk, o.focus);
     if (o.center) gtk_window_set_position(w->gtk, GTK_WIN_POS_CENTER);
-    if (o.min_width || o.min_height) {
-        GdkGeometry g{};
-        g.min_width = o.min_width.value_or(1);
-        g.min_height = o.min_height.value_or(1);
-        gtk_window_set_geometry_hints(w->gtk, nullptr, &g, GDK_HINT_MIN_SIZE);
-    }
+    w->fixed_width = o.width;
+    w->fixed_height = o.height;
+    w->apply_size_hints();
     if (o.background && !o.transparent) {
         // Fills the window until the web view has drawn its first frame.
         char css[64];
@@ -668,6 +680,16 @@ std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {
         if (w->listens(close_requested_event) && w->page_is_local()) {
             w->deliver(close_requested_event, "null", &w->label);
             return TRUE;  // the page destroys the window once its handler has run
+        }
+        return FALSE;
+    }),
+                     w);
+    g_signal_connect(win, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
+        auto* w = static_cast<Window*>(data);
+        bool fs = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        if ((e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && fs != w->fullscreen) {
+            w->fullscreen = fs;
+            w->apply_size_hints();
         }
         return FALSE;
     }),
@@ -907,7 +929,8 @@ void App::Impl::core_call(Window& w, std::string_view area, std::string_view op,
         if (!v) return reply->error("missing value");
         // A fixed size is a min = max hint, which keeps the window manager
         // from filling the screen: lift it while full screen.
-        if (!target->options.resizable) gtk_window_set_resizable(gw, *v);
+        target->fullscreen = *v;
+        target->apply_size_hints();
         if (*v) gtk_window_fullscreen(gw);
         else gtk_window_unfullscreen(gw);
     } else if (op == "set_position") {
@@ -921,10 +944,10 @@ void App::Impl::core_call(Window& w, std::string_view area, std::string_view op,
         if (!v || !read_pair(*v, "width", "height", width, height) || width < 1 || height < 1)
             return reply->error("missing size");
         int lw = static_cast<int>(std::lround(width / s)), lh = static_cast<int>(std::lround(height / s));
-        if (!gtk_window_get_resizable(gw)) {
-            // A fixed-size window keeps its default size: that is what moves.
-            gtk_window_set_default_size(gw, lw, lh);
-            gtk_widget_set_size_request(GTK_WIDGET(target->view), lw, lh);
+        if (!target->options.resizable) {
+            target->fixed_width = lw;
+            target->fixed_height = lh;
+            target->apply_size_hints();
         }
         gtk_window_resize(gw, lw, lh);
     } else if (op == "start_dragging") {

@@ -37,6 +37,13 @@ public:
 
     int last_width = 0, last_height = 0;  // physical, for resize notices
 
+    // A fixed size is held by min = max size hints on a GTK-resizable
+    // window: GTK's own fixed mode sizes the window to the web view's natural
+    // size, which follows its contents, so such a window could never shrink.
+    int fixed_width = 0, fixed_height = 0;  // logical
+    bool fullscreen = false;                 // no size hints while full screen
+    void apply_size_hints() const;
+
     bool page_is_local() const;
     bool listens(std::string_view event) const;
     // Runs the page's event dispatcher; payload_json is valid JSON text.
