@@ -370,13 +370,23 @@ export interface Update extends UpdateInfo {
 /** The offered update, or null when there is none. Rejects on a network
  *  failure or when the time-out (milliseconds) runs out. */
 export async function checkUpdate(options: { timeout?: number } = {}): Promise<Update | null> {
-  const found = await invoke<(UpdateInfo & { rid: number }) | null>("plugin:updater|check", {
+  // The host names the manifest's notes "body"; either text may be missing.
+  const found = await invoke<{
+    rid: number;
+    version: string;
+    currentVersion: string;
+    date?: string | null;
+    body?: string | null;
+  } | null>("plugin:updater|check", {
     timeout: options.timeout ?? null,
   });
   if (!found) return null;
-  const { rid, ...info } = found;
+  const { rid } = found;
   return {
-    ...info,
+    version: found.version,
+    currentVersion: found.currentVersion,
+    notes: found.body ?? "",
+    date: found.date ?? "",
     downloadAndInstall: () => invoke<void>("plugin:updater|download_and_install", { rid }),
   };
 }
