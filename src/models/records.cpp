@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "json/reader.hpp"
+#include "json/record.hpp"
 
 namespace dv {
 namespace {
@@ -74,40 +75,97 @@ void append_int(std::string& out, std::int64_t v) {
     out.append(buf, r.ptr);
 }
 
-void append_opt_text(std::string& out, const std::optional<std::string>& v) {
-    if (v)
-        json::append_compact_string(out, *v);
-    else
-        out += "null";
-}
-
-void append_opt_int(std::string& out, const std::optional<std::int64_t>& v) {
-    if (v)
-        append_int(out, *v);
-    else
-        out += "null";
-}
-
-// Keys are plain ASCII identifiers: written as they are.
-void key(std::string& out, std::string_view k, bool first = false) {
-    if (!first) out += ',';
-    out += '"';
-    out += k;
-    out += "\":";
-}
-
-template <class R, class W>
-std::string list_text(std::span<const R> list, W write) {
+template <class R>
+std::string list_text(std::span<const R> list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i) out += ',';
-        write(out, list[i]);
+        json::append_compact_text(out, list[i]);
     }
     out += ']';
     return out;
 }
 
 }  // namespace
+
+// The JSON forms: every key in declaration order, null for an absent value.
+const json::Record<Concours>& json_record(json::Tag<Concours>) {
+    static const json::Record<Concours> r{"Concours",
+                                          {
+                                              {"id", &Concours::id},
+                                              {"nom", &Concours::nom},
+                                              {"lieu", &Concours::lieu},
+                                              {"date", &Concours::date},
+                                              {"nb_parties", &Concours::nb_parties},
+                                              {"min_points_equipe", &Concours::min_points_equipe},
+                                              {"donnes_par_partie", &Concours::donnes_par_partie},
+                                              {"points_par_tour", &Concours::points_par_tour},
+                                              {"total_points_table", &Concours::total_points_table},
+                                              {"mode_participation", &Concours::mode_participation},
+                                              {"mode_tirage", &Concours::mode_tirage},
+                                              {"reglement", &Concours::reglement},
+                                              {"inscriptions_bloquees", &Concours::inscriptions_bloquees},
+                                              {"created_at", &Concours::created_at},
+                                              {"updated_at", &Concours::updated_at},
+                                          }};
+    return r;
+}
+
+const json::Record<Participant>& json_record(json::Tag<Participant>) {
+    static const json::Record<Participant> r{"Participant",
+                                             {
+                                                 {"id", &Participant::id},
+                                                 {"numero", &Participant::numero},
+                                                 {"nom", &Participant::nom},
+                                                 {"joueur1", &Participant::joueur1},
+                                                 {"joueur2", &Participant::joueur2},
+                                                 {"lot", &Participant::lot},
+                                                 {"concours_id", &Participant::concours_id},
+                                             }};
+    return r;
+}
+
+const json::Record<Partie>& json_record(json::Tag<Partie>) {
+    static const json::Record<Partie> r{"Partie",
+                                        {
+                                            {"id", &Partie::id},
+                                            {"concours_id", &Partie::concours_id},
+                                            {"numero", &Partie::numero},
+                                            {"etat", &Partie::etat},
+                                            {"created_at", &Partie::created_at},
+                                            {"updated_at", &Partie::updated_at},
+                                        }};
+    return r;
+}
+
+const json::Record<Table>& json_record(json::Tag<Table>) {
+    static const json::Record<Table> r{"Table",
+                                       {
+                                           {"id", &Table::id},
+                                           {"concours_id", &Table::concours_id},
+                                           {"partie_id", &Table::partie_id},
+                                           {"numero", &Table::numero},
+                                           {"equipe_a", &Table::equipe_a},
+                                           {"equipe_b", &Table::equipe_b},
+                                           {"score_a", &Table::score_a},
+                                           {"score_b", &Table::score_b},
+                                           {"etat", &Table::etat},
+                                       }};
+    return r;
+}
+
+const json::Record<ClassementEntry>& json_record(json::Tag<ClassementEntry>) {
+    static const json::Record<ClassementEntry> r{"ClassementEntry",
+                                                 {
+                                                     {"participant_id", &ClassementEntry::participant_id},
+                                                     {"numero", &ClassementEntry::numero},
+                                                     {"label", &ClassementEntry::label},
+                                                     {"total_points", &ClassementEntry::total_points},
+                                                     {"rang", &ClassementEntry::rang},
+                                                     {"lot", &ClassementEntry::lot},
+                                                 }};
+    return r;
+}
 
 db::DbResult<Concours> concours_from_row(const db::Row& row) {
     Concours c;
@@ -181,194 +239,19 @@ db::DbResult<Setting> setting_from_row(const db::Row& row) {
     return f.finish(std::move(s));
 }
 
-void concours_to_json(std::string& out, const Concours& c) {
-    out += '{';
-    key(out, "id", true);
-    append_int(out, c.id);
-    key(out, "nom");
-    json::append_compact_string(out, c.nom);
-    key(out, "lieu");
-    append_opt_text(out, c.lieu);
-    key(out, "date");
-    json::append_compact_string(out, c.date);
-    key(out, "nb_parties");
-    append_int(out, c.nb_parties);
-    key(out, "min_points_equipe");
-    append_int(out, c.min_points_equipe);
-    key(out, "donnes_par_partie");
-    append_int(out, c.donnes_par_partie);
-    key(out, "points_par_tour");
-    append_int(out, c.points_par_tour);
-    key(out, "total_points_table");
-    append_int(out, c.total_points_table);
-    key(out, "mode_participation");
-    json::append_compact_string(out, c.mode_participation);
-    key(out, "mode_tirage");
-    json::append_compact_string(out, c.mode_tirage);
-    key(out, "reglement");
-    append_opt_text(out, c.reglement);
-    key(out, "inscriptions_bloquees");
-    append_int(out, c.inscriptions_bloquees);
-    key(out, "created_at");
-    append_opt_text(out, c.created_at);
-    key(out, "updated_at");
-    append_opt_text(out, c.updated_at);
-    out += '}';
-}
+#define DV_RECORD_JSON(Type, writer)                                                   \
+    void writer(std::string& out, const Type& r) { json::append_compact_text(out, r); } \
+    json::Value to_json(const Type& r) { return json::to_value(r); }                  \
+    std::string to_json_text(const Type& r) { return json::to_compact_text(r); }      \
+    std::string to_json_text(std::span<const Type> list) { return list_text(list); }
 
-void participant_to_json(std::string& out, const Participant& p) {
-    out += '{';
-    key(out, "id", true);
-    append_int(out, p.id);
-    key(out, "numero");
-    append_int(out, p.numero);
-    key(out, "nom");
-    append_opt_text(out, p.nom);
-    key(out, "joueur1");
-    append_opt_text(out, p.joueur1);
-    key(out, "joueur2");
-    append_opt_text(out, p.joueur2);
-    key(out, "lot");
-    append_opt_text(out, p.lot);
-    key(out, "concours_id");
-    append_int(out, p.concours_id);
-    out += '}';
-}
+DV_RECORD_JSON(Concours, concours_to_json)
+DV_RECORD_JSON(Participant, participant_to_json)
+DV_RECORD_JSON(Partie, partie_to_json)
+DV_RECORD_JSON(Table, table_to_json)
+DV_RECORD_JSON(ClassementEntry, classement_entry_to_json)
 
-void partie_to_json(std::string& out, const Partie& p) {
-    out += '{';
-    key(out, "id", true);
-    append_int(out, p.id);
-    key(out, "concours_id");
-    append_int(out, p.concours_id);
-    key(out, "numero");
-    append_int(out, p.numero);
-    key(out, "etat");
-    json::append_compact_string(out, p.etat);
-    key(out, "created_at");
-    append_opt_text(out, p.created_at);
-    key(out, "updated_at");
-    append_opt_text(out, p.updated_at);
-    out += '}';
-}
-
-void table_to_json(std::string& out, const Table& t) {
-    out += '{';
-    key(out, "id", true);
-    append_int(out, t.id);
-    key(out, "concours_id");
-    append_int(out, t.concours_id);
-    key(out, "partie_id");
-    append_int(out, t.partie_id);
-    key(out, "numero");
-    append_int(out, t.numero);
-    key(out, "equipe_a");
-    json::append_compact_string(out, t.equipe_a);
-    key(out, "equipe_b");
-    json::append_compact_string(out, t.equipe_b);
-    key(out, "score_a");
-    append_opt_int(out, t.score_a);
-    key(out, "score_b");
-    append_opt_int(out, t.score_b);
-    key(out, "etat");
-    json::append_compact_string(out, t.etat);
-    out += '}';
-}
-
-void classement_entry_to_json(std::string& out, const ClassementEntry& e) {
-    out += '{';
-    key(out, "participant_id", true);
-    append_int(out, e.participant_id);
-    key(out, "numero");
-    append_int(out, e.numero);
-    key(out, "label");
-    json::append_compact_string(out, e.label);
-    key(out, "total_points");
-    append_int(out, e.total_points);
-    key(out, "rang");
-    append_int(out, e.rang);
-    key(out, "lot");
-    append_opt_text(out, e.lot);
-    out += '}';
-}
-
-json::Value to_json(const Concours& c) {
-    return json::Object{
-        {"id", c.id},
-        {"nom", c.nom},
-        {"lieu", c.lieu},
-        {"date", c.date},
-        {"nb_parties", c.nb_parties},
-        {"min_points_equipe", c.min_points_equipe},
-        {"donnes_par_partie", c.donnes_par_partie},
-        {"points_par_tour", c.points_par_tour},
-        {"total_points_table", c.total_points_table},
-        {"mode_participation", c.mode_participation},
-        {"mode_tirage", c.mode_tirage},
-        {"reglement", c.reglement},
-        {"inscriptions_bloquees", c.inscriptions_bloquees},
-        {"created_at", c.created_at},
-        {"updated_at", c.updated_at},
-    };
-}
-
-json::Value to_json(const Participant& p) {
-    return json::Object{
-        {"id", p.id},           {"numero", p.numero}, {"nom", p.nom},
-        {"joueur1", p.joueur1}, {"joueur2", p.joueur2}, {"lot", p.lot},
-        {"concours_id", p.concours_id},
-    };
-}
-
-json::Value to_json(const Partie& p) {
-    return json::Object{
-        {"id", p.id},     {"concours_id", p.concours_id}, {"numero", p.numero},
-        {"etat", p.etat}, {"created_at", p.created_at},   {"updated_at", p.updated_at},
-    };
-}
-
-json::Value to_json(const Table& t) {
-    return json::Object{
-        {"id", t.id},
-        {"concours_id", t.concours_id},
-        {"partie_id", t.partie_id},
-        {"numero", t.numero},
-        {"equipe_a", t.equipe_a},
-        {"equipe_b", t.equipe_b},
-        {"score_a", t.score_a},
-        {"score_b", t.score_b},
-        {"etat", t.etat},
-    };
-}
-
-json::Value to_json(const ClassementEntry& e) {
-    return json::Object{
-        {"participant_id", e.participant_id},
-        {"numero", e.numero},
-        {"label", e.label},
-        {"total_points", e.total_points},
-        {"rang", e.rang},
-        {"lot", e.lot},
-    };
-}
-
-#define DV_RECORD_TEXT(Type, writer)                                  \
-    std::string to_json_text(const Type& r) {                         \
-        std::string out;                                              \
-        writer(out, r);                                               \
-        return out;                                                   \
-    }                                                                 \
-    std::string to_json_text(std::span<const Type> list) {            \
-        return list_text(list, [](std::string& o, const Type& r) { writer(o, r); }); \
-    }
-
-DV_RECORD_TEXT(Concours, concours_to_json)
-DV_RECORD_TEXT(Participant, participant_to_json)
-DV_RECORD_TEXT(Partie, partie_to_json)
-DV_RECORD_TEXT(Table, table_to_json)
-DV_RECORD_TEXT(ClassementEntry, classement_entry_to_json)
-
-#undef DV_RECORD_TEXT
+#undef DV_RECORD_JSON
 
 std::string equipe_ids_to_text(std::span<const std::int64_t> ids) {
     std::string out = "[";

@@ -14,6 +14,7 @@
 #include "db/connection.hpp"
 #include "db/error.hpp"
 #include "json/json.hpp"
+#include "json/record.hpp"
 
 namespace dv {
 
@@ -127,7 +128,14 @@ db::DbResult<Partie> partie_from_row(const db::Row& row);
 db::DbResult<Table> table_from_row(const db::Row& row);
 db::DbResult<Setting> setting_from_row(const db::Row& row);
 
-// JSON forms as values (keys in field order, absent values null).
+// Field tables of the JSON forms: keys in field order, absent values null.
+const json::Record<Concours>& json_record(json::Tag<Concours>);
+const json::Record<Participant>& json_record(json::Tag<Participant>);
+const json::Record<Partie>& json_record(json::Tag<Partie>);
+const json::Record<Table>& json_record(json::Tag<Table>);
+const json::Record<ClassementEntry>& json_record(json::Tag<ClassementEntry>);
+
+// JSON forms as values.
 json::Value to_json(const Concours& c);
 json::Value to_json(const Participant& p);
 json::Value to_json(const Partie& p);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "json/archive_fixture.hpp"
+#include "services/import_export_service.hpp"
 #include "json/json.hpp"
 #include "json/record.hpp"
 
@@ -201,7 +201,7 @@ TEST(DirectWriters, ArchiveRecordsOnReferenceCases) {
     int read = 0;
     for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / "archive")) {
         if (e.path().extension() == ".expected") continue;
-        auto a = dv::json::from_json<archive_fixture::ConcoursExport>(read_file(e.path()));
+        auto a = dv::json::from_json<dv::ConcoursExport>(read_file(e.path()));
         if (!a) continue;
         SCOPED_TRACE(e.path().filename().string());
         expect_same_as_value_writers(*a);

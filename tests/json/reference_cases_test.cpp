@@ -2,8 +2,6 @@
 // time: the reader's verdict, the compact and pretty encodings and the HMAC of
 // the compact bytes.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "json/archive_fixture.hpp"
 #include "json/json.hpp"
 #include "json/record.hpp"
+#include "services/import_export_service.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using archive_fixture::ConcoursExport;
+using dv::ConcoursExport;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -43,18 +41,7 @@ std::vector<std::string> case_names(const char* folder) {
 }
 
 std::string hmac_hex(std::string_view data) {
-    const std::string key = read_file(fs::path(DV_REFERENCE_DIR) / "HMAC_KEY.txt");
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &len);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += digits[mac[i] >> 4];
-        out += digits[mac[i] & 0xF];
-    }
-    return out;
+    return dv::hmac_sha256_hex(read_file(fs::path(DV_REFERENCE_DIR) / "HMAC_KEY.txt"), data);
 }
 
 std::string archive_answer(const std::string& text) {
