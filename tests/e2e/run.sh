@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests: the real program under Xvfb + openbox, driven by
-# WebKitWebDriver. Every specs/*.test.mjs file is run (node's test runner).
+# WebKitWebDriver. Every cases/*.test.mjs file is run (node's test runner).
 #   DV_PROGRAM   the program to test (default: build/donnevale)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -40,5 +40,5 @@ sleep 0.5
 export NO_AT_BRIDGE=1
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
 
-if (($#)); then specs=("$@"); else specs=(specs/); fi
-node --test --test-concurrency=1 --test-reporter=spec "${specs[@]}"
+if (($#)); then files=("$@"); else files=(cases/); fi
+node --test --test-concurrency=1 --test-reporter=spec "${files[@]}"

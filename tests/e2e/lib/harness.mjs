@@ -1,6 +1,6 @@
 // Shared pieces of the end-to-end tests: start the real program on a fresh
 // data folder under WebKitWebDriver, reach its pages, and see how it ends.
-// A spec file imports what it needs from here (see specs/startup.test.mjs).
+// A test file imports what it needs from here (see cases/startup.test.mjs).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
