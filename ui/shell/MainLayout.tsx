@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { IconArrowLeft } from '@tabler/icons-react';
 import { Toaster } from 'sonner';
 import { getCurrentWindow, type UnlistenFn } from '../lib/bridge';
@@ -9,6 +9,7 @@ import { SideBar } from './SideBar';
 import { TitleBar } from './TitleBar';
 import { HallToggleButton, useHallDisplay } from './HallButtons';
 import { backTarget, pageHeading, pageLabel } from './pages';
+import { DialogHost } from './dialogs';
 
 /** Follows the window's maximised state, including changes made by the system. */
 function useIsMaximized(): boolean {
@@ -103,6 +104,7 @@ export function MainLayout({ children }: { children?: ReactNode }) {
 
         <main className="relative flex-1 overflow-y-auto px-4">
           <Toaster position="bottom-center" richColors closeButton={false} />
+          <DialogHost />
           {titledPage === page && <PageArea key={page}>{children}</PageArea>}
         </main>
       </div>
@@ -117,6 +119,7 @@ export function MainLayout({ children }: { children?: ReactNode }) {
   );
 }
 
+// Pages loaded on first use show nothing until their code has arrived.
 function PageArea({ children }: { children?: ReactNode }) {
-  return <>{children}</>;
+  return <Suspense fallback={null}>{children}</Suspense>;
 }

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { IconBug } from '@tabler/icons-react';
-import { getVersion, invoke, openUrl } from '../lib/bridge';
+import { getVersion, openUrl } from '../lib/bridge';
+import { getSetting, setSetting } from '../lib/api/settings';
 import { ABOUT, telHref } from './about';
 import { applyTheme, THEME_STORAGE_KEY, THEMES, type ThemeName } from './theme';
 
@@ -19,7 +20,7 @@ export function SettingsPage() {
       (v) => current && setVersion(v),
       () => {},
     );
-    invoke<string>('get_setting_command', { code: 'theme', default: 'default' })
+    getSetting('theme', 'default')
       .then(
         (v) => current && setTheme(typeof v === 'string' ? v : 'default'),
         () => current && setTheme('default'),
@@ -38,7 +39,8 @@ export function SettingsPage() {
     }
     setTheme(id);
     applyTheme(id);
-    invoke('set_setting_command', { code: 'theme', value: id, settingType: 'enum' }).catch(() => {});
+    // No notification for a theme change, whatever the answer.
+    setSetting('theme', id, 'enum').catch(() => {});
   };
 
   if (loading) return <p className="py-6 text-text">Chargement...</p>;

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { MantineProvider } from '@mantine/core';
-import { currentLabel, getCurrentWindow, getWindowByLabel, invoke } from '../lib/bridge';
+import { currentLabel, getCurrentWindow, getWindowByLabel } from '../lib/bridge';
+import { getSetting } from '../lib/api/settings';
 import { EcranSallePlaceholder } from '../salle/EcranSallePlaceholder';
 import { kitTheme } from './kitTheme';
 import { MainLayout } from './MainLayout';
@@ -49,9 +50,9 @@ export function WindowRoot() {
         );
     }
 
-    invoke<string>('get_setting_command', { code: 'theme', default: 'default' }).then(
+    getSetting('theme', 'default').then(
       (v) => applyTheme(v),
-      () => {},
+      () => {}, // the pre-theme script already painted the stored palette
     );
 
     return () => {

@@ -1,19 +1,10 @@
-export type PageId = 'dashboard' | 'concours' | 'concours-new' | 'concours-edit' | 'concours-partie' | 'settings';
+import { ROUTES, type PageEntry, type PageId } from './routes';
 
-export interface PageEntry {
-  id: PageId;
-  label: string;
-  parent: PageId | null;
-}
+export type { PageEntry, PageId };
 
-export const PAGES: Record<PageId, PageEntry> = {
-  dashboard: { id: 'dashboard', label: 'Accueil', parent: null },
-  concours: { id: 'concours', label: 'Concours', parent: 'dashboard' },
-  'concours-new': { id: 'concours-new', label: 'Nouveau concours', parent: 'concours' },
-  'concours-edit': { id: 'concours-edit', label: 'Modifier un concours', parent: 'concours' },
-  'concours-partie': { id: 'concours-partie', label: 'Parties', parent: 'concours-edit' },
-  settings: { id: 'settings', label: 'Paramètres', parent: 'dashboard' },
-};
+export const PAGES = Object.fromEntries(
+  ROUTES.map(({ id, label, parent }) => [id, { id, label, parent }]),
+) as Record<PageId, PageEntry>;
 
 export function pageEntry(id: string): PageEntry | undefined {
   return Object.prototype.hasOwnProperty.call(PAGES, id) ? PAGES[id as PageId] : undefined;

@@ -1,21 +1,35 @@
+// The pages of the main window: each page's id, label, parent (for the trail and the
+// back arrow) and what the page area shows for it.
 import type { ReactNode } from 'react';
 import { DashboardPlaceholder, PagePlaceholder } from './PagePlaceholder';
 import { SettingsPage } from './SettingsPage';
 
+export type PageId = 'dashboard' | 'concours' | 'concours-new' | 'concours-edit' | 'concours-partie' | 'settings';
+
+export interface PageEntry {
+  id: PageId;
+  label: string;
+  parent: PageId | null;
+}
+
+export interface Route extends PageEntry {
+  /** The tournament pages get the tournament opened last; without one they show nothing. */
+  element: (editingConcoursId: number | null) => ReactNode;
+}
+
+const withConcours = (show: (id: number) => ReactNode) => (id: number | null) => (id !== null ? show(id) : null);
+
+export const ROUTES: readonly Route[] = [
+  { id: 'dashboard', label: 'Accueil', parent: null, element: () => <DashboardPlaceholder /> },
+  { id: 'concours', label: 'Concours', parent: 'dashboard', element: () => <PagePlaceholder /> },
+  { id: 'concours-new', label: 'Nouveau concours', parent: 'concours', element: () => <PagePlaceholder /> },
+  { id: 'concours-edit', label: 'Modifier un concours', parent: 'concours', element: withConcours(() => <PagePlaceholder />) },
+  { id: 'concours-partie', label: 'Parties', parent: 'concours-edit', element: withConcours(() => <PagePlaceholder />) },
+  { id: 'settings', label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage /> },
+];
+
 /** The page the main window shows for a page id; null leaves the page area empty. */
 export function pageFor(page: string, editingConcoursId: number | null): ReactNode {
-  switch (page) {
-    case 'dashboard':
-      return <DashboardPlaceholder />;
-    case 'concours':
-    case 'concours-new':
-      return <PagePlaceholder />;
-    case 'concours-edit':
-    case 'concours-partie':
-      return editingConcoursId !== null ? <PagePlaceholder /> : null;
-    case 'settings':
-      return <SettingsPage />;
-    default:
-      return null;
-  }
+  const route = ROUTES.find((r) => r.id === page);
+  return route ? route.element(editingConcoursId) : null;
 }

@@ -3,9 +3,8 @@
 // covers what, and the page heading.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { call, launch, root, switchTo, until } from '../lib/harness.mjs';
+import { call, launch, switchTo, until } from '../lib/harness.mjs';
+import { pageOf } from '../lib/page.mjs';
 
 const REM = 16;
 const entry = (label) => `//aside[@aria-label='Menu principal']//button[normalize-space(.)='${label}']`;
@@ -35,20 +34,9 @@ const SIDEBARS = `
     };
   });`;
 
-function pageOf(driver) {
-  const ids = (found) => found.map((e) => Object.values(e)[0]);
-  const p = {
-    findAll: async (xpath) => ids(await driver.findElements('xpath', xpath)),
-    /** The first match that is drawn: the narrow window keeps the hidden side bar in the page. */
-    find: (xpath, timeoutMs = 10000) =>
-      until(xpath, async () => {
-        for (const id of await p.findAll(xpath)) if (await driver.isElementDisplayed(id)) return id;
-        return null;
-      }, timeoutMs),
-    click: async (xpath) => driver.elementClick(await p.find(xpath)),
-    exec: (script, args = []) => driver.executeScript(script, args),
-    heading: () => p.exec('const h = document.querySelector("header h1"); return h ? h.textContent : null;'),
-    waitHeading: (text) => until(`heading ${text}`, async () => (await p.heading()) === text, 10000),
+function sidebarPage(driver) {
+  const p = pageOf(driver);
+  Object.assign(p, {
     sidebars: () => p.exec(SIDEBARS),
     /** Waits until exactly one side bar shows and `test` holds for it; gives it. */
     sidebar: (what, test = () => true, timeoutMs = 10000) =>
@@ -60,7 +48,7 @@ function pageOf(driver) {
     barButton: (label) =>
       p.exec('const b = document.querySelector(`button[aria-label="${arguments[0]}"]`); return !!b && b.checkVisibility();', [label]),
     viewport: () => p.exec('return [innerWidth, innerHeight];'),
-  };
+  });
   return p;
 }
 
@@ -73,7 +61,7 @@ describe('collapsing the side bar', () => {
   before(async () => {
     app = await launch();
     await switchTo(app.driver, 'main', 30000);
-    page = pageOf(app.driver);
+    page = sidebarPage(app.driver);
     await page.waitHeading('Accueil');
   });
   after(() => app?.stop());
@@ -171,7 +159,7 @@ describe('the drawer in a narrow window', () => {
   before(async () => {
     app = await launch();
     await switchTo(app.driver, 'main', 30000);
-    page = pageOf(app.driver);
+    page = sidebarPage(app.driver);
     await page.waitHeading('Accueil');
   });
   after(() => app?.stop());
@@ -233,8 +221,7 @@ describe('the drawer in a narrow window', () => {
       };`);
     assert.deepEqual({ ...cover, colour: undefined }, { page: true, titleBar: true, drawer: true, colour: undefined });
     assert.match(cover.colour, /^(rgba\(0, 0, 0, 0\.5\)|oklab\(0 0 0 \/ 0\.5\)|color\(srgb 0 0 0 \/ 0\.5\))$/);
-    mkdirSync(join(root, 'tests', 'e2e', 'artifacts'), { recursive: true });
-    writeFileSync(join(root, 'tests', 'e2e', 'artifacts', 'frame-drawer.png'), Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+    await page.screenshot('frame-drawer');
 
     await page.click(entry('Paramètres'));
     await page.waitHeading('Paramètres');

@@ -3,35 +3,16 @@
 // palette go to tests/e2e/artifacts/ for a person to look at.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { call, launch, root, switchTo, until } from '../lib/harness.mjs';
+import { call, launch, switchTo, until } from '../lib/harness.mjs';
+import { pageOf } from '../lib/page.mjs';
 
-const artifacts = join(root, 'tests', 'e2e', 'artifacts');
 const entry = (label) => `//aside[@aria-label='Menu principal']//button[normalize-space(.)='${label}']`;
 const TRAIL = "//nav[@aria-label='Fil d’Ariane']";
 
-/** Page helpers over one driver session. */
-function pageOf(driver) {
-  const ids = (found) => found.map((e) => Object.values(e)[0]);
-  const p = {
-    findAll: async (xpath) => ids(await driver.findElements('xpath', xpath)),
-    find: (xpath, timeoutMs = 10000) => until(xpath, async () => (await p.findAll(xpath))[0], timeoutMs),
-    click: async (xpath) => driver.elementClick(await p.find(xpath)),
-    exec: (script, args = []) => driver.executeScript(script, args),
-    heading: () => driver.executeScript('const h = document.querySelector("header h1"); return h ? h.textContent : null;', []),
-    trail: () =>
-      driver.executeScript(
-        'return Array.from(document.querySelectorAll(\'nav[aria-label="Fil d’Ariane"] li:not([aria-hidden])\')).map((li) => li.textContent);',
-        [],
-      ),
-    waitHeading: (text) => until(`heading ${text}`, async () => (await p.heading()) === text, 10000),
-    theme: () => driver.executeScript('return document.documentElement.getAttribute("data-theme");', []),
-    async screenshot(name) {
-      mkdirSync(artifacts, { recursive: true });
-      writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
-    },
-  };
+/** The shared page helpers, and the document's palette. */
+function framePage(driver) {
+  const p = pageOf(driver);
+  p.theme = () => p.exec('return document.documentElement.getAttribute("data-theme");');
   return p;
 }
 
@@ -42,7 +23,7 @@ describe('main window frame', () => {
   before(async () => {
     app = await launch();
     await switchTo(app.driver, 'main', 30000);
-    page = pageOf(app.driver);
+    page = framePage(app.driver);
     await page.find('//header//h1', 15000);
   });
   after(() => app?.stop());
@@ -139,7 +120,7 @@ describe('the chosen palette at the next start', () => {
       await first.stop();
     });
     await switchTo(first.driver, 'main', 30000);
-    const page = pageOf(first.driver);
+    const page = framePage(first.driver);
     await page.click(entry('Paramètres'));
     await page.click("//select[@id='theme-select']/option[normalize-space(.)='Rouge']");
     await until('the stored setting', async () => (await call(first.driver, 'get_setting_command', { code: 'theme', default: 'default' })).ok === 'red');
@@ -148,10 +129,10 @@ describe('the chosen palette at the next start', () => {
 
     second = await launch({ dataDir: first.dataDir });
     await switchTo(second.driver, 'splash');
-    const splash = pageOf(second.driver);
+    const splash = framePage(second.driver);
     assert.equal(await splash.exec('return localStorage.getItem("theme");'), 'red');
     await until('the splash in red', async () => (await splash.theme()) === 'red');
     await switchTo(second.driver, 'main', 30000);
-    await until('the main window in red', async () => (await pageOf(second.driver).theme()) === 'red');
+    await until('the main window in red', async () => (await framePage(second.driver).theme()) === 'red');
   });
 });
