@@ -3,7 +3,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 
-// One page bundle for every window: a single module script and a single style sheet,
+// One page bundle for every window (pages shown later come as chunks loaded on first use),
 // images always emitted as files so that the embedded asset table stays small and fixed.
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),

@@ -1,8 +1,14 @@
 // The pages of the main window: each page's id, label, parent (for the trail and the
 // back arrow) and what the page area shows for it.
-import type { ReactNode } from 'react';
-import { DashboardPlaceholder, PagePlaceholder } from './PagePlaceholder';
+import { lazy, type ReactNode } from 'react';
+import { DashboardPage } from './DashboardPage';
 import { SettingsPage } from './SettingsPage';
+
+// The tournament and round pages are loaded when first shown.
+const ConcoursListPage = lazy(() => import('../concours/ConcoursListPage'));
+const ConcoursNewPage = lazy(() => import('../concours/ConcoursNewPage'));
+const ConcoursEditPage = lazy(() => import('../concours/ConcoursEditPage'));
+const PartiesPage = lazy(() => import('../parties/PartiesPage'));
 
 export type PageId = 'dashboard' | 'concours' | 'concours-new' | 'concours-edit' | 'concours-partie' | 'settings';
 
@@ -20,11 +26,21 @@ export interface Route extends PageEntry {
 const withConcours = (show: (id: number) => ReactNode) => (id: number | null) => (id !== null ? show(id) : null);
 
 export const ROUTES: readonly Route[] = [
-  { id: 'dashboard', label: 'Accueil', parent: null, element: () => <DashboardPlaceholder /> },
-  { id: 'concours', label: 'Concours', parent: 'dashboard', element: () => <PagePlaceholder /> },
-  { id: 'concours-new', label: 'Nouveau concours', parent: 'concours', element: () => <PagePlaceholder /> },
-  { id: 'concours-edit', label: 'Modifier un concours', parent: 'concours', element: withConcours(() => <PagePlaceholder />) },
-  { id: 'concours-partie', label: 'Parties', parent: 'concours-edit', element: withConcours(() => <PagePlaceholder />) },
+  { id: 'dashboard', label: 'Accueil', parent: null, element: () => <DashboardPage /> },
+  { id: 'concours', label: 'Concours', parent: 'dashboard', element: () => <ConcoursListPage /> },
+  { id: 'concours-new', label: 'Nouveau concours', parent: 'concours', element: () => <ConcoursNewPage /> },
+  {
+    id: 'concours-edit',
+    label: 'Modifier un concours',
+    parent: 'concours',
+    element: withConcours((id) => <ConcoursEditPage key={id} concoursId={id} />),
+  },
+  {
+    id: 'concours-partie',
+    label: 'Parties',
+    parent: 'concours-edit',
+    element: withConcours((id) => <PartiesPage key={id} concoursId={id} />),
+  },
   { id: 'settings', label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage /> },
 ];
 

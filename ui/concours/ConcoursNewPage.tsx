@@ -1,0 +1,6 @@
+// Being built.
+import { PagePlaceholder } from '../shell/PagePlaceholder';
+
+export default function ConcoursNewPage() {
+  return <PagePlaceholder />;
+}

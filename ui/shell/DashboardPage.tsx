@@ -1,0 +1,6 @@
+// Being built: the home page.
+import { DashboardPlaceholder } from './PagePlaceholder';
+
+export function DashboardPage() {
+  return <DashboardPlaceholder />;
+}
