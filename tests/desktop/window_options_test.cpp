@@ -1,4 +1,4 @@
-#include "desktop/host.hpp"
+#include "desktop/gtk_host.hpp"
 
 #include <gtest/gtest.h>
 

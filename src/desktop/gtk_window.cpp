@@ -1,0 +1,356 @@
+// A window of the GTK layer: a GtkWindow holding one WebKitWebView, its
+// signals reported to the bridge through WindowEvents.
+#include "desktop/gobject_ptr.hpp"
+#include "desktop/gtk_host.hpp"
+#include "desktop/gtk_window.hpp"
+#include "desktop/protocol.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace dv::desktop {
+
+namespace {
+
+// How long a show waits for the page's first frame before showing anyway.
+constexpr guint first_frame_deadline_ms = 4000;
+
+bool navigation_allowed(std::string_view uri) {
+    return is_app_origin(uri) || uri == "about:blank" || uri.starts_with("blob:app://localhost/") ||
+           uri.starts_with("data:");
+}
+
+}  // namespace
+
+GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitWebContext* context,
+                           bool automation, const std::string& default_title)
+    : Window(o), events_(events) {
+    GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(win));
+    GtkWindow* gw = gtk_.get();
+    gtk_window_set_title(gw, o.title ? o.title->c_str() : default_title.c_str());
+    gtk_window_set_role(gw, o.label.c_str());
+    gtk_window_set_default_size(gw, o.width, o.height);
+    gtk_window_set_decorated(gw, o.decorations);
+    gtk_window_set_deletable(gw, o.closable);
+    gtk_window_set_focus_on_map(gw, o.focus);
+    if (o.center) gtk_window_set_position(gw, GTK_WIN_POS_CENTER);
+    fixed_width_ = o.width;
+    fixed_height_ = o.height;
+    apply_size_hints();
+    if (o.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win))) gtk_widget_set_visual(win, visual);
+        gtk_widget_set_app_paintable(win, !o.background);
+    }
+    if (o.background) {
+        // Fills the window from its first frame until the web view has drawn.
+        char css[64];
+        std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", o.background->r,
+                      o.background->g, o.background->b);
+        auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(win), GTK_STYLE_PROVIDER(provider.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+
+    content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "dv", nullptr);
+    connect(content_.get(), "script-message-with-reply-received::dv",
+            G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                auto message = wrap_js_args(value);
+                auto id = static_cast<std::int64_t>(message->number("id").value_or(0));
+                w->events_.message(*w, *message, make_page_reply(reply, jsc_value_get_context(value), id));
+                return TRUE;
+            }));
+
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                     "user-content-manager", content_.get(),
+                                                     "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                                     nullptr));
+    view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, automation);
+    // Under automation the pages' console goes to the standard output, for the test logs.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation);
+    GdkRGBA bg{1, 1, 1, 1};
+    if (o.transparent) bg = GdkRGBA{0, 0, 0, 0};
+    if (o.background)
+        bg = GdkRGBA{o.background->r / 255.0, o.background->g / 255.0, o.background->b / 255.0,
+                     o.background->a / 255.0};
+    webkit_web_view_set_background_color(view_.get(), &bg);
+    gtk_container_add(GTK_CONTAINER(win), view_widget);
+    connect_view_signals();
+    connect_window_signals();
+}
+
+GtkWebWindow::~GtkWebWindow() {
+    cancel_show_wait();
+    // No signal may reach this object once it is gone.
+    for (gpointer object : {static_cast<gpointer>(content_.get()), static_cast<gpointer>(view_.get()),
+                            static_cast<gpointer>(gtk_.get())})
+        if (object) g_signal_handlers_disconnect_by_data(object, this);
+    if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(gtk_.get()));
+}
+
+void GtkWebWindow::add_script(const std::string& source) {
+    WebKitUserScript* s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), s);
+    webkit_user_script_unref(s);
+}
+
+void GtkWebWindow::load(const std::string& address) {
+    webkit_web_view_load_uri(view_.get(), address.c_str());
+    gtk_widget_show(GTK_WIDGET(view_.get()));
+    if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_.get()));
+}
+
+void GtkWebWindow::connect(gpointer object, const char* signal, GCallback callback) {
+    g_signal_connect(object, signal, callback, this);
+}
+
+void GtkWebWindow::connect_view_signals() {
+    // Only pages of the app origin are shown; links elsewhere go to the opener.
+    connect(view_.get(), "decide-policy",
+            G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                           gpointer) -> gboolean {
+                if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+                const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                if (navigation_allowed(uri ? uri : "")) return FALSE;
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }));
+    connect(view_.get(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer data) {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                if (e == WEBKIT_LOAD_COMMITTED) w->own_listeners.clear();
+                if (e == WEBKIT_LOAD_FINISHED) {
+                    w->loaded_ = true;
+                    if (w->show_waiting_) w->map_then_wait_for_frame();
+                }
+            }));
+    connect(view_.get(), "load-failed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                w->loaded_ = true;  // shown all the same: the window must not stay hidden
+                return FALSE;
+            }));
+    connect(view_.get(), "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                w->last_press_.button = e->button;
+                w->last_press_.x_root = static_cast<gint>(e->x_root);
+                w->last_press_.y_root = static_cast<gint>(e->y_root);
+                w->last_press_.time = e->time;
+                w->last_press_.valid = true;
+                return FALSE;
+            }));
+    connect(view_.get(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                if (!w->events_.close_requested(*w)) w->destroy();
+            }));
+    connect(view_.get(), "web-process-terminated",
+            G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                std::fprintf(stderr, "Processus web de la fenêtre %s arrêté (%d)\n", w->label.c_str(),
+                             static_cast<int>(reason));
+            }));
+}
+
+void GtkWebWindow::connect_window_signals() {
+    GtkWindow* win = gtk_.get();
+    connect(win, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                GdkWindow* gdk = gtk_widget_get_window(widget);
+                if (!gdk) return;
+                int f = GDK_FUNC_ALL;
+                // GDK_FUNC_ALL with other bits means "all but these".
+                if (!w->options.maximizable) f |= GDK_FUNC_MAXIMIZE;
+                if (!w->options.minimizable) f |= GDK_FUNC_MINIMIZE;
+                if (!w->options.closable) f |= GDK_FUNC_CLOSE;
+                if (!w->options.resizable) f |= GDK_FUNC_RESIZE;
+                if (f != GDK_FUNC_ALL) gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(f));
+                w->apply_size_hints();  // the monitor is known now
+            }));
+    connect(win, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                return w->events_.close_requested(*w) ? TRUE : FALSE;
+            }));
+    connect(win, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                bool fs = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+                if ((e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && fs != w->fullscreen_) {
+                    w->fullscreen_ = fs;
+                    w->apply_size_hints();
+                }
+                return FALSE;
+            }));
+    connect(win, "configure-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* e, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                int s = std::max(1, gtk_widget_get_scale_factor(widget));
+                int width = e->width * s;
+                int height = e->height * s;
+                if (width != w->last_width_ || height != w->last_height_) w->events_.resized(*w, width, height);
+                w->last_width_ = width;
+                w->last_height_ = height;
+                return FALSE;
+            }));
+    connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                w->destroyed_ = true;
+                w->finish_show();
+                w->events_.gone(*w);
+            }));
+}
+
+// A fixed size is held by min = max size hints on a GTK-resizable window:
+// GTK's own fixed mode sizes the window to the web view's natural size, which
+// follows its contents, so such a window could never shrink. A minimum size
+// never exceeds the work area of the window's monitor, so that a small or
+// scaled screen still shows the whole window, its buttons included.
+void GtkWebWindow::apply_size_hints() const {
+    GdkGeometry g{};
+    int mask = 0;
+    if (!options.resizable && !fullscreen_) {
+        g.min_width = g.max_width = fixed_width_;
+        g.min_height = g.max_height = fixed_height_;
+        mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+    } else if (options.resizable && (options.min_width || options.min_height)) {
+        Size fit = fit_minimum_size({options.min_width.value_or(1), options.min_height.value_or(1)}, work_area());
+        g.min_width = fit.width;
+        g.min_height = fit.height;
+        mask = GDK_HINT_MIN_SIZE;
+    }
+    gtk_window_set_geometry_hints(gtk_.get(), nullptr, &g, static_cast<GdkWindowHints>(mask));
+}
+
+std::optional<LogicalArea> GtkWebWindow::work_area() const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtk_.get()));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gtk_.get()));
+    GdkMonitor* m = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+    if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+    if (!m) return std::nullopt;
+    GdkRectangle r;
+    gdk_monitor_get_workarea(m, &r);
+    return LogicalArea{r.width, r.height};
+}
+
+int GtkWebWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(gtk_.get()))); }
+
+bool GtkWebWindow::page_is_local() const {
+    const gchar* uri = destroyed_ ? nullptr : webkit_web_view_get_uri(view_.get());
+    return uri && is_app_origin(uri);
+}
+
+void GtkWebWindow::run_script(const std::string& source) {
+    if (destroyed_) return;
+    webkit_web_view_evaluate_javascript(view_.get(), source.c_str(), static_cast<gssize>(source.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkWebWindow::maximize() { gtk_window_maximize(gtk_.get()); }
+void GtkWebWindow::unmaximize() { gtk_window_unmaximize(gtk_.get()); }
+bool GtkWebWindow::is_maximized() const { return gtk_window_is_maximized(gtk_.get()); }
+void GtkWebWindow::minimize() { gtk_window_iconify(gtk_.get()); }
+void GtkWebWindow::hide() { gtk_widget_hide(GTK_WIDGET(gtk_.get())); }
+void GtkWebWindow::focus() { gtk_window_present(gtk_.get()); }
+void GtkWebWindow::destroy() {
+    if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(gtk_.get()));
+}
+
+// A window is put on screen once its page has loaded, and the answer waits
+// for the page's first frame after that: until then the window shows its
+// background colour, and whoever waits (the splash) stays on top.
+void GtkWebWindow::show(std::function<void()> shown) {
+    if (destroyed_ || gtk_widget_get_visible(GTK_WIDGET(gtk_.get()))) {
+        if (!destroyed_) gtk_window_present(gtk_.get());
+        return shown();
+    }
+    show_callbacks_.push_back(std::move(shown));
+    if (show_waiting_) return;
+    show_waiting_ = true;
+    deadline_ = g_timeout_add(first_frame_deadline_ms, +[](gpointer data) -> gboolean {
+        auto* w = static_cast<GtkWebWindow*>(data);
+        w->deadline_ = 0;
+        if (!w->destroyed_) gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
+        w->finish_show();
+        return G_SOURCE_REMOVE;
+    }, this);
+    if (loaded_) map_then_wait_for_frame();
+}
+
+void GtkWebWindow::map_then_wait_for_frame() {
+    if (frame_wait_started_) return;
+    frame_wait_started_ = true;
+    gtk_widget_show(GTK_WIDGET(gtk_.get()));
+    // Two animation frames after mapping: the first one drawn has reached the screen.
+    static constexpr char script[] =
+        "return new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); }); });";
+    webkit_web_view_call_async_javascript_function(
+        view_.get(), script, -1, nullptr, nullptr, nullptr, cancel_.get(),
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            GError* e = nullptr;
+            GObjectPtr<JSCValue> v = GObjectPtr<JSCValue>::adopt(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &e));
+            GErrorPtr error(e);
+            if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+            static_cast<GtkWebWindow*>(data)->finish_show();
+        },
+        this);
+}
+
+void GtkWebWindow::finish_show() {
+    if (deadline_) g_source_remove(std::exchange(deadline_, 0));
+    show_waiting_ = false;
+    frame_wait_started_ = false;
+    for (auto& done : std::exchange(show_callbacks_, {})) done();
+}
+
+void GtkWebWindow::cancel_show_wait() {
+    if (deadline_) g_source_remove(std::exchange(deadline_, 0));
+    g_cancellable_cancel(cancel_.get());
+}
+
+void GtkWebWindow::set_fullscreen(bool on) {
+    // A fixed size is a min = max hint, which keeps the window manager from
+    // filling the screen: lift it while full screen.
+    fullscreen_ = on;
+    apply_size_hints();
+    if (on) gtk_window_fullscreen(gtk_.get());
+    else gtk_window_unfullscreen(gtk_.get());
+}
+
+void GtkWebWindow::move_to(double x, double y) {
+    int s = scale();
+    gtk_window_move(gtk_.get(), static_cast<int>(std::lround(x / s)), static_cast<int>(std::lround(y / s)));
+}
+
+void GtkWebWindow::resize_to(double width, double height) {
+    int s = scale();
+    int lw = static_cast<int>(std::lround(width / s)), lh = static_cast<int>(std::lround(height / s));
+    if (!options.resizable) {
+        fixed_width_ = lw;
+        fixed_height_ = lh;
+        apply_size_hints();
+    }
+    gtk_window_resize(gtk_.get(), lw, lh);
+}
+
+bool GtkWebWindow::start_dragging() {
+    if (!last_press_.valid) return false;
+    gtk_window_begin_move_drag(gtk_.get(), static_cast<gint>(last_press_.button), last_press_.x_root,
+                               last_press_.y_root, last_press_.time);
+    return true;
+}
+
+GtkWindow* native_window(Window& w) { return static_cast<GtkWebWindow&>(w).gtk(); }
+
+}  // namespace dv::desktop
