@@ -86,7 +86,7 @@ std::string page_content_policy(std::span<const std::string_view> script_hashes)
     std::string scripts = "'self'";
     for (std::string_view h : script_hashes) scripts += " 'sha256-" + std::string(h) + "'";
     return "default-src 'none'; script-src " + scripts +
-           "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+           "; style-src 'self' 'unsafe-inline'; style-src-attr 'none'; img-src 'self' data: blob:; font-src 'self' data:; "
            "connect-src 'self' blob:; frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; "
            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
