@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-noto-color-emoji
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nodejs
-  xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
+  xvfb xauth openbox x11-xserver-utils x11-apps webkit2gtk-driver xdotool
   minisign python3
 )
 

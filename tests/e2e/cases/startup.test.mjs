@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { launch, switchTo, pages, call, until, sleep, visibleWindows, runPlain } from '../lib/harness.mjs';
+import { grabScreen, setRootColour } from '../lib/screen.mjs';
 
 test('splash, then the maximised main window; commands answered; closing main ends with 0', async (t) => {
   const app = await launch();
@@ -128,4 +129,43 @@ test('no usable data folder: exit code 101 and the message on the error output',
 
 test('without --automation the program refuses to be driven', async () => {
   await assert.rejects(launch({ args: [], sessionTimeoutMs: 6000 }));
+});
+
+test('from splash to main the screen never shows a black, see-through or empty main window', async (t) => {
+  // A root colour no page uses: a see-through window would show it.
+  const root = [255, 0, 255];
+  setRootColour('#ff00ff');
+  t.after(() => setRootColour('#000000'));
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  // Outside the splash (centred, 520 × 360 on 1600 × 900): the title bar, the side bar, the page area.
+  const points = { 'title bar': [1300, 15], 'side bar': [100, 800], 'page area': [1300, 800] };
+  const samples = [];
+  let splashGoneAt = null;
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline && (splashGoneAt === null || samples.length < splashGoneAt + 10)) {
+    const screen = grabScreen();
+    samples.push(Object.fromEntries(Object.entries(points).map(([name, [x, y]]) => [name, screen.pixel(x, y)])));
+    if (splashGoneAt === null && (await visibleWindows('Donnevale')).length === 0) splashGoneAt = samples.length;
+  }
+  assert.ok(splashGoneAt !== null, 'the splash closed');
+  const same = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+  const black = (c) => c.every((v) => v < 24);
+  for (const name of Object.keys(points)) {
+    const seen = samples.map((s) => s[name]);
+    const first = seen.findIndex((c) => !same(c, root));
+    assert.ok(first >= 0, `${name}: the main window came`);
+    const after = seen.slice(first);
+    assert.ok(!after.some(black), `${name}: black at sample ${first + after.findIndex(black)} of ${seen.length}`);
+    assert.ok(!after.some((c) => same(c, root)), `${name}: see-through after it came`);
+  }
+  // The first colour of the page area is already the page's background.
+  const firstPage = samples.map((s) => s['page area']).find((c) => !same(c, root));
+  const lastPage = samples.at(-1)['page area'];
+  assert.ok(same(firstPage, lastPage), `page area first ${firstPage}, drawn ${lastPage}`);
+  // The frame is drawn before the splash goes: its title bar is in colour, not in the background.
+  const titleWhenSplashWent = samples[splashGoneAt - 1]['title bar'];
+  assert.ok(!same(titleWhenSplashWent, lastPage), `title bar ${titleWhenSplashWent} when the splash closed`);
 });
