@@ -100,7 +100,9 @@ public:
 
     std::expected<std::unique_ptr<Window>, std::string> create_window(
         const WindowOptions& options, const std::string& address, const std::vector<std::string>& scripts) override {
-        auto w = std::make_unique<GtkWebWindow>(options, events_, context_.get(), options_.automation,
+        Window* first = events_.first_window();
+        WebKitWebView* related = first ? static_cast<GtkWebWindow*>(first)->view() : nullptr;
+        auto w = std::make_unique<GtkWebWindow>(options, events_, context_.get(), related, options_.automation,
                                                 config_.identity.product_name);
         for (const std::string& s : scripts) w->add_script(s);
         w->load(address);

@@ -24,7 +24,7 @@ bool navigation_allowed(std::string_view uri) {
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitWebContext* context,
-                           bool automation, const std::string& default_title)
+                           WebKitWebView* related, bool automation, const std::string& default_title)
     : Window(o), events_(events) {
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(win));
@@ -66,10 +66,14 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
                 return TRUE;
             }));
 
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "user-content-manager", content_.get(),
-                                                     "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                                     nullptr));
+    // Every window's page runs in one web process: a window more costs its
+    // page, not a process of its own.
+    GtkWidget* view_widget = GTK_WIDGET(
+        // (A related view is driven by automation as the first one is.)
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content_.get(),
+                               nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_.get(),
+                               "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
     view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -291,9 +295,18 @@ void GtkWebWindow::map_then_wait_for_frame() {
     if (frame_wait_started_) return;
     frame_wait_started_ = true;
     gtk_widget_show(GTK_WIDGET(gtk_.get()));
-    // Two animation frames after mapping: the first one drawn has reached the screen.
-    static constexpr char script[] =
-        "return new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); }); });";
+    // The page's first contentful paint (its frame, not only its background),
+    // then two animation frames: that frame has reached the screen.
+    static constexpr char script[] = R"JS(return new Promise(function (done) {
+  function frames() { requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); }); }
+  var name = "first-contentful-paint";
+  if (performance.getEntriesByName(name).length) return frames();
+  new PerformanceObserver(function (list, observer) {
+    if (!list.getEntriesByName(name).length) return;
+    observer.disconnect();
+    frames();
+  }).observe({ type: "paint", buffered: true });
+});)JS";
     webkit_web_view_call_async_javascript_function(
         view_.get(), script, -1, nullptr, nullptr, nullptr, cancel_.get(),
         +[](GObject* source, GAsyncResult* result, gpointer data) {

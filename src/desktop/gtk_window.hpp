@@ -13,8 +13,9 @@ namespace dv::desktop {
 
 class GtkWebWindow final : public Window {
 public:
-    GtkWebWindow(const WindowOptions& options, WindowEvents& events, WebKitWebContext* context, bool automation,
-                 const std::string& default_title);
+    // related: a view whose web process the new view shares, or null.
+    GtkWebWindow(const WindowOptions& options, WindowEvents& events, WebKitWebContext* context,
+                 WebKitWebView* related, bool automation, const std::string& default_title);
     ~GtkWebWindow() override;
 
     void add_script(const std::string& source);
