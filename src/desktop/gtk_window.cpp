@@ -14,7 +14,7 @@ namespace dv::desktop {
 namespace {
 
 // How long a show waits for the page's first frame before showing anyway.
-constexpr guint first_frame_deadline_ms = 4000;
+constexpr guint first_frame_deadline_ms = 10000;
 
 bool navigation_allowed(std::string_view uri) {
     return is_app_origin(uri) || uri == "about:blank" || uri.starts_with("blob:app://localhost/") ||
