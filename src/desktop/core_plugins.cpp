@@ -125,7 +125,7 @@ public:
         if (op == "is_maximized") return reply->ok(target->is_maximized() ? "true" : "false"), true;
         if (op == "show") {
             // Answered once the window is on screen with its page drawn.
-            target->show([reply] { reply->ok("null"); });
+            target->show(&call.window, [reply] { reply->ok("null"); });
             return true;
         }
         if (op == "maximize") target->maximize();

@@ -80,12 +80,11 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
     webkit_settings_set_enable_developer_extras(settings, automation);
     // Under automation the pages' console goes to the standard output, for the test logs.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation);
-    GdkRGBA bg{1, 1, 1, 1};
-    if (o.transparent) bg = GdkRGBA{0, 0, 0, 0};
+    if (o.transparent) background_ = GdkRGBA{0, 0, 0, 0};
     if (o.background)
-        bg = GdkRGBA{o.background->r / 255.0, o.background->g / 255.0, o.background->b / 255.0,
-                     o.background->a / 255.0};
-    webkit_web_view_set_background_color(view_.get(), &bg);
+        background_ = GdkRGBA{o.background->r / 255.0, o.background->g / 255.0, o.background->b / 255.0,
+                              o.background->a / 255.0};
+    webkit_web_view_set_background_color(view_.get(), &background_);
     gtk_container_add(GTK_CONTAINER(win), view_widget);
     connect_view_signals();
     connect_window_signals();
@@ -148,6 +147,18 @@ void GtkWebWindow::connect_view_signals() {
                 w->loaded_ = true;  // shown all the same: the window must not stay hidden
                 return FALSE;
             }));
+    g_signal_connect_after(view_.get(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                if (w->covered_) {
+                    // The web view has drawn (its frames keep coming), then is hidden.
+                    gdk_cairo_set_source_rgba(cr, &w->background_);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                    cairo_paint(cr);
+                } else {
+                    w->drawn_uncovered_ = true;
+                }
+                return FALSE;
+            }), this);
     connect(view_.get(), "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 w->last_press_.button = e->button;
@@ -270,10 +281,11 @@ void GtkWebWindow::destroy() {
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(gtk_.get()));
 }
 
-// A window is put on screen once its page has loaded, and the answer waits
-// for the page's first frame after that: until then the window shows its
-// background colour, and whoever waits (the splash) stays on top.
-void GtkWebWindow::show(std::function<void()> shown) {
+// A window is put on screen once its page has loaded, covered in its
+// background colour; the answer waits until the page has painted its content
+// at the window's size and that frame has been drawn into the window, so
+// that whoever waits (the splash) goes only once the page is on screen.
+void GtkWebWindow::show(Window* asked_by, std::function<void()> shown) {
     if (destroyed_ || gtk_widget_get_visible(GTK_WIDGET(gtk_.get()))) {
         if (!destroyed_) gtk_window_present(gtk_.get());
         return shown();
@@ -281,10 +293,23 @@ void GtkWebWindow::show(std::function<void()> shown) {
     show_callbacks_.push_back(std::move(shown));
     if (show_waiting_) return;
     show_waiting_ = true;
+    // A newly mapped window comes in front: meanwhile the asking window (the
+    // splash) is kept above, else this one would hide it, still empty.
+    GtkWindow* asker = asked_by && asked_by != this ? native_window(*asked_by) : nullptr;
+    GdkWindow* asker_gdk = asker ? gtk_widget_get_window(GTK_WIDGET(asker)) : nullptr;
+    if (asker_gdk && gtk_widget_get_mapped(GTK_WIDGET(asker)) &&
+        !(gdk_window_get_state(asker_gdk) & GDK_WINDOW_STATE_ABOVE)) {
+        kept_above_ = GObjectPtr<GtkWindow>::ref(asker);
+        gtk_window_set_keep_above(asker, TRUE);
+    }
     deadline_ = g_timeout_add(first_frame_deadline_ms, +[](gpointer data) -> gboolean {
         auto* w = static_cast<GtkWebWindow*>(data);
         w->deadline_ = 0;
-        if (!w->destroyed_) gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
+        if (!w->destroyed_) {
+            gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
+            w->covered_ = false;
+            gtk_widget_queue_draw(GTK_WIDGET(w->view_.get()));
+        }
         w->finish_show();
         return G_SOURCE_REMOVE;
     }, this);
@@ -294,12 +319,25 @@ void GtkWebWindow::show(std::function<void()> shown) {
 void GtkWebWindow::map_then_wait_for_frame() {
     if (frame_wait_started_) return;
     frame_wait_started_ = true;
+    covered_ = true;
     gtk_widget_show(GTK_WIDGET(gtk_.get()));
-    // The page's first contentful paint (its frame, not only its background),
-    // then two animation frames: that frame has reached the screen.
+    probe_page_frame();
+}
+
+// Answers the page's size once it has had its first contentful paint and two
+// animation frames in a row at one size: the first of them was painted at that
+// size, and its pixels were sent to this process before the answer.
+void GtkWebWindow::probe_page_frame() {
     static constexpr char script[] = R"JS(return new Promise(function (done) {
-  function frames() { requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); }); }
-  var name = "first-contentful-paint";
+  var name = "first-contentful-paint", last = "";
+  function frames() {
+    requestAnimationFrame(function () {
+      var size = innerWidth + " " + innerHeight;
+      if (size === last) return done([innerWidth, innerHeight]);
+      last = size;
+      frames();
+    });
+  }
   if (performance.getEntriesByName(name).length) return frames();
   new PerformanceObserver(function (list, observer) {
     if (!list.getEntriesByName(name).length) return;
@@ -315,13 +353,54 @@ void GtkWebWindow::map_then_wait_for_frame() {
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &e));
             GErrorPtr error(e);
             if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-            static_cast<GtkWebWindow*>(data)->finish_show();
+            auto* w = static_cast<GtkWebWindow*>(data);
+            if (w->destroyed_ || !w->show_waiting_) return;
+            if (v && jsc_value_is_array(v.get())) {
+                auto side = [&](guint i) {
+                    auto n = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property_at_index(v.get(), i));
+                    return jsc_value_to_int32(n.get());
+                };
+                GtkWidget* view = GTK_WIDGET(w->view_.get());
+                // The window's size changed since (a maximise taking effect): wait for the page to follow.
+                if (side(0) != gtk_widget_get_allocated_width(view) || side(1) != gtk_widget_get_allocated_height(view))
+                    return w->probe_page_frame();
+            }
+            w->reveal_page();  // (a page that fails the probe is shown as it is)
         },
         this);
 }
 
+// Lifts the cover and answers after the next paint of the window that drew
+// the web view.
+void GtkWebWindow::reveal_page() {
+    covered_ = false;
+    drawn_uncovered_ = false;
+    GtkWidget* view = GTK_WIDGET(view_.get());
+    gtk_widget_queue_draw(view);
+    if (after_paint_) return;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gtk_.get()));
+    GdkFrameClock* clock = gdk ? gdk_window_get_frame_clock(gdk) : nullptr;
+    if (!clock) return finish_show();
+    clock_ = GObjectPtr<GdkFrameClock>::ref(clock);
+    after_paint_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                        auto* w = static_cast<GtkWebWindow*>(data);
+                                        if (w->drawn_uncovered_) w->finish_show();
+                                    }), this);
+}
+
+void GtkWebWindow::stop_watching_paints() {
+    if (after_paint_) g_signal_handler_disconnect(clock_.get(), std::exchange(after_paint_, 0));
+    clock_.reset();
+}
+
 void GtkWebWindow::finish_show() {
     if (deadline_) g_source_remove(std::exchange(deadline_, 0));
+    stop_watching_paints();
+    if (release_asker() && !destroyed_) {
+        // In front now, as a window shown at once would be.
+        if (options.focus) gtk_window_present(gtk_.get());
+        else gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(gtk_.get())));
+    }
     show_waiting_ = false;
     frame_wait_started_ = false;
     for (auto& done : std::exchange(show_callbacks_, {})) done();
@@ -329,7 +408,16 @@ void GtkWebWindow::finish_show() {
 
 void GtkWebWindow::cancel_show_wait() {
     if (deadline_) g_source_remove(std::exchange(deadline_, 0));
+    stop_watching_paints();
+    release_asker();
     g_cancellable_cancel(cancel_.get());
+}
+
+bool GtkWebWindow::release_asker() {
+    if (!kept_above_) return false;
+    gtk_window_set_keep_above(kept_above_.get(), FALSE);
+    kept_above_.reset();
+    return true;
 }
 
 void GtkWebWindow::set_fullscreen(bool on) {

@@ -29,7 +29,7 @@ public:
     void unmaximize() override;
     bool is_maximized() const override;
     void minimize() override;
-    void show(std::function<void()> shown) override;
+    void show(Window* asked_by, std::function<void()> shown) override;
     void hide() override;
     void focus() override;
     void destroy() override;
@@ -46,8 +46,12 @@ private:
     std::optional<LogicalArea> work_area() const;
     int scale() const;
     void map_then_wait_for_frame();
+    void probe_page_frame();
+    void reveal_page();
     void finish_show();
     void cancel_show_wait();
+    void stop_watching_paints();
+    bool release_asker();  // false: none was kept above
 
     WindowEvents& events_;
     GObjectPtr<GtkWindow> gtk_;
@@ -57,11 +61,19 @@ private:
     bool destroyed_ = false;
     bool loaded_ = false;
 
-    // A show waiting for the page's first frame.
+    // A show waiting for the page's first frame. While covered, the web view
+    // is painted over in the background colour: its first frames may be
+    // partial (a size still changing) or see-through.
     std::vector<std::function<void()>> show_callbacks_;
     bool show_waiting_ = false;
     bool frame_wait_started_ = false;
+    bool covered_ = false;
+    bool drawn_uncovered_ = false;  // the web view drew since the cover went
     guint deadline_ = 0;
+    GObjectPtr<GtkWindow> kept_above_;  // the asking window, in front of this one meanwhile
+    GdkRGBA background_{1, 1, 1, 1};
+    GObjectPtr<GdkFrameClock> clock_;
+    gulong after_paint_ = 0;
 
     // The last pointer press in the page: a drag starts from it.
     struct Press {

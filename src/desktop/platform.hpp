@@ -46,8 +46,9 @@ public:
     virtual bool is_maximized() const = 0;
     virtual void minimize() = 0;
     // Calls shown once the window is on screen with its page drawn (or at
-    // once when it already was).
-    virtual void show(std::function<void()> shown) = 0;
+    // once when it already was). asked_by (the window whose page asked, or
+    // null) stays in front of it until then.
+    virtual void show(Window* asked_by, std::function<void()> shown) = 0;
     virtual void hide() = 0;
     virtual void focus() = 0;
     virtual void destroy() = 0;

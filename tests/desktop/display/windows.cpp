@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,7 +67,9 @@ protected:
         auto value = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(js.get(), args_source, -1));
         auto args = wrap_js_args(value.get());
         app->internals().framework_call(from, cmd, *args, std::make_shared<TestReply>(answer));
-        if (wait) EXPECT_TRUE(spin_until([&] { return answer.has_value(); })) << cmd;
+        if (wait) {
+            EXPECT_TRUE(spin_until([&] { return answer.has_value(); })) << cmd;
+        }
         return answer;
     }
 
@@ -78,6 +81,19 @@ protected:
     std::unique_ptr<App> app;
     Window* main = nullptr;
 };
+
+// How many pixels of a row of the window, as the display shows it, are not this colour.
+int pixels_unlike(GtkWindow* window, int row, const guint8 (&rgb)[3]) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    int width = gdk_window_get_width(gdk);
+    auto shot = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_get_from_window(gdk, 0, row, width, 1));
+    if (!shot) return 0;
+    const guint8* p = gdk_pixbuf_read_pixels(shot.get());
+    int step = gdk_pixbuf_get_n_channels(shot.get()), unlike = 0;
+    for (int x = 0; x < width; ++x, p += step)
+        if (std::abs(p[0] - rgb[0]) > 8 || std::abs(p[1] - rgb[1]) > 8 || std::abs(p[2] - rgb[2]) > 8) ++unlike;
+    return unlike;
+}
 
 void count_finalized(gpointer counter, GObject*) { ++*static_cast<int*>(counter); }
 
@@ -126,6 +142,11 @@ TEST_F(Host, ShowAnswersOnceTheHiddenWindowsPageHasDrawn) {
     ASSERT_TRUE(shown && shown->ok);
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(w.gtk())));
     EXPECT_FALSE(webkit_web_view_is_loading(w.view()));
+    // At the answer the display already shows the page's frame: its title bar
+    // across the top, not the background colour.
+    const guint8 background[3] = {0xf5, 0xf5, 0xf5};
+    int width = gtk_widget_get_allocated_width(GTK_WIDGET(w.gtk()));
+    EXPECT_GT(pixels_unlike(w.gtk(), 15, background), width / 2);
     // A second show of a shown window answers at once.
     auto again = call(*main, "plugin:window|show", "({ label: 'later' })", false);
     EXPECT_TRUE(again.has_value());
