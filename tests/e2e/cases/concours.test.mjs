@@ -97,14 +97,6 @@ describe('tournaments through the pages', () => {
     }
     await page.find(`//li//span[normalize-space(.)=${xpathText(`${i}. ${c.label(Object.fromEntries(c.fields.map((f, k) => [f, values[k]])))}`)}]`);
   };
-  // The web view's screenshot waits for the next frame, which a page holding a scrolled
-  // inner panel may not draw on its own: keep frames coming while it is taken.
-  const screenshot = async (name) => {
-    await page.exec(`let n = 0;
-      const step = () => { document.body.style.opacity = n++ % 2 ? '1' : '0.999'; if (n < 120) requestAnimationFrame(step); else document.body.style.opacity = ''; };
-      requestAnimationFrame(step);`);
-    await page.screenshot(name);
-  };
   const noScriptRan = async () => {
     assert.equal(await page.exec('return window.__ran === undefined && !document.querySelector("img[src=x]") && [...document.querySelectorAll("b")].every((b) => b.closest("[data-sonner-toast]"));'), true);
   };
@@ -136,7 +128,7 @@ describe('tournaments through the pages', () => {
       await page.waitHeading('Nouveau concours');
       await choose(`${form}//input[@name='date']`, '2025-06-14');
       await page.click(`${form}//button[./span[normalize-space(.)=${xpathText(c.modeCard)}]]`);
-      if (c.mode === 'equipes') await screenshot('concours-creation-form');
+      if (c.mode === 'equipes') await page.screenshot('concours-creation-form');
 
       await page.click(button('Créer le concours'));
       await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
@@ -199,7 +191,7 @@ describe('tournaments through the pages', () => {
       }
       assert.deepEqual(await rowText(), list.map((p) => `${p.numero}. ${c.label(p)}`));
       await noScriptRan();
-      if (c.mode === 'equipes') await screenshot('concours-edit-open');
+      if (c.mode === 'equipes') await page.screenshot('concours-edit-open');
 
       await page.click(button('Accéder au concours'));
       await confirm('Verrouiller les inscriptions ?', 'Oui, verrouiller');
@@ -216,7 +208,7 @@ describe('tournaments through the pages', () => {
       await page.find(labelled('Modifier 1'));
       assert.deepEqual(await page.findAll(entryForm), []);
       assert.deepEqual(await page.findAll("//button[starts-with(@aria-label, 'Supprimer ')]"), []);
-      if (c.mode === 'equipes') await screenshot('concours-edit-locked');
+      if (c.mode === 'equipes') await page.screenshot('concours-edit-locked');
 
       const before = await participants(c);
       const csv = join(app.dataDir, `${c.mode}.csv`);
@@ -241,10 +233,10 @@ describe('tournaments through the pages', () => {
     await page.waitHeading('Concours');
     await page.find(cardOf(ids.equipes));
     await page.find("//ul[@data-view='grid']");
-    await screenshot('concours-list-grid');
+    await page.screenshot('concours-list-grid');
     await page.click(labelled('Affichage en liste'));
     await page.find("//ul[@data-view='list']");
-    await screenshot('concours-list-list');
+    await page.screenshot('concours-list-list');
     await page.click(labelled('Affichage en grille'));
     // The card's date: the stored day in the web view's own short form (14/06/2025 on
     // a French system), not the day before.
@@ -331,6 +323,6 @@ describe('tournaments through the pages', () => {
     assert.equal(count, 2);
     await page.find(`//p[normalize-space(.)='Nombre total de concours']/preceding-sibling::div//span[normalize-space(.)='2']`);
     assert.equal((await page.findAll('//ul[@data-view]/li')).length, 2);
-    await screenshot('concours-dashboard');
+    await page.screenshot('concours-dashboard');
   });
 });
