@@ -119,21 +119,23 @@ function ResultsBlock({ position }: { position: ResultsPosition }) {
           <IconChevronLeft size={28} />
         </RoundButton>
         <div className="flex items-center gap-2">
-          <FloatingInput
-            label="Position"
-            type="number"
-            size="sm"
-            min={1}
-            max={position.total}
-            value={text}
-            onChange={(e) => {
-              if (acceptPositionText(e.target.value, position.total)) setText(e.target.value);
-            }}
-            onBlur={submit}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') submit();
-            }}
-          />
+          <div className="w-24">
+            <FloatingInput
+              label="Position"
+              type="number"
+              size="sm"
+              min={1}
+              max={position.total}
+              value={text}
+              onChange={(e) => {
+                if (acceptPositionText(e.target.value, position.total)) setText(e.target.value);
+              }}
+              onBlur={submit}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') submit();
+              }}
+            />
+          </div>
           <span className="whitespace-nowrap text-text">/ {position.total}</span>
         </div>
         <RoundButton label="Résultat suivant" onClick={() => sendResults({ action: 'next' })}>

@@ -3,7 +3,7 @@
 // keys and screen picker, and its results following scores saved in the main window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, switchTo, call, until, pages, dualDisplay } from '../lib/harness.mjs';
+import { launch, switchTo, until, pages, sleep, dualDisplay } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
 import { screenshotArea } from '../lib/screen.mjs';
 import { callOk, geometry, hallScale, movePointer, prepareTournament, press, windowStates } from '../lib/salle.mjs';
@@ -12,15 +12,20 @@ const HALL = 'ecran-salle';
 const withText = (text, tag = '*') => `//${tag}[normalize-space()=${xpathText(text)}]`;
 const button = (name) => `//button[normalize-space()=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
 
-// Until the tournament pages can open a tournament, the test opens the hall as the
-// header's toggle does.
-async function openHall(driver, concoursId, monitor) {
-  await callOk(driver, 'plugin:webview|create_webview_window', {
-    options: { label: HALL, url: `/?concoursId=${concoursId}`, title: 'Écran salle', decorations: false, resizable: false, maximizable: false, minimizable: false, visible: false },
-  });
-  for (const [op, value] of [['set_position', monitor.position], ['set_size', monitor.size], ['show'], ['set_fullscreen', true], ['set_focus']]) {
-    await callOk(driver, `plugin:window|${op}`, value === undefined ? { label: HALL } : { label: HALL, value });
-  }
+/** Opens the tournament from the list of all tournaments, as the organiser does. */
+async function openTournament(driver, id) {
+  const p = pageOf(driver);
+  await p.click("//aside//button[normalize-space()='Concours']");
+  await p.click(`//li[@data-concours-id='${id}']`);
+  await p.find(button('Écran salle'));
+}
+
+/** The header's toggle opens the hall; its toast says so. */
+async function openHall(driver) {
+  const p = pageOf(driver);
+  await p.click(button('Écran salle'));
+  await p.find(withText('Écran salle ouvert'));
+  await p.find(button('Fermer l’écran salle'));
 }
 
 /** Sends a page-to-page event from the current page, as the remote control does. */
@@ -44,8 +49,8 @@ test('two monitors: the hall covers the other monitor, shows its three views and
   ]);
   const { id, tables } = await prepareTournament(driver, { rounds: 3, drawn: 2, finished: 1 });
   const main = await switchTo(driver, 'main');
-
-  await openHall(driver, id, second);
+  await openTournament(driver, id);
+  await openHall(driver);
   const hall = await switchTo(driver, HALL);
   const p = pageOf(driver);
   await placedOn(driver, [1920, 0, 1280, 1024]);
@@ -130,14 +135,12 @@ test('two monitors: the hall covers the other monitor, shows its three views and
     await until('full screen again', () => windowStates('Écran salle', dualDisplay).some((s) => s.includes('_NET_WM_STATE_FULLSCREEN')));
   }
 
-  // Escape closes the hall and tells the main window.
-  await driver.switchToWindow(main);
-  await driver.executeScript("window.__closed = 0; window.__DV_IPC__.addSink((e) => { if (e === 'salle:closed') window.__closed++; }); return window.__DV_IPC__.invoke('plugin:event|listen', { event: 'salle:closed', target: null })", []);
-  await driver.switchToWindow(hall);
+  // Escape closes the hall; the main window's toggle goes back.
   await press(driver, 'Escape');
   await driver.switchToWindow(main);
   await until('the hall window gone', async () => !(await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL));
-  await until('salle:closed heard', async () => (await driver.executeScript('return window.__closed', [])) === 1);
+  await pageOf(driver).find(button('Écran salle'));
+  await pageOf(driver).gone(button('Gestion écran salle'));
   assert.equal((await pages(driver)).has(HALL), false);
 });
 
@@ -147,12 +150,135 @@ test('one monitor: the hall covers the main window’s monitor and Escape closes
   const { driver } = app;
   await switchTo(driver, 'main');
   const { id } = await prepareTournament(driver, { rounds: 1, drawn: 0 });
-  const [only] = await callOk(driver, 'plugin:window|available_monitors');
-  await openHall(driver, id, only);
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
   await switchTo(driver, HALL);
   await placedOn(driver, [0, 0, 1600, 900]);
   await pageOf(driver).find(withText('Bienvenue'));
   await press(driver, 'Escape');
-  await switchTo(driver, 'main');
+  await driver.switchToWindow(main);
   await until('the hall window gone', async () => !(await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL));
+  await pageOf(driver).find(button('Écran salle'));
+});
+
+test('two monitors: the remote control steers the hall', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+  const app = await launch({ display: dualDisplay });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const { id, parties } = await prepareTournament(driver, { rounds: 3, drawn: 2, finished: 1 });
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
+  const hall = await switchTo(driver, HALL);
+  await placedOn(driver, [1920, 0, 1280, 1024]);
+  await driver.switchToWindow(main);
+  const p = pageOf(driver);
+
+  /** Looks in the hall, then comes back to the main window. */
+  const inHall = async (check) => {
+    await driver.switchToWindow(hall);
+    try {
+      return await check(pageOf(driver));
+    } finally {
+      await driver.switchToWindow(main);
+    }
+  };
+  const option = (label) => `//label[.//span[normalize-space()=${xpathText(label)}]]`;
+  const marked = (label) => p.find(`${option(label)}//span[normalize-space()='Affiché']`);
+  // The dialog's own button, not the title bar's close button of the same name.
+  const closeRemote = async () => {
+    await p.click("//*[@role='dialog']//button[normalize-space()='Fermer']");
+    await p.gone(withText('Gestion de l’écran de salle'));
+  };
+  const openRemote = async () => {
+    await p.click(button('Gestion écran salle'));
+    await p.find(withText('Gestion de l’écran de salle'));
+    await p.find(option('Accueil'));
+  };
+
+  await openRemote();
+  await marked('Accueil');
+  const rows = await p.exec(
+    "return Array.from(document.querySelectorAll('[role=\"radiogroup\"] label')).map((l) => l.textContent + (l.querySelector('input').disabled ? ' (off)' : ''))",
+  );
+  assert.deepEqual(rows, [
+    'AccueilCliquer pour afficherAffiché',
+    'Partie 1Cliquer pour afficher',
+    'Partie 2Cliquer pour afficher',
+    'Partie 3Non disponible pour le moment (off)',
+    'RésultatsNon disponible pour le moment (off)',
+  ]);
+
+  // Every available page, the badge following what the hall reports.
+  for (const [label, shows] of [['Partie 1', withText('Partie 1', 'span')], ['Partie 2', withText('Partie 2', 'span')], ['Accueil', withText('Bienvenue')]]) {
+    await p.click(option(label));
+    await inHall((h) => h.find(shows));
+    await marked(label);
+  }
+  // A round not drawn cannot be chosen.
+  await p.click(option('Partie 3'));
+  await marked('Accueil');
+
+  // Zoom from the remote.
+  await p.click(button('Zoomer'));
+  await inHall(async () => until('zoomed in', async () => (await hallScale(driver)) === '1.2'));
+  await p.click(button('Dézoomer'));
+  await p.click(button('Dézoomer'));
+  await inHall(async () => until('zoomed out', async () => (await hallScale(driver)) === '0.9'));
+
+  // Every round finished: the dialog reads the rounds again at its next opening.
+  await closeRemote();
+  for (const partie of parties.slice(1)) {
+    if (partie.etat === 'pending') await callOk(driver, 'effectuer_tirage', { partieId: partie.id });
+    for (const tb of await callOk(driver, 'get_tables', { partieId: partie.id })) {
+      await callOk(driver, 'update_table_score', { id: tb.id, scoreA: 400 + 30 * tb.numero, scoreB: 600 - 30 * tb.numero });
+    }
+    await callOk(driver, 'set_etat_partie', { partieId: partie.id, nouvelEtat: 'finished' });
+  }
+  const ranking = await callOk(driver, 'get_classement_partie', { concoursId: id, partieNumero: 3 });
+  const shownIs = (i) =>
+    inHall((h) => h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]/preceding-sibling::p[normalize-space()=${xpathText(`#${ranking[i].rang}`)}]`));
+  await openRemote();
+  await p.click(option('Résultats'));
+  await marked('Résultats');
+  await shownIs(0);
+  const field = "//input[@type='number']";
+  const fieldIs = (v) => until(`the position field at ${v}`, async () => (await p.exec(`return document.evaluate("${field}", document, null, 9, null).singleNodeValue?.value`)) === v);
+  await fieldIs('1');
+  await p.find(withText(`/ ${ranking.length}`, 'span'));
+  await p.find("//p[substring-after(normalize-space(), '?')='Utilisez les flèches < et > du clavier pour naviguer.']");
+
+  screenshotArea(dualDisplay, 'salle-remote', { x: 0, y: 0, width: 1920, height: 1080 });
+
+  // Arrow keys of the main window, while the dialog is open.
+  await press(driver, 'ArrowRight');
+  await press(driver, 'ArrowRight');
+  await shownIs(2);
+  await fieldIs('3');
+  await press(driver, 'ArrowLeft');
+  await shownIs(1);
+  await fieldIs('2');
+  await p.click(button('Résultat suivant'));
+  await shownIs(2);
+  await p.click(button('Résultat précédent'));
+  await shownIs(1);
+
+  // The position field: a number beyond the total is refused; Enter sends the one typed.
+  await p.type(field, '5');
+  await press(driver, 'Enter');
+  await shownIs(4);
+  await fieldIs('5');
+  await p.type(field, '20');
+  await fieldIs('2');
+  await press(driver, 'Enter');
+  await shownIs(1);
+
+  // The dialog closed, the arrows of the main window send nothing.
+  await closeRemote();
+  await press(driver, 'ArrowRight');
+  await press(driver, 'ArrowRight');
+  await sleep(500);
+  await shownIs(1);
 });
