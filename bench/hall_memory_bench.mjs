@@ -8,7 +8,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, switchTo, until, sleep, root } from '../tests/e2e/lib/harness.mjs';
 import { pageOf } from '../tests/e2e/lib/page.mjs';
-import { callOk, prepareTournament } from '../tests/e2e/lib/salle.mjs';
+import { openHall, openTournament, prepareTournament } from '../tests/e2e/lib/salle.mjs';
 
 const runs = Number(process.env.DV_BENCH_RUNS ?? 3);
 const settleMs = Number(process.env.DV_BENCH_SETTLE_MS ?? 5000);
@@ -58,13 +58,9 @@ async function measureProgram() {
     const { driver } = app;
     await switchTo(driver, 'main');
     const { id } = await prepareTournament(driver, { rounds: 1, drawn: 0 });
-    const [monitor] = await callOk(driver, 'plugin:window|available_monitors');
-    await callOk(driver, 'plugin:webview|create_webview_window', {
-      options: { label: 'ecran-salle', url: `/?concoursId=${id}`, title: 'Écran salle', decorations: false, resizable: false, maximizable: false, minimizable: false, visible: false },
-    });
-    for (const [op, value] of [['set_position', monitor.position], ['set_size', monitor.size], ['show'], ['set_fullscreen', true]]) {
-      await callOk(driver, `plugin:window|${op}`, value === undefined ? { label: 'ecran-salle' } : { label: 'ecran-salle', value });
-    }
+    await switchTo(driver, 'main');
+    await openTournament(driver, id);
+    await openHall(driver);
     await switchTo(driver, 'ecran-salle');
     await pageOf(driver).find("//*[normalize-space()='Bienvenue']");
     await sleep(settleMs);

@@ -6,27 +6,9 @@ import assert from 'node:assert/strict';
 import { launch, switchTo, until, pages, sleep, dualDisplay } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
 import { screenshotArea } from '../lib/screen.mjs';
-import { callOk, geometry, hallScale, movePointer, prepareTournament, press, windowStates } from '../lib/salle.mjs';
+import { button, callOk, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
 
 const HALL = 'ecran-salle';
-const withText = (text, tag = '*') => `//${tag}[normalize-space()=${xpathText(text)}]`;
-const button = (name) => `//button[normalize-space()=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
-
-/** Opens the tournament from the list of all tournaments, as the organiser does. */
-async function openTournament(driver, id) {
-  const p = pageOf(driver);
-  await p.click("//aside//button[normalize-space()='Concours']");
-  await p.click(`//li[@data-concours-id='${id}']`);
-  await p.find(button('Écran salle'));
-}
-
-/** The header's toggle opens the hall; its toast says so. */
-async function openHall(driver) {
-  const p = pageOf(driver);
-  await p.click(button('Écran salle'));
-  await p.find(withText('Écran salle ouvert'));
-  await p.find(button('Fermer l’écran salle'));
-}
 
 /** Sends a page-to-page event from the current page, as the remote control does. */
 const send = (driver, event, payload) => callOk(driver, 'plugin:event|emit', { event, payload });

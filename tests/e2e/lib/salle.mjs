@@ -4,6 +4,10 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { call } from './harness.mjs';
+import { pageOf, xpathText } from './page.mjs';
+
+export const withText = (text, tag = '*') => `//${tag}[normalize-space()=${xpathText(text)}]`;
+export const button = (name) => `//button[normalize-space()=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
 
 /** A command that must succeed; gives its answer. */
 export async function callOk(driver, cmd, args) {
@@ -51,6 +55,22 @@ export async function prepareTournament(driver, { nom = 'Belote de Pâques', lie
     await callOk(driver, 'set_etat_partie', { partieId: p.id, nouvelEtat: 'finished' });
   }
   return { id, parties: await callOk(driver, 'get_parties', { concoursId: id }), tables };
+}
+
+/** Opens the tournament from the list of all tournaments, as the organiser does. */
+export async function openTournament(driver, id) {
+  const p = pageOf(driver);
+  await p.click("//aside//button[normalize-space()='Concours']");
+  await p.click(`//li[@data-concours-id='${id}']`);
+  await p.find(button('Écran salle'));
+}
+
+/** The header's toggle opens the hall; its toast says so. */
+export async function openHall(driver) {
+  const p = pageOf(driver);
+  await p.click(button('Écran salle'));
+  await p.find(withText('Écran salle ouvert'));
+  await p.find(button('Fermer l’écran salle'));
 }
 
 /** Where the current page's window stands, in pixels: [x, y, width, height]. */
