@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
@@ -153,7 +153,7 @@ describe('hall start', () => {
     });
     await openHall();
     await screen.findByText('Bienvenue');
-    expect(log).toHaveBeenCalledWith('Erreur lors du chargement des parties', 'Erreur base de données: locked');
+    await waitFor(() => expect(log).toHaveBeenCalledWith('Erreur lors du chargement des parties', 'Erreur base de données: locked'));
     const bar = within(screen.getByRole('navigation', { name: 'Pages de l’écran salle' }));
     expect(bar.getAllByRole('button').map((b) => [b.textContent, (b as HTMLButtonElement).disabled])).toEqual([
       ['Accueil', false],
