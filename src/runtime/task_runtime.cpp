@@ -1,4 +1,4 @@
-#include "commands/task_runtime.hpp"
+#include "runtime/task_runtime.hpp"
 
 #include <chrono>
 #include <utility>
