@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,11 +161,34 @@ TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
     EXPECT_EQ(ok("create_tables_for_partie", "{\"concoursId\":1,\"partieId\":1,\"tables\":[]}"), "null");
 }
 
+// The first call reads a pipe that nobody writes yet, so its task stays
+// blocked; the second call of the same command is answered meanwhile, from
+// another worker, and the first answers once the pipe is written and closed.
 TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
-    auto first = start("count_concours", "{}");
-    auto second = start("count_concours", "{}");
-    EXPECT_EQ(first.get().json, "0");
-    EXPECT_EQ(second.get().json, "0");
+    const std::string fifo = (dir_.path() / "archive.pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto first = start("import_concours", "{\"path\":" + as_json_string(fifo) + "}");
+    // A writer can open the pipe without waiting only once its reader has it open.
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(writer, 0) << "the first call never opened the pipe";
+
+    const std::string missing = (dir_.path() / "absent.json").string();
+    auto second = start("import_concours", "{\"path\":" + as_json_string(missing) + "}");
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Answer b = second.get();
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.json.rfind("\"Lecture du fichier impossible: ", 0), 0u) << b.json;
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    ASSERT_EQ(::write(writer, "{}", 2), 2);
+    ::close(writer);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Answer a = first.get();
+    EXPECT_EQ(a.json, as_json_string("JSON invalide: missing field `meta` at line 1 column 2"));
+    EXPECT_NE(a.thread, b.thread);
 }
 
 }  // namespace

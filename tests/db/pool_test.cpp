@@ -258,21 +258,37 @@ TEST_F(PoolTest, IdleAndAgedConnectionsAreClosed) {
     EXPECT_EQ(p3.size(), 1u);
 }
 
+// A temporary table lives on its own connection only: it tells whether the
+// next acquire hands back the same connection.
 TEST_F(PoolTest, DiscardedConnectionIsNotReused) {
     PoolOptions o;
     o.max_connections = 1;
     auto pool = open_pool(o);
-    sqlite3* first = nullptr;
+    auto marked = [](PooledConnection& c) {
+        return c->query_one("SELECT count(*) AS n FROM temp.sqlite_master WHERE name = 'marker'",
+                            [](const Row& r) { return r.get_i64("n"); });
+    };
     {
         auto c = pool.acquire();
-        first = (*c)->handle();
+        ASSERT_TRUE(c) << c.error().message();
+        ASSERT_TRUE((*c)->execute("CREATE TEMP TABLE marker (x)"));
+    }
+    {
+        // Given back as it was: the same connection comes again.
+        auto c = pool.acquire();
+        ASSERT_TRUE(c) << c.error().message();
+        auto n = marked(*c);
+        ASSERT_TRUE(n) << n.error().message();
+        EXPECT_EQ(*n, 1);
         c->discard();
     }
     EXPECT_EQ(pool.size(), 0u);
     auto c = pool.acquire();
-    ASSERT_TRUE(c);
+    ASSERT_TRUE(c) << c.error().message();
     EXPECT_EQ(pool.size(), 1u);
-    (void)first;
+    auto n = marked(*c);
+    ASSERT_TRUE(n) << n.error().message();
+    EXPECT_EQ(*n, 0);
 }
 
 // Another connection holds the write lock; a write through the pool retries for the busy

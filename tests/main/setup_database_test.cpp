@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -376,8 +377,9 @@ TEST(SetupDatabaseMigrationTest, MigrationErrorGoesToTheErrorOutput) {
     EXPECT_EQ(err.back(), '\n');
 }
 
-// Another program holds the write lock a little longer than one busy wait:
-// the start waits for it and loses nothing of either side.
+// Another program holds the write lock a little longer than one busy wait
+// (until the start has given up on a statement once): the start waits for it
+// and loses nothing of either side.
 TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
     test::TempDir dir;
     {
@@ -386,6 +388,14 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
         auto c = open_file(db_file(dir.path()));
         ASSERT_TRUE(c.execute("UPDATE settings SET value = 'blue'"));
     }
+    Recorder rec;
+    SetupOptions options = rec.options({{"LOCALAPPDATA", dir.path().string()}});
+    std::promise<void> gave_up;
+    std::atomic<bool> reported{false};
+    options.report = [&, record = options.report](std::string_view line) {
+        record(line);
+        if (!reported.exchange(true)) gave_up.set_value();
+    };
     std::promise<void> locked;
     auto holder = std::async(std::launch::async, [&] {
         auto c = open_file(db_file(dir.path()));
@@ -396,12 +406,11 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
             " points_par_tour, total_points_table, mode_participation, mode_tirage)"
             " VALUES ('Autre', 'd', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
         locked.set_value();
-        std::this_thread::sleep_for(std::chrono::seconds(6));
+        EXPECT_EQ(gave_up.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_TRUE(c.execute("COMMIT"));
     });
     locked.get_future().wait();
-    Recorder rec;
-    auto pool = rec.run(dir.path().string());
+    auto pool = setup_database(rec.host(), options);
     holder.wait();
     ASSERT_TRUE(pool) << pool.error().text();
     EXPECT_THAT(rec.calls, ElementsAre("emit", "register"));
