@@ -88,7 +88,7 @@ public:
 TEST_F(SettingsCommands, AFailedBroadcastStillAnswersNull) {
     ThrowingSink throwing;
     std::promise<Answer> answer;
-    ASSERT_TRUE(route_command(CommandContext{pool_, &throwing}, "set_setting_command",
+    ASSERT_TRUE(route_command(CommandContext{shared_pool(), &throwing}, "set_setting_command",
                               "{\"code\":\"theme\",\"value\":\"purple\"}",
                               [&](bool ok, std::string json) { answer.set_value({ok, json, {}}); }));
     const Answer a = answer.get_future().get();

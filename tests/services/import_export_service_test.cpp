@@ -32,12 +32,12 @@ std::string describe(std::string_view bytes, std::string_view hmac_key) {
            "\nPRETTY:\n" + concours_export_to_pretty_json(*archive) + "\n";
 }
 
-class ArchiveReference : public ::testing::TestWithParam<std::string> {};
+class ArchiveReference : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(ArchiveReference, ReaderAndEncodingsGiveTheReferenceAnswer) {
-    const std::string key = slurp(fs::path(DV_REFERENCE_DIR) / "HMAC_KEY.txt");
-    std::string expected = slurp(case_path(GetParam()).string() + ".expected");
-    std::string got = describe(slurp(case_path(GetParam())), key);
+    const std::string key = test::read_file(test::reference_path("HMAC_KEY.txt"));
+    std::string expected = test::expected_answer(GetParam());
+    std::string got = describe(test::read_file(GetParam()), key);
     if (expected.starts_with("JSON_ERROR")) {
         EXPECT_EQ(without_point_zero(got), without_point_zero(expected));
     } else {
@@ -45,13 +45,8 @@ TEST_P(ArchiveReference, ReaderAndEncodingsGiveTheReferenceAnswer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReference, ::testing::ValuesIn(archive_cases()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReference, ::testing::ValuesIn(test::reference_cases("archive")),
+                         test::case_name);
 
 // ---- encodings and signature ---------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "services/parties_service.hpp"
 
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 #include "services/participants_service.hpp"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST(Draw, ShuffleReachesEveryPermutationEvenly) {
     EXPECT_TRUE(empty.empty());
 }
 
-class PartiesService : public DbFixture {};
+class PartiesService : public test::DbFixture {};
 
 TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
     const std::int64_t c = add_concours("individuel");

@@ -1,6 +1,6 @@
 #include "services/tables_service.hpp"
 
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(TableStateForScores, Rule) {
     }
 }
 
-class TablesService : public DbFixture {};
+class TablesService : public test::DbFixture {};
 
 TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     const std::int64_t c = add_concours();
