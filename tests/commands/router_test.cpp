@@ -1,4 +1,5 @@
 #include "commands/command_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 constexpr std::array<std::string_view, 31> kNames = {
     "get_setting_command", "set_setting_command", "reset_settings_command", "list_concours",
@@ -110,7 +113,7 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     }
     // The rejected calls wrote nothing: the last accepted one stands.
     EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id), 1000);
-    EXPECT_EQ(*text("SELECT etat AS v FROM tables WHERE id = " + id), "finished");
+    EXPECT_EQ(value_of(text("SELECT etat AS v FROM tables WHERE id = " + id)), "finished");
 }
 
 TEST_F(RouterCalls, ExtremeIntegersAreAccepted) {

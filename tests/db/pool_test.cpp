@@ -1,6 +1,7 @@
 #include "db/pool.hpp"
 
 #include "support/db_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 namespace dv::db::test {
 namespace {
+
+using dv::test::value_of;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -188,8 +191,8 @@ TEST_F(PoolTest, ForeignKeysOnInEveryNewConnection) {
 TEST_F(PoolTest, TransactionKeepsOneConnectionAndRollsBackWhenDropped) {
     auto pool = migrated_pool();
     auto count = [&] {
-        auto c = pool.acquire();
-        return (*c)->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }).value();
+        auto c = value_of(pool.acquire());
+        return value_of(c->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }));
     };
     {
         auto tx = pool.begin();
@@ -216,9 +219,11 @@ TEST_F(PoolTest, ATransactionLeftOpenIsRolledBackOnReturn) {
     auto pool = migrated_pool(o);
     {
         auto c = pool.acquire();
+        ASSERT_TRUE(c) << c.error().message();
         ASSERT_TRUE((*c)->execute_script("BEGIN; INSERT INTO settings (code, value) VALUES ('x', 'y');"));
     }
     auto c = pool.acquire();
+    ASSERT_TRUE(c) << c.error().message();
     EXPECT_FALSE((*c)->in_transaction());
     EXPECT_EQ((*c)->query_optional("SELECT value FROM settings WHERE code = 'x'", [](const Row& r) { return r.get_text("value"); }).value(),
               std::nullopt);

@@ -14,9 +14,12 @@
 #include "json/json.hpp"
 #include "services/archive_samples.hpp"
 #include "services/file_io.hpp"
+#include "support/value_of.hpp"
 
 namespace dv {
 namespace {
+
+using dv::test::value_of;
 
 using namespace archive_samples;
 namespace fs = std::filesystem;
@@ -124,14 +127,14 @@ TEST(ArchiveSignature, VerifiesValuesNotBytes) {
 
 TEST(ArchiveSides, NumbersFromIdsAndBack) {
     std::map<std::int64_t, std::int64_t> numero_by_id{{10, 1}, {11, 2}, {12, 7}};
-    EXPECT_EQ(*equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id), (std::vector<std::int64_t>{7, 1, 7}));
+    EXPECT_EQ(value_of(equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id)), (std::vector<std::int64_t>{7, 1, 7}));
     EXPECT_TRUE(equipe_numeros_from_ids("[]", numero_by_id)->empty());
     for (std::string_view bad : {"10,11", "", "[10.0]", "[10]x", "{}", "[\"10\"]"})
         EXPECT_TRUE(equipe_numeros_from_ids(bad, numero_by_id).error().is<AppError::Json>()) << bad;
     EXPECT_TRUE(equipe_numeros_from_ids("[10,13]", numero_by_id).error().is<AppError::InvalidFormat>());
 
     std::map<std::int64_t, std::int64_t> id_by_numero{{1, 10}, {7, 12}};
-    EXPECT_EQ(*equipe_ids_from_numeros({7, 1, 7}, id_by_numero), (std::vector<std::int64_t>{12, 10, 12}));
+    EXPECT_EQ(value_of(equipe_ids_from_numeros({7, 1, 7}, id_by_numero)), (std::vector<std::int64_t>{12, 10, 12}));
     EXPECT_TRUE(equipe_ids_from_numeros({}, id_by_numero)->empty());
     EXPECT_TRUE(equipe_ids_from_numeros({1, 2}, id_by_numero).error().is<AppError::InvalidFormat>());
 }
