@@ -184,6 +184,12 @@ public:
         tables_ = prepare(
             "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
             "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC");
+        // Columns found by name once, as a hand-written loop would.
+        for (const char* name : {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"})
+            p_.push_back(column(people_, name));
+        for (const char* name :
+             {"id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"})
+            t_.push_back(column(tables_, name));
     }
     ~BareRanking() {
         sqlite3_finalize(people_);
@@ -195,13 +201,13 @@ public:
         std::unordered_map<std::int64_t, Person> people;
         sqlite3_bind_int64(people_, 1, concours);
         while (sqlite3_step(people_) == SQLITE_ROW) {
-            Person p{sqlite3_column_int64(people_, column(people_, "id")),
-                     sqlite3_column_int64(people_, column(people_, "numero")),
-                     text(people_, "nom"),
-                     text(people_, "joueur1"),
-                     text(people_, "joueur2"),
-                     text(people_, "lot"),
-                     sqlite3_column_int64(people_, column(people_, "concours_id"))};
+            Person p{sqlite3_column_int64(people_, p_[0]),
+                     sqlite3_column_int64(people_, p_[1]),
+                     text(people_, p_[2]),
+                     text(people_, p_[3]),
+                     text(people_, p_[4]),
+                     text(people_, p_[5]),
+                     sqlite3_column_int64(people_, p_[6])};
             const std::int64_t id = p.id;
             people.emplace(id, std::move(p));
         }
@@ -211,15 +217,15 @@ public:
         sqlite3_bind_int64(tables_, 1, concours);
         sqlite3_bind_int64(tables_, 2, numero);
         while (sqlite3_step(tables_) == SQLITE_ROW) {
-            const Row t{sqlite3_column_int64(tables_, column(tables_, "id")),
-                        sqlite3_column_int64(tables_, column(tables_, "concours_id")),
-                        sqlite3_column_int64(tables_, column(tables_, "partie_id")),
-                        sqlite3_column_int64(tables_, column(tables_, "numero")),
-                        text(tables_, "equipe_a").value_or(""),
-                        text(tables_, "equipe_b").value_or(""),
-                        integer(tables_, "score_a"),
-                        integer(tables_, "score_b"),
-                        text(tables_, "etat").value_or("")};
+            const Row t{sqlite3_column_int64(tables_, t_[0]),
+                        sqlite3_column_int64(tables_, t_[1]),
+                        sqlite3_column_int64(tables_, t_[2]),
+                        sqlite3_column_int64(tables_, t_[3]),
+                        text(tables_, t_[4]).value_or(""),
+                        text(tables_, t_[5]).value_or(""),
+                        integer(tables_, t_[6]),
+                        integer(tables_, t_[7]),
+                        text(tables_, t_[8]).value_or("")};
             credit(points, t.equipe_a, t.score_a);
             credit(points, t.equipe_b, t.score_b);
         }
@@ -283,20 +289,17 @@ private:
         if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
         return st;
     }
-    // Columns by name, as the command's row reader finds them.
     static int column(sqlite3_stmt* st, std::string_view name) {
         for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
             if (name == sqlite3_column_name(st, i)) return i;
         std::abort();
     }
-    static std::optional<std::string> text(sqlite3_stmt* st, std::string_view name) {
-        const int i = column(st, name);
+    static std::optional<std::string> text(sqlite3_stmt* st, int i) {
         if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
     }
-    static std::optional<std::int64_t> integer(sqlite3_stmt* st, std::string_view name) {
-        const int i = column(st, name);
+    static std::optional<std::int64_t> integer(sqlite3_stmt* st, int i) {
         if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
         return sqlite3_column_int64(st, i);
     }
@@ -317,6 +320,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* people_ = nullptr;
     sqlite3_stmt* tables_ = nullptr;
+    std::vector<int> p_, t_;  // column indexes, in the order of Person and Row
 };
 
 void BM_ClassementBareLoop(benchmark::State& state) {
