@@ -10,6 +10,7 @@ packages=(
   nodejs
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
   minisign python3
+  poppler-utils
 )
 
 missing=()

@@ -102,9 +102,13 @@ describe('the limits of the sheet', () => {
   });
 });
 
-it('names the file after the tournament as typed', () => {
-  expect(scoreSheetFileName("Coupe d'hiver")).toBe("Coupe d'hiver - feuille de points.pdf");
-  expect(scoreSheetFileName('Été 2025/2026')).toBe('Été 2025/2026 - feuille de points.pdf');
+it.each([
+  ["Coupe d'hiver", "Coupe d'hiver - feuille de points.pdf"],
+  ['  Été « 2025 » ', '  Été « 2025 »  - feuille de points.pdf'],
+  ['Coupe 2025/2026', 'Coupe 2025_2026 - feuille de points.pdf'],
+  ['../../x', '.._.._x - feuille de points.pdf'],
+])('names the file after the tournament as typed, "/" aside: %s', (nom, file) => {
+  expect(scoreSheetFileName(nom)).toBe(file);
 });
 
 describe('text drawn with the standard fonts', () => {

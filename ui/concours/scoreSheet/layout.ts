@@ -37,8 +37,12 @@ export function dealLine(donnes: number, totalPoints: number): string {
   return `Total ${donnes} donnes : ${totalPoints} points`;
 }
 
+/**
+ * The tournament's name as typed, but for "/": no file system takes it, and the web view
+ * would keep only what follows the last one ("Coupe 2025/2026" would give "2026 - …").
+ */
 export function scoreSheetFileName(nom: string): string {
-  return `${nom} - feuille de points.pdf`;
+  return `${nom.replaceAll('/', '_')} - feuille de points.pdf`;
 }
 
 export interface ScoresRowWidths {
