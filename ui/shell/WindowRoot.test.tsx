@@ -80,10 +80,10 @@ describe('window root', () => {
     expect(ev.defaultPrevented).toBe(true);
   });
 
-  it('a page not built yet says so in the page area', async () => {
+  it('a page loaded on first use shows in the page area', async () => {
     renderRoot();
     fireEvent.click(await screen.findByRole('button', { name: 'Concours' }));
-    expect(await screen.findByText('Cette page n’est pas encore disponible.')).toBeInTheDocument();
+    expect(await screen.findByText('Tous les concours')).toBeInTheDocument();
   });
 
   it.each([
