@@ -21,7 +21,7 @@ export function ScoreSheetButton({ values }: { values: ScoreSheetInput }) {
     }),
   );
   return (
-    <Group gap="sm" justify="flex-end" wrap="nowrap">
+    <Group gap="sm" justify="flex-end" wrap="nowrap" preventGrowOverflow={false}>
       {!printable && (
         <Text size="sm" c="red.7">
           La feuille de points est limitée à 4 parties maximum et 16 donnes par partie.
@@ -29,6 +29,7 @@ export function ScoreSheetButton({ values }: { values: ScoreSheetInput }) {
       )}
       <Button
         type="button"
+        className="shrink-0"
         leftSection={<IconPrinter size={18} />}
         disabled={!printable}
         onClick={print}

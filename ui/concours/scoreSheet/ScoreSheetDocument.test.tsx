@@ -77,6 +77,10 @@ describe('the sheet of 4 rounds and 12 deals', () => {
     expect(fonts.every((f) => f[4] === 'no')).toBe(true);
   });
 
+  it('carries the black logo', () => {
+    expect(run('pdfimages', '-list', files.standard)).toMatch(/^\s+1\s+0 image\s+600\s+345\s/m);
+  });
+
   it('carries every text of the sheet', () => {
     const t = text('standard');
     for (const expected of [
