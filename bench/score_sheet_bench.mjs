@@ -1,10 +1,15 @@
 // Score sheet benchmark (not run by CI): the 4-round, 16-deal sheet against an empty A4
 // page rendered by the same PDF library, on a first press (a fresh process: library not
 // loaded yet) and on later presses. Prints medians and the ratios sheet / empty page.
+// With a display and a built program, also the presses of the real button in the web view.
 //   node bench/score_sheet_bench.mjs        (after `npm ci` in ui/)
+//   xvfb-run -a node bench/score_sheet_bench.mjs   (also the web view: a build, and
+//                                                   `npm ci` in tests/e2e/)
 //   DV_BENCH_STARTS   fresh processes per first-press measure (default 5)
-//   DV_BENCH_PRESSES  later presses measured (default 40)
+//   DV_BENCH_PRESSES  later presses measured (default 40; 10 in the web view)
 import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -104,3 +109,40 @@ console.log(`  ratio sheet / empty page: ${(firstSheet.total / firstEmpty.total)
 console.log(`later presses (median of ${presses}):`);
 console.log(`  sheet ${ms(later.sheet)}, empty page ${ms(later.empty)}`);
 console.log(`  ratio sheet / empty page: ${(later.sheet / later.empty).toFixed(1)}  (target <= 3)`);
+
+// The real button in the web view: from the click to the PDF handed to the download.
+const program = process.env.DV_PROGRAM ?? join(ui, '..', 'build', 'donnevale');
+if (!process.env.DISPLAY || !existsSync(program)) {
+  console.log('web view: skipped (needs a display and build/donnevale)');
+  process.exit(0);
+}
+const { call, launch, switchTo, until } = await import('../tests/e2e/lib/harness.mjs');
+const { pageOf } = await import('../tests/e2e/lib/page.mjs');
+const config = mkdtempSync(join(tmpdir(), 'dv-bench-'));
+writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${join(config, 'downloads')}"\n`);
+const app = await launch({ env: { XDG_CONFIG_HOME: config } });
+try {
+  await switchTo(app.driver, 'main', 30000);
+  const page = pageOf(app.driver);
+  const data = { ...values, date: '2025-06-14', min_points_equipe: 500, points_par_tour: 162, mode_participation: 'equipes', mode_tirage: 'classement' };
+  const { ok: id } = await call(app.driver, 'create_concours', { data });
+  await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+  await page.click(`//li[@data-concours-id='${id}']//p[1]`);
+  await page.find("//button[normalize-space(.)='Imprimer la feuille de points']");
+  const press = async () => {
+    await page.exec(`window.__sheet = null;
+      const t0 = performance.now(), make = URL.createObjectURL;
+      URL.createObjectURL = (blob) => { window.__sheet = performance.now() - t0; URL.createObjectURL = make; return make(blob); };
+      [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Imprimer la feuille de points').click();`);
+    const took = await until('the sheet', () => page.exec('return window.__sheet;'), 60000, 20);
+    await until('the button free again', () => page.exec("return !document.querySelector('[data-sonner-toast][data-type=loading]');"), 60000, 20);
+    return took;
+  };
+  const first = await press();
+  const later = [];
+  for (let i = 0; i < Math.min(presses, 10); i++) later.push(await press());
+  console.log(`web view: first press ${ms(first)}, later presses median ${ms(median(later))} (${later.length})`);
+} finally {
+  await app.stop();
+  rmSync(config, { recursive: true, force: true });
+}
