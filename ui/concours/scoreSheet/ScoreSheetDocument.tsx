@@ -41,7 +41,7 @@ const s = StyleSheet.create({
   headerRow: { flexDirection: 'row', alignItems: 'center' },
   logo: { maxWidth: mm(30), maxHeight: mm(40), marginRight: mm(5), objectFit: 'contain' },
   headerTexts: { flexGrow: 1, flexShrink: 1, alignItems: 'center', justifyContent: 'center' },
-  centred: { fontFamily: BOLD, textAlign: 'center' },
+  headerLine: { fontFamily: BOLD, textAlign: 'center' },
   namesRow: { flexDirection: 'row', marginTop: mm(5), fontFamily: BOLD, fontSize: 11 },
   scoresRow: { flexDirection: 'row', justifyContent: 'space-between', alignItems: 'flex-start' },
   row: { flexDirection: 'row' },
@@ -217,9 +217,9 @@ export function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; 
           <View style={s.headerRow}>
             <Image src={logo} style={s.logo} />
             <View style={s.headerTexts}>
-              <Text style={[s.centred, { fontSize: fitFontSize(values.nom) }]}>{standardFontText(values.nom) || EMPTY_LINE}</Text>
-              <Text style={[s.centred, { fontSize: fitFontSize(values.lieu) }]}>{standardFontText(values.lieu) || EMPTY_LINE}</Text>
-              <Text style={[s.centred, { fontSize: 14 }]}>{dealLine(values.donnes_par_partie, values.total_points_table)}</Text>
+              <Text style={[s.headerLine, { fontSize: fitFontSize(values.nom) }]}>{standardFontText(values.nom) || EMPTY_LINE}</Text>
+              <Text style={[s.headerLine, { fontSize: fitFontSize(values.lieu) }]}>{standardFontText(values.lieu) || EMPTY_LINE}</Text>
+              <Text style={[s.headerLine, { fontSize: 14 }]}>{dealLine(values.donnes_par_partie, values.total_points_table)}</Text>
             </View>
           </View>
           <View style={s.namesRow}>
