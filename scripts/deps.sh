@@ -11,6 +11,7 @@ packages=(
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
   xserver-xorg-core xserver-xorg-video-dummy x11-apps x11-utils
   minisign python3
+  poppler-utils
 )
 
 missing=()
