@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Button } from '@mantine/core';
 import { IconCheck } from '@tabler/icons-react';
 import { getClassementPartie } from '../lib/api/parties';
@@ -56,7 +56,8 @@ function SearchedTable({ search, setSearch, shown, head, children }: {
 
 const LOADING = <p className="py-4 text-center text-gray-500">Chargement du classement…</p>;
 
-export function ProvisionalRanking({ concoursId, partieNumero, refresh }: { concoursId: number; partieNumero: number; refresh: number }) {
+// Drawn again only when its inputs change, not at every change of the page around it.
+export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId, partieNumero, refresh }: { concoursId: number; partieNumero: number; refresh: number }) {
   const { entries, loaded } = useClassement(concoursId, partieNumero, refresh);
   const [search, setSearch] = useState('');
   // Only the first reading replaces the panel: later ones (one per saved score) keep
@@ -90,7 +91,7 @@ export function ProvisionalRanking({ concoursId, partieNumero, refresh }: { conc
       </SearchedTable>
     </div>
   );
-}
+});
 
 export function FinalResults({ concoursId, partieNumero }: { concoursId: number; partieNumero: number }) {
   const { entries, setEntries, loaded } = useClassement(concoursId, partieNumero);

@@ -65,7 +65,7 @@ function keepUnchanged(prev: readonly Table[], next: Table[]): Table[] {
   });
 }
 
-export function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSaved }: ScoreEntryPanelProps) {
+export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSaved }: ScoreEntryPanelProps) {
   const [tables, setTables] = useState<Table[]>([]);
   const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
@@ -151,4 +151,4 @@ export function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSave
       </div>
     </div>
   );
-}
+});
