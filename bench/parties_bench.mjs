@@ -1,13 +1,24 @@
 // Rounds page benchmark (not run by CI): with 200 teams (100 tables), the time from a
-// keystroke in a score field to the card's new state on screen, against the bare round
-// trips of the commands behind it, measured in the same run through the same bridge.
-//   bash bench/parties_bench.sh        (DV_BENCH_RUNS keystrokes of each kind, default 40)
+// keystroke in a score field to the card's new state on screen, against the commands
+// the card waits for (update_table_score, then get_tables) measured in the same run:
+//   - bare round trips: the commands awaited back to back from the page's script;
+//   - bare field: a plain number field outside the page's code whose input handler awaits
+//     the same two commands and then changes an attribute, so that the web view's own
+//     cost of a keystroke in a focused field (and of a new frame) is counted as for the page.
+// The ranking and the validation check (get_classement_partie, can_finalize_partie) follow
+// the card; their round trips are shown as well.
+// The page's own share is also given: the time before its save is sent plus the time from
+// the tables' answer to the card's commit (the rest is the round trips and the frame).
+//   bash bench/parties_bench.sh        (DV_BENCH_RUNS keystrokes of each kind, default 30)
+// The keystrokes are made in the page (the value changes and the input event fires, as for
+// a typed key): keys sent through WebDriver are delivered by the automation in the process
+// that also carries the bridge's answers, which would be timed too. Side B of every table
+// holds 944; side A goes from empty to 1000 (finished), then back to 100 (error_minimum).
 import { it } from 'node:test';
 import { launch, switchTo } from '../tests/e2e/lib/harness.mjs';
-import { pageOf } from '../tests/e2e/lib/page.mjs';
-import { ask, openRounds, setUpTournament, x } from '../tests/e2e/lib/parties.mjs';
+import { ask, roundsPage, setUpTournament, x } from '../tests/e2e/lib/parties.mjs';
 
-const runs = Math.min(Number(process.env.DV_BENCH_RUNS ?? 40), 99);
+const runs = Math.min(Number(process.env.DV_BENCH_RUNS ?? 30), 99);
 
 const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -15,37 +26,76 @@ const stats = (xs) => {
 };
 const ms = ({ min, median, max }) => `min ${min.toFixed(1)} / median ${median.toFixed(1)} / max ${max.toFixed(1)} ms`;
 
-// Resolves, in the page, with the time from the field's first input event to the frame
-// that paints the card in the wanted state.
-const ARM = `
-  const [numero, wanted] = arguments;
-  const card = document.querySelector('section[aria-label="Table ' + numero + '"]');
-  const field = card.querySelectorAll('input[type=number]')[0];
-  window.__keyToCard = new Promise((resolve) => {
-    let t0 = null;
-    field.addEventListener('input', () => { t0 ??= performance.now(); }, { capture: true, once: true });
-    const seen = new MutationObserver(() => {
-      if (card.dataset.etat !== wanted) return;
-      seen.disconnect();
-      requestAnimationFrame(() => resolve(performance.now() - t0));
-    });
-    seen.observe(card, { attributes: true, attributeFilter: ['data-etat'] });
-  });`;
-const WAIT = `const done = arguments[arguments.length - 1]; window.__keyToCard.then(done);`;
-
-// The same commands awaited one after the other from the page, on the last table.
-const BARE = `
-  const [tableId, partieId, concoursId, score, done] = arguments;
+const SAMPLE = `
+  const [numero, text, wanted, bare, done] = arguments;
   const ipc = window.__DV_IPC__;
-  (async () => {
+  const quiet = () => new Promise((r) => setTimeout(r, 300));
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  const key = (field) => {
+    field.focus();
     const t0 = performance.now();
-    await ipc.invoke('update_table_score', { id: tableId, scoreA: score, scoreB: null });
-    const t1 = performance.now();
-    await ipc.invoke('get_tables', { partieId });
-    const t2 = performance.now();
-    await ipc.invoke('get_classement_partie', { concoursId, partieNumero: 1 });
-    await ipc.invoke('can_finalize_partie', { partieId });
-    done([t2 - t0, performance.now() - t0, t1 - t0]);
+    setValue.call(field, text);
+    field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text.at(-1) }));
+    return t0;
+  };
+  (async () => {
+    // the page: a keystroke in side A of table numero, until the frame that paints its new state
+    const card = document.querySelector('section[aria-label="Table ' + numero + '"]');
+    const field = card.querySelectorAll('input[type=number]')[0];
+    let committed = 0;
+    const shown = new Promise((resolve) => {
+      const seen = new MutationObserver(() => {
+        if (card.dataset.etat !== wanted) return;
+        seen.disconnect();
+        committed = performance.now();
+        resolve(frame());
+      });
+      seen.observe(card, { attributes: true, attributeFilter: ['data-etat'] });
+    });
+    window.__trace.length = 0;
+    let t0 = key(field);
+    const page = (await shown) - t0;
+    // the page's own time: before the save is sent, and from the tables' answer to the card's commit
+    const sent = window.__trace.find((e) => e.cmd === 'update_table_score' && e.phase === 'send').t;
+    const read = window.__trace.filter((e) => e.cmd === 'get_tables' && e.phase === 'done' && e.t <= committed).at(-1).t;
+    const own = (sent - t0) + (committed - read);
+    const trips = read - sent;
+    field.blur();
+    await quiet();
+
+    // the bare field, on the last table
+    let plain = document.getElementById('bare-field');
+    if (!plain) {
+      plain = document.createElement('input');
+      plain.type = 'number';
+      plain.id = 'bare-field';
+      plain.style.cssText = 'position:fixed;bottom:0;right:0;width:6rem;z-index:1000';
+      document.body.append(plain);
+    }
+    const answered = new Promise((resolve) => {
+      plain.addEventListener('input', async () => {
+        await ipc.invoke('update_table_score', { id: bare.tableId, scoreA: Number(plain.value), scoreB: 944 });
+        await ipc.invoke('get_tables', { partieId: bare.partieId });
+        plain.dataset.etat = wanted;
+        resolve(frame());
+      }, { once: true });
+    });
+    t0 = key(plain);
+    const field_ = (await answered) - t0;
+    plain.blur();
+    await quiet();
+
+    // the bare round trips
+    const b0 = performance.now();
+    await ipc.invoke('update_table_score', { id: bare.tableId, scoreA: Number(text), scoreB: 944 });
+    await ipc.invoke('get_tables', { partieId: bare.partieId });
+    const b2 = performance.now();
+    await ipc.invoke('get_classement_partie', { concoursId: bare.concoursId, partieNumero: 1 });
+    await ipc.invoke('can_finalize_partie', { partieId: bare.partieId });
+    const b4 = performance.now();
+    await quiet();
+    done({ page, own, trips, field: field_, pair: b2 - b0, four: b4 - b0 });
   })();`;
 
 it(`rounds page, 200 teams: keystroke to card state (${runs} keystrokes of each kind)`, async (t) => {
@@ -53,41 +103,43 @@ it(`rounds page, 200 teams: keystroke to card state (${runs} keystrokes of each 
   t.after(() => app.stop());
   const { driver } = app;
   await switchTo(driver, 'main', 30000);
-  const page = pageOf(driver);
-  const { id } = await setUpTournament(driver, { nom: 'Banc 200 équipes', count: 200, nbParties: 1 });
-  await openRounds(page, id, 'Banc 200 équipes');
-  await page.click(x.button('Effectuer le tirage'));
-  await page.find(x.card(100), 30000);
+  const page = roundsPage(driver);
+  const nom = 'Banc 200 équipes';
+  const { id } = await setUpTournament(driver, { nom, count: 200, nbParties: 1 });
+  await ask(driver, 'create_parties', { concoursId: id, nbParties: 1 });
   const [partie] = await ask(driver, 'get_parties', { concoursId: id });
+  await ask(driver, 'effectuer_tirage', { partieId: partie.id });
   const tables = await ask(driver, 'get_tables', { partieId: partie.id });
-  const last = tables.at(-1);
+  for (const table of tables) await ask(driver, 'update_table_score', { id: table.id, scoreA: null, scoreB: 944 });
+  await page.openRounds(id, nom);
+  await page.find(`${x.card(100)}[@data-etat='waiting']`, 30000);
+  const bare = { tableId: tables.at(-1).id, partieId: partie.id, concoursId: id };
+  // Every message to the host and its answer, with its time, as the page's script sees them.
+  await page.exec(`const h = window.webkit.messageHandlers.dv; const post = h.postMessage.bind(h); window.__trace = [];
+    h.postMessage = (m) => {
+      window.__trace.push({ cmd: m.cmd, phase: 'send', t: performance.now() });
+      return post(m).finally(() => window.__trace.push({ cmd: m.cmd, phase: 'done', t: performance.now() }));
+    };`);
 
-  const page_ = [];
-  const cardPair = [];
-  const allFour = [];
-  const save = [];
-  const quiet = () => new Promise((r) => setTimeout(r, 250)); // the ranking and the check after each save
-  // One score typed (pending -> waiting), then taken back (waiting -> pending), on tables 1..runs;
-  // each keystroke is followed by one bare series, so both share the machine's state.
-  for (const [key, wanted] of [['5', 'waiting'], ['\uE003', 'pending']]) {
-    for (let n = 1; n <= runs; n++) {
-      await driver.executeScript(ARM, [n, wanted]);
-      await driver.elementSendKeys(await page.find(x.score(n, 'a')), key);
-      page_.push(await driver.executeAsyncScript(WAIT, []));
-      await quiet();
-      const [pair, four, one] = await driver.executeAsyncScript(BARE, [last.id, partie.id, id, wanted === 'waiting' ? 5 : null]);
-      cardPair.push(pair);
-      allFour.push(four);
-      save.push(one);
-      await quiet();
-    }
+  const samples = [];
+  for (const [text, wanted] of [['1000', 'finished'], ['100', 'error_minimum']]) {
+    for (let n = 1; n <= runs; n++) samples.push({ text, ...(await driver.executeAsyncScript(SAMPLE, [n, text, wanted, bare])) });
   }
-  const p = stats(page_);
-  const b2 = stats(cardPair);
-  const b4 = stats(allFour);
-  console.log(`keystroke -> card's new state on screen: ${ms(p)}`);
-  console.log(`bare update_table_score:                  ${ms(stats(save))}`);
-  console.log(`bare update_table_score + get_tables:     ${ms(b2)}`);
-  console.log(`bare + get_classement_partie + can_finalize_partie: ${ms(b4)}`);
-  console.log(`ratio of medians: ${(p.median / b2.median).toFixed(2)}x the card's two round trips, ${(p.median / b4.median).toFixed(2)}x the four`);
+  const report = (label, list) => {
+    const of = (k) => stats(list.map((s) => s[k]));
+    const p = of('page');
+    const f = of('field');
+    const pair = of('pair');
+    console.log(`${label}:`);
+    console.log(`  keystroke -> card's new state on screen:                  ${ms(p)}`);
+    console.log(`    of which the two round trips, as the page saw them:     ${ms(of('trips'))}`);
+    console.log(`    of which the page's own script (before and after them): ${ms(of('own'))}`);
+    console.log(`  bare field (same keystroke, same two commands, a new frame): ${ms(f)}`);
+    console.log(`  bare update_table_score, get_tables:                      ${ms(pair)}`);
+    console.log(`  bare, then get_classement_partie, can_finalize_partie:    ${ms(of('four'))}`);
+    console.log(`  median ratios: ${(p.median / f.median).toFixed(2)}x the bare field, ${(p.median / pair.median).toFixed(2)}x the bare round trips`);
+  };
+  report('typing 1000 into an empty side A (-> finished)', samples.filter((s) => s.text === '1000'));
+  report('taking its last 0 back (-> error_minimum)', samples.filter((s) => s.text === '100'));
+  report('all keystrokes', samples);
 });

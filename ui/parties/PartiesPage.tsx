@@ -189,7 +189,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
   } else if (selected) {
     content = (
       <div className="flex flex-col gap-4 lg:flex-row lg:items-start">
-        <div className="min-w-0 rounded-lg bg-white p-4 shadow-sm lg:flex-[3]">
+        <div className="min-w-0 rounded-lg bg-white p-4 shadow-sm lg:flex-1">
           <ScoreEntryPanel
             key={selected.id}
             partieId={selected.id}
@@ -199,7 +199,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
             onSaved={onSaved}
           />
         </div>
-        <div className="flex min-w-0 flex-col gap-4 lg:flex-[2]">
+        <div className="flex min-w-0 flex-col gap-4 lg:sticky lg:top-4 lg:w-96 lg:shrink-0">
           <div className="rounded-lg bg-white p-4 shadow-sm">
             <ProvisionalRanking key={selected.numero} concoursId={concours.id} partieNumero={selected.numero} refresh={refresh} />
           </div>

@@ -43,7 +43,7 @@ function SearchedTable({ search, setSearch, shown, head, children }: {
       {shown === 0 ? (
         <p className="py-4 text-center text-sm text-gray-500">{NO_MATCH}</p>
       ) : (
-        <div className="max-h-[70vh] overflow-y-auto">
+        <div className="max-h-[60vh] overflow-y-auto">
           <table className="w-full text-sm">
             <thead className="sticky top-0 z-10 bg-white">{head}</thead>
             <tbody>{children}</tbody>

@@ -27,8 +27,8 @@ export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFiel
   }, [draft, hint, focused, busy]);
 
   return (
-    <div className="col-span-2 flex flex-col gap-0.5">
-      <div className="flex items-center gap-2">
+    <div className="col-span-2 flex min-w-0 flex-col gap-0.5">
+      <div className="flex flex-col items-start gap-1">
         <label htmlFor={id} className="whitespace-nowrap text-sm">
           {label} :
         </label>
@@ -54,7 +54,7 @@ export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFiel
             if (reading.ok) onScore(reading.value);
           }}
           onChange={() => {}}
-          className={`w-24 rounded border bg-white px-2 py-1 text-sm disabled:cursor-not-allowed disabled:bg-gray-100 disabled:text-gray-400 ${
+          className={`w-full max-w-32 rounded border bg-white px-2 py-1 text-sm [appearance:textfield] disabled:cursor-not-allowed disabled:bg-gray-100 disabled:text-gray-400 [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none ${
             hint ? 'border-red-500' : 'border-gray-300'
           }`}
         />

@@ -2,7 +2,7 @@
 // road to the page through the tournament pages, and the parts of the page by XPath.
 // Used by cases/parties*.test.mjs and by the page benchmark.
 import { call, until } from './harness.mjs';
-import { xpathText } from './page.mjs';
+import { pageOf, xpathText } from './page.mjs';
 
 /** The answer of a command, or a thrown error with its text. */
 export async function ask(driver, cmd, args = {}) {
@@ -35,36 +35,53 @@ export const x = {
   card: (numero) => `//section[@aria-label='Table ${numero}']`,
   /** side 'a' is the first field of the card, 'b' the second */
   score: (numero, side) => `(//section[@aria-label='Table ${numero}']//input[@type='number'])[${side === 'a' ? 1 : 2}]`,
-  note: (numero) => `//section[@aria-label='Table ${numero}']//p[b[normalize-space(.)='Note :']]`,
   button: (label) => `//button[normalize-space(.)=${xpathText(label)}]`,
   toast: (text) => `//li[@data-sonner-toast]//*[normalize-space(.)=${xpathText(text)}]`,
   prize: (row) => `(//table//tbody/tr)[${row}]//input[@name='lot']`,
+  text: (text) => `//*[normalize-space(text())=${xpathText(text)}]`,
 };
 
-/** From anywhere in the main window: the list of tournaments, the tournament, then its rounds. */
-export async function openRounds(page, id, nom) {
-  await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
-  await page.click(`//li[@data-concours-id='${id}']`);
-  await page.waitHeading(nom);
-  await page.click(x.button('Accéder au concours'));
-  await until('the rounds page', async () => (await page.findAll("//div[@role='toolbar']")).length > 0);
-  await page.waitHeading(nom);
-}
+// WebDriver's clear empties a field without an input event, which a page that keeps
+// what is typed never hears of: a field is emptied with the keys a user would press
+// (Control, a, Control again to release it, Backspace).
+const SELECT_ALL_DELETE = '\uE009a\uE009\uE003';
 
-/** The text of the trail's last crumb, once it reads as wanted. */
-export function waitLastCrumb(page, text) {
-  return until(`last crumb ${text}`, async () => (await page.trail()).at(-1) === text);
-}
-
-/** Types one side's score as a user does (the field is emptied first). */
-export function typeScore(page, numero, side, text) {
-  return page.type(x.score(numero, side), text);
-}
-
-/** Waits until a card shows this table state. */
-export function waitEtat(page, numero, etat, timeoutMs = 10000) {
-  return until(`table ${numero} ${etat}`, async () => {
-    const [el] = await page.findAll(`${x.card(numero)}[@data-etat='${etat}']`);
-    return el !== undefined;
-  }, timeoutMs);
+/** The shared page helpers, with those of the rounds page. */
+export function roundsPage(driver) {
+  const p = pageOf(driver);
+  return Object.assign(p, {
+    /** Replaces a field's text as a user does: select all, delete, type. */
+    async retype(xpath, text) {
+      await driver.elementSendKeys(await p.find(xpath), SELECT_ALL_DELETE + text);
+    },
+    typeScore: (numero, side, text) => p.retype(x.score(numero, side), text),
+    /** Sends keys to the field as it is, without emptying it. */
+    keys: async (xpath, text) => driver.elementSendKeys(await p.find(xpath), text),
+    /** From anywhere in the main window: the list of tournaments, the tournament, then its rounds. */
+    async openRounds(id, nom) {
+      await p.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+      await p.click(`//li[@data-concours-id='${id}']`);
+      await p.waitHeading(nom);
+      await p.click(x.button('Accéder au concours'));
+      await p.find("//div[@role='toolbar']");
+      await p.waitHeading(nom);
+    },
+    waitLastCrumb: (text) => until(`last crumb ${text}`, async () => (await p.trail()).at(-1) === text),
+    waitEtat: (numero, etat, timeoutMs = 10000) => p.find(`${x.card(numero)}[@data-etat='${etat}']`, timeoutMs),
+    /** Whether the element of an XPath is pressed (a selected pill). */
+    pressed: (xpath) => p.exec(`return document.evaluate(arguments[0], document).iterateNext()?.getAttribute('aria-pressed') ?? null;`, [xpath]),
+    value: (xpath) => p.exec(`return document.evaluate(arguments[0], document).iterateNext()?.value ?? null;`, [xpath]),
+    /**
+     * A screenshot into artifacts/. The web view takes it at its next painted frame,
+     * which a still page never makes: a few invisible changes of the page bring one.
+     */
+    async shot(name) {
+      await p.exec(`let k = 0;
+        const id = setInterval(() => {
+          document.body.style.opacity = k++ % 2 ? '1' : '0.999';
+          if (k > 60) { clearInterval(id); document.body.style.opacity = ''; }
+        }, 50);`);
+      await p.screenshot(name);
+    },
+  });
 }
