@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nodejs
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
+  xserver-xorg-core xserver-xorg-video-dummy x11-apps x11-utils
   minisign python3
 )
 
