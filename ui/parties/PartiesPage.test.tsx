@@ -77,6 +77,14 @@ const card = (numero: number) => screen.getByRole('region', { name: `Table ${num
 const titles = () => screen.getByTestId('titles').textContent;
 const lastArgs = (cmd: string) => host.invoked(cmd).at(-1)?.args;
 
+/** Makes a command fail with this text; gives the console's error output, silenced. */
+function failing(cmd: string, text: string) {
+  host.handle(cmd, () => {
+    throw text;
+  });
+  return vi.spyOn(console, 'error').mockImplementation(() => {});
+}
+
 beforeEach(() => {
   toast.dismiss(); // the notifications' store outlives each test
   host.reset();
@@ -136,10 +144,7 @@ describe('arriving on the rounds page', () => {
   });
 
   it('a tournament that cannot be read stays on the loading text, with the reason on the console', async () => {
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    host.handle('get_concours', () => {
-      throw 'Erreur base de données: no rows returned by a query that expected to return at least one row';
-    });
+    const error = failing('get_concours', 'Erreur base de données: no rows returned by a query that expected to return at least one row');
     show();
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur chargement concours', expect.stringContaining('no rows')));
     expect(screen.getByText('Chargement des parties...')).toBeInTheDocument();
@@ -147,10 +152,7 @@ describe('arriving on the rounds page', () => {
   });
 
   it('rounds that cannot be read leave the disabled results pill alone', async () => {
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    host.handle('get_parties', () => {
-      throw 'Erreur base de données: disk I/O error';
-    });
+    const error = failing('get_parties', 'Erreur base de données: disk I/O error');
     show();
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur lors du chargement des parties :', 'Erreur base de données: disk I/O error'));
     expect(within(screen.getByRole('toolbar')).getAllByRole('button').map((b) => b.textContent)).toEqual(['Résultats']);
@@ -371,10 +373,7 @@ describe('typing scores', () => {
   });
 
   it('a failed save goes to the console and the field goes back to the stored score', async () => {
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    host.handle('update_table_score', () => {
-      throw 'Erreur base de données: database is locked';
-    });
+    const error = failing('update_table_score', 'Erreur base de données: database is locked');
     const field = await fieldOf('Équipe 7 :');
     await userEvent.type(field, '5');
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur sauvegarde score :', 'Erreur base de données: database is locked'));
@@ -491,10 +490,7 @@ describe('validating a round', () => {
   });
 
   it('a failed check is logged and keeps it disabled', async () => {
-    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    host.handle('can_finalize_partie', () => {
-      throw 'Erreur base de données: disk I/O error';
-    });
+    const error = failing('can_finalize_partie', 'Erreur base de données: disk I/O error');
     show();
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur lors de la vérification de la finalisation', 'Erreur base de données: disk I/O error'));
     expect(screen.getByRole('button', { name: 'Valider les scores' })).toBeDisabled();

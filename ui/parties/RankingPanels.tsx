@@ -54,6 +54,19 @@ function SearchedTable({ search, setSearch, shown, head, children }: {
   );
 }
 
+/** The rank, number, label and points of an entry: the first cells of both tables. */
+function EntryCells({ entry, centred }: { entry: ClassementEntry; centred: boolean }) {
+  const figure = centred ? 'text-center' : '';
+  return (
+    <>
+      <td className={`py-1 ${figure}`}>#{entry.rang}</td>
+      <td className={`py-1 ${figure}`}>{entry.numero}</td>
+      <td className="py-1">{entry.label}</td>
+      <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{entry.total_points}</td>
+    </>
+  );
+}
+
 const LOADING = <p className="py-4 text-center text-gray-500">Chargement du classement…</p>;
 
 // Drawn again only when its inputs change, not at every change of the page around it.
@@ -82,10 +95,7 @@ export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId,
       >
         {shown.map((e) => (
           <tr key={e.participant_id} className="border-b border-gray-100">
-            <td className="py-1">#{e.rang}</td>
-            <td className="py-1">{e.numero}</td>
-            <td className="py-1">{e.label}</td>
-            <td className="py-1 text-right font-semibold">{e.total_points}</td>
+            <EntryCells entry={e} centred={false} />
           </tr>
         ))}
       </SearchedTable>
@@ -143,10 +153,7 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
       >
         {shown.map((e) => (
           <tr key={e.participant_id} className="border-b border-gray-100">
-            <td className="py-1 text-center">#{e.rang}</td>
-            <td className="py-1 text-center">{e.numero}</td>
-            <td className="py-1">{e.label}</td>
-            <td className="py-1 text-center font-semibold">{e.total_points}</td>
+            <EntryCells entry={e} centred />
             <td className="py-1">
               <form
                 className="flex items-center gap-2"

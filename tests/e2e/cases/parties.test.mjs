@@ -58,24 +58,30 @@ function rankingOrder(entries) {
   return [...entries].sort((a, b) => b.total_points - a.total_points || a.numero - b.numero).map((e) => e.participant_id);
 }
 
-describe('a team tournament of 8 teams and 4 rounds', () => {
-  let app;
-  let driver;
-  let page;
-  let concours;
-  const nom = 'Concours des Vendanges';
-  const numero = (id) => concours.participants.find((p) => p.id === id).numero;
-
+/**
+ * The program started for the tests of one describe, with a locked tournament set up in it;
+ * the tests take what they need from the answer once the hook has run.
+ */
+function withTournament(options) {
+  const run = {};
   before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    concours = await setUpTournament(driver, { nom, count: 8, nbParties: 4 });
+    run.app = await launch();
+    run.driver = run.app.driver;
+    await switchTo(run.driver, 'main', 30000);
+    run.page = roundsPage(run.driver);
+    run.concours = await setUpTournament(run.driver, options);
+    run.numero = (id) => run.concours.participants.find((p) => p.id === id).numero;
   });
-  after(() => app?.stop());
+  after(() => run.app?.stop());
+  return run;
+}
+
+describe('a team tournament of 8 teams and 4 rounds', () => {
+  const nom = 'Concours des Vendanges';
+  const run = withTournament({ nom, count: 8, nbParties: 4 });
 
   it('the first visit creates the 4 rounds and opens round 1 on its draw', async () => {
+    const { page, driver, concours, numero } = run;
     await page.openRounds(concours.id, nom);
     await page.find(NOT_DRAWN);
     await page.waitLastCrumb('Partie 1');
@@ -83,10 +89,11 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
     assert.deepEqual((await rounds(driver, concours.id)).map((r) => [r.numero, r.etat]), [[1, 'pending'], [2, 'pending'], [3, 'pending'], [4, 'pending']]);
     assert.equal(await page.pressed(x.pill('Partie 1')), 'true');
     for (const label of ['Partie 2', 'Partie 3', 'Partie 4', 'Résultats']) await page.find(`${x.pill(label)}[@disabled]`);
-    await page.shot('parties-first-visit');
+    await page.screenshot('parties-first-visit');
   });
 
   it('the draw makes 4 tables; every table state shows its colour and message', async () => {
+    const { page, driver, concours, numero } = run;
     await draw(page);
     for (let n = 1; n <= 4; n++) await page.waitEtat(n, 'pending');
     assert.equal((await page.findAll("//section[starts-with(@aria-label, 'Table ')]")).length, 4);
@@ -119,7 +126,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
     assert.equal(new Set(looks.map((l) => l.tone)).size, 3);
     for (const l of looks) assert.notEqual(l.background, 'rgba(0, 0, 0, 0)');
     await page.find(`${x.button('Valider les scores')}[@disabled]`);
-    await page.shot('parties-table-states');
+    await page.screenshot('parties-table-states');
 
     await page.typeScore(3, 'b', '944');
     await page.waitEtat(3, 'finished');
@@ -130,14 +137,37 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
   });
 
   it('typing "1944" quickly stores 1944', async () => {
+    const { page, driver, concours, numero } = run;
     const [round1] = await rounds(driver, concours.id);
+    const sideA = async () => (await ask(driver, 'get_tables', { partieId: round1.id }))[3].score_a;
     await page.typeScore(4, 'a', '1944');
     await page.waitEtat(4, 'waiting');
-    await until('1944 stored', async () => (await ask(driver, 'get_tables', { partieId: round1.id }))[3].score_a === 1944);
+    await until('1944 stored', async () => (await sideA()) === 1944);
+    assert.equal(await page.value(x.score(4, 'a')), '1944');
+
+    // faster than any save: the four keystrokes of "1944" in one go, then nothing
+    await page.typeScore(4, 'a', '');
+    await page.waitEtat(4, 'pending');
+    await page.exec(
+      `const field = document.evaluate(arguments[0], document).iterateNext();
+       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+       field.focus();
+       for (const text of ['1', '19', '194', '1944']) {
+         setValue.call(field, text);
+         field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text.at(-1) }));
+       }
+       field.blur();`,
+      [x.score(4, 'a')],
+    );
+    await page.waitEtat(4, 'waiting');
+    await until('1944 stored again', async () => (await sideA()) === 1944);
+    await page.find(`//table//tr[td[normalize-space(.)='1944']]`); // the ranking has followed
+    assert.equal(await sideA(), 1944);
     assert.equal(await page.value(x.score(4, 'a')), '1944');
   });
 
   it('a score that is not whole, or too large, is refused in the field and not stored', async () => {
+    const { page, driver, concours, numero } = run;
     const [round1] = await rounds(driver, concours.id);
     const sideB = async () => (await ask(driver, 'get_tables', { partieId: round1.id }))[3].score_b;
     // each change is saved: what was typed before the refused text is stored, the refused text is not
@@ -150,7 +180,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
       await page.find(`${x.card(4)}//p[@role='alert'][normalize-space(.)='${hint}']`);
       await until(`${stored} stored while "${typed}" is refused`, async () => (await sideB()) === stored);
     }
-    await page.shot('parties-refused-score');
+    await page.screenshot('parties-refused-score');
     await page.typeScore(4, 'b', '');
     await page.gone(`${x.card(4)}//p[@role='alert']`);
     await until('side B cleared', async () => (await sideB()) === null);
@@ -158,6 +188,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
   });
 
   it('validation comes only once every table is finished; round 2 is then drawn in ranking order', async () => {
+    const { page, driver, concours, numero } = run;
     await page.find(`${x.button('Valider les scores')}[@disabled]`);
     // distinct totals, so that the ranking has one order
     await playRound(page, [[1100, 844], [1050, 894], [1000, 944], [980, 964]]);
@@ -177,10 +208,11 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
     await page.find(`${x.card(1)}//label[normalize-space(.)='Équipe ${numero(order[0])} :']`);
     await page.find(`${x.card(1)}//label[normalize-space(.)='Équipe ${numero(order[1])} :']`);
     await page.find(`//table//tr[td[normalize-space(.)='#1']][td[normalize-space(.)='${numero(order[0])}']][td[normalize-space(.)='1100']]`);
-    await page.shot('parties-round-2');
+    await page.screenshot('parties-round-2');
   });
 
   it('a finished round opens read-only', async () => {
+    const { page, driver, concours, numero } = run;
     await page.click(x.pill('Partie 1'));
     await page.waitLastCrumb('Partie 1');
     await page.find(`${x.score(1, 'a')}[@disabled]`);
@@ -192,6 +224,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
   });
 
   it('rounds 2 to 4 are played to the results, where the prizes are recorded and the focus moves down', async () => {
+    const { page, driver, concours, numero } = run;
     await playRound(page, [[1000, 944], [1200, 744], [900, 1044], [972, 972]]);
     await draw(page);
     await playRound(page, [[1400, 544], [700, 1244], [1001, 943], [800, 1144]]);
@@ -215,7 +248,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
     await until('the focus in row 3', async () => (await focused(page)) === 'lot@3');
     await page.keys(x.prize(3), `   ${ENTER}`);
     await until('the focus in row 4', async () => (await focused(page)) === 'lot@4');
-    await page.shot('parties-results');
+    await page.screenshot('parties-results');
 
     const lots = async () => new Map((await ask(driver, 'get_participants', { concoursId: concours.id })).map((p) => [p.id, p.lot]));
     const [first, second, third] = ranking.map((e) => e.participant_id);
@@ -231,6 +264,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
   });
 
   it('a later visit arrives on the results', async () => {
+    const { page, driver, concours, numero } = run;
     await page.click("//header//button[@aria-label='Retour']");
     await page.click(x.button('Accéder au concours'));
     await page.find(RESULTS);
@@ -242,23 +276,11 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
 });
 
 describe('an individual tournament of 8 players', () => {
-  let app;
-  let driver;
-  let page;
-  let concours;
   const nom = 'Belote en individuel';
-  const numero = (id) => concours.participants.find((p) => p.id === id).numero;
-
-  before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    concours = await setUpTournament(driver, { nom, mode: 'individuel', count: 8, nbParties: 2 });
-  });
-  after(() => app?.stop());
+  const run = withTournament({ nom, mode: 'individuel', count: 8, nbParties: 2 });
 
   it('is played from the first draw to the results, round 2 in ranking order', async () => {
+    const { page, driver, concours, numero } = run;
     await page.openRounds(concours.id, nom);
     await draw(page);
     const [round1] = await rounds(driver, concours.id);
@@ -269,7 +291,7 @@ describe('an individual tournament of 8 players', () => {
       await page.find(`${x.card(n + 1)}//label[normalize-space(.)='Participants ${numero(b[0])} et ${numero(b[1])} :']`);
     }
     await page.find("//input[@type='number']/following-sibling::label[normalize-space(.)='N° participant']");
-    await page.shot('parties-individual-round-1');
+    await page.screenshot('parties-individual-round-1');
     await playRound(page, [[1100, 844], [1000, 944]]);
 
     await draw(page);
@@ -293,27 +315,16 @@ describe('an individual tournament of 8 players', () => {
     assert.ok(labels.every((l) => /^Joueur \d$/.test(l)));
     await page.keys(x.prize(1), `Une coupe${ENTER}`);
     await until('the focus in row 2', async () => (await focused(page)) === 'lot@2');
-    await page.shot('parties-individual-results');
+    await page.screenshot('parties-individual-results');
   });
 });
 
 describe('a tournament of 64 teams', () => {
-  let app;
-  let driver;
-  let page;
-  let concours;
   const nom = 'Grand concours de la Saint-Martin';
-
-  before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    concours = await setUpTournament(driver, { nom, count: 64, nbParties: 3 });
-  });
-  after(() => app?.stop());
+  const run = withTournament({ nom, count: 64, nbParties: 3 });
 
   it('shows its 32 tables, and the filters find a table and a team', async () => {
+    const { page, driver, concours, numero } = run;
     await page.openRounds(concours.id, nom);
     await draw(page);
     await page.find(x.card(32));
@@ -321,7 +332,6 @@ describe('a tournament of 64 teams', () => {
     assert.equal((await cards()).length, 32);
     const [round1] = await rounds(driver, concours.id);
     const drawn = await sides(driver, round1.id);
-    const numero = (id) => concours.participants.find((p) => p.id === id).numero;
     const team = numero(drawn[22][1][0]); // side B of table 23
 
     await page.retype("//input[following-sibling::label[normalize-space(.)='N° table']]", '17');
@@ -333,13 +343,13 @@ describe('a tournament of 64 teams', () => {
     await page.find(`${x.card(23)}//label[normalize-space(.)='Équipe ${team} :']`);
     await page.typeScore(23, 'b', '944');
     await page.waitEtat(23, 'waiting');
-    await page.shot('parties-64-teams-filtered');
+    await page.screenshot('parties-64-teams-filtered');
     await page.retype("//input[following-sibling::label[normalize-space(.)='N° équipe']]", '');
     await until('every table again', async () => (await cards()).length === 32);
     await page.typeScore(32, 'a', '1000');
     await page.typeScore(32, 'b', '944');
     await page.waitEtat(32, 'finished');
     await page.find(`//table//tr[td[normalize-space(.)='1000']]`);
-    await page.shot('parties-64-teams');
+    await page.screenshot('parties-64-teams');
   });
 });

@@ -71,17 +71,5 @@ export function roundsPage(driver) {
     /** Whether the element of an XPath is pressed (a selected pill). */
     pressed: (xpath) => p.exec(`return document.evaluate(arguments[0], document).iterateNext()?.getAttribute('aria-pressed') ?? null;`, [xpath]),
     value: (xpath) => p.exec(`return document.evaluate(arguments[0], document).iterateNext()?.value ?? null;`, [xpath]),
-    /**
-     * A screenshot into artifacts/. The web view takes it at its next painted frame,
-     * which a still page never makes: a few invisible changes of the page bring one.
-     */
-    async shot(name) {
-      await p.exec(`let k = 0;
-        const id = setInterval(() => {
-          document.body.style.opacity = k++ % 2 ? '1' : '0.999';
-          if (k > 60) { clearInterval(id); document.body.style.opacity = ''; }
-        }, 50);`);
-      await p.screenshot(name);
-    },
   });
 }
