@@ -30,40 +30,45 @@ function useClassement(concoursId: number, partieNumero: number, refresh = 0) {
   return { entries, setEntries, loaded };
 }
 
-function SearchedTable({ search, setSearch, shown, head, children }: {
-  search: string;
-  setSearch: (s: string) => void;
-  shown: number;
+/**
+ * A ranking under its title, with the participant search: the entries' rank, number,
+ * label and points, then the cell that `more` gives (figures centred when `centred`).
+ */
+function RankingTable({ title, entries, head, centred, more }: {
+  title: string;
+  entries: readonly ClassementEntry[];
   head: ReactNode;
-  children: ReactNode;
+  centred: boolean;
+  more?: (entry: ClassementEntry) => ReactNode;
 }) {
+  const [search, setSearch] = useState('');
+  const shown = searchRanking(entries, search);
+  const figure = centred ? 'text-center' : '';
   return (
-    <>
+    <div className="flex flex-col gap-3">
+      <h2 className="text-lg font-semibold">{title}</h2>
       <FloatingInput label="Rechercher un participant" value={search} onChange={(e) => setSearch(e.target.value)} />
-      {shown === 0 ? (
+      {shown.length === 0 ? (
         <p className="py-4 text-center text-sm text-gray-500">{NO_MATCH}</p>
       ) : (
         <div className="max-h-[60vh] overflow-y-auto">
           <table className="w-full text-sm">
             <thead className="sticky top-0 z-10 bg-white">{head}</thead>
-            <tbody>{children}</tbody>
+            <tbody>
+              {shown.map((e) => (
+                <tr key={e.participant_id} className="border-b border-gray-100">
+                  <td className={`py-1 ${figure}`}>#{e.rang}</td>
+                  <td className={`py-1 ${figure}`}>{e.numero}</td>
+                  <td className="py-1">{e.label}</td>
+                  <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
+                  {more?.(e)}
+                </tr>
+              ))}
+            </tbody>
           </table>
         </div>
       )}
-    </>
-  );
-}
-
-/** The rank, number, label and points of an entry: the first cells of both tables. */
-function EntryCells({ entry, centred }: { entry: ClassementEntry; centred: boolean }) {
-  const figure = centred ? 'text-center' : '';
-  return (
-    <>
-      <td className={`py-1 ${figure}`}>#{entry.rang}</td>
-      <td className={`py-1 ${figure}`}>{entry.numero}</td>
-      <td className="py-1">{entry.label}</td>
-      <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{entry.total_points}</td>
-    </>
+    </div>
   );
 }
 
@@ -72,46 +77,33 @@ const LOADING = <p className="py-4 text-center text-gray-500">Chargement du clas
 // Drawn again only when its inputs change, not at every change of the page around it.
 export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId, partieNumero, refresh }: { concoursId: number; partieNumero: number; refresh: number }) {
   const { entries, loaded } = useClassement(concoursId, partieNumero, refresh);
-  const [search, setSearch] = useState('');
   // Only the first reading replaces the panel: later ones (one per saved score) keep
   // the rows and the search field in place until the answer comes.
   if (!loaded) return LOADING;
-  const shown = searchRanking(entries, search);
   return (
-    <div className="flex flex-col gap-3">
-      <h2 className="text-lg font-semibold">Classement provisoire</h2>
-      <SearchedTable
-        search={search}
-        setSearch={setSearch}
-        shown={shown.length}
-        head={
-          <tr className="border-b text-left">
-            <th className="py-1" />
-            <th className="py-1">N°</th>
-            <th className="py-1">Nom(s)</th>
-            <th className="py-1 text-right">Points</th>
-          </tr>
-        }
-      >
-        {shown.map((e) => (
-          <tr key={e.participant_id} className="border-b border-gray-100">
-            <EntryCells entry={e} centred={false} />
-          </tr>
-        ))}
-      </SearchedTable>
-    </div>
+    <RankingTable
+      title="Classement provisoire"
+      entries={entries}
+      centred={false}
+      head={
+        <tr className="border-b text-left">
+          <th className="py-1" />
+          <th className="py-1">N°</th>
+          <th className="py-1">Nom(s)</th>
+          <th className="py-1 text-right">Points</th>
+        </tr>
+      }
+    />
   );
 });
 
 export function FinalResults({ concoursId, partieNumero }: { concoursId: number; partieNumero: number }) {
   const { entries, setEntries, loaded } = useClassement(concoursId, partieNumero);
-  const [search, setSearch] = useState('');
   const [drafts, setDrafts] = useState<ReadonlyMap<number, string>>(new Map());
   const fields = useRef(new Map<number, HTMLInputElement>());
   const saving = useRef(new Set<number>());
 
   if (!loaded) return LOADING;
-  const shown = searchRanking(entries, search);
 
   const submit = async (entry: ClassementEntry) => {
     const id = entry.participant_id;
@@ -135,54 +127,47 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
   };
 
   return (
-    <div className="flex flex-col gap-3">
-      <h2 className="text-lg font-semibold">Résultats du concours</h2>
-      <SearchedTable
-        search={search}
-        setSearch={setSearch}
-        shown={shown.length}
-        head={
-          <tr className="border-b text-center">
-            <th className="py-1">Classement</th>
-            <th className="py-1">N°</th>
-            <th className="py-1">Nom(s)</th>
-            <th className="py-1">Points total</th>
-            <th className="py-1">Lot remporté</th>
-          </tr>
-        }
-      >
-        {shown.map((e) => (
-          <tr key={e.participant_id} className="border-b border-gray-100">
-            <EntryCells entry={e} centred />
-            <td className="py-1">
-              <form
-                className="flex items-center gap-2"
-                onSubmit={(ev) => {
-                  ev.preventDefault();
-                  void submit(e);
-                }}
-              >
-                <FloatingInput
-                  ref={(el) => {
-                    if (el) fields.current.set(e.participant_id, el);
-                    else fields.current.delete(e.participant_id);
-                  }}
-                  label="Lot"
-                  name="lot"
-                  value={drafts.get(e.participant_id) ?? e.lot ?? ''}
-                  onChange={(ev) => {
-                    const text = ev.target.value;
-                    setDrafts((d) => new Map(d).set(e.participant_id, text));
-                  }}
-                />
-                <Button type="submit" aria-label="Enregistrer le lot" px="xs">
-                  <IconCheck size={18} />
-                </Button>
-              </form>
-            </td>
-          </tr>
-        ))}
-      </SearchedTable>
-    </div>
+    <RankingTable
+      title="Résultats du concours"
+      entries={entries}
+      centred
+      head={
+        <tr className="border-b text-center">
+          <th className="py-1">Classement</th>
+          <th className="py-1">N°</th>
+          <th className="py-1">Nom(s)</th>
+          <th className="py-1">Points total</th>
+          <th className="py-1">Lot remporté</th>
+        </tr>
+      }
+      more={(e) => (
+        <td className="py-1">
+          <form
+            className="flex items-center gap-2"
+            onSubmit={(ev) => {
+              ev.preventDefault();
+              void submit(e);
+            }}
+          >
+            <FloatingInput
+              ref={(el) => {
+                if (el) fields.current.set(e.participant_id, el);
+                else fields.current.delete(e.participant_id);
+              }}
+              label="Lot"
+              name="lot"
+              value={drafts.get(e.participant_id) ?? e.lot ?? ''}
+              onChange={(ev) => {
+                const text = ev.target.value;
+                setDrafts((d) => new Map(d).set(e.participant_id, text));
+              }}
+            />
+            <Button type="submit" aria-label="Enregistrer le lot" px="xs">
+              <IconCheck size={18} />
+            </Button>
+          </form>
+        </td>
+      )}
+    />
   );
 }
