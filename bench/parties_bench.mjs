@@ -14,6 +14,9 @@
 // a typed key): keys sent through WebDriver are delivered by the automation in the process
 // that also carries the bridge's answers, which would be timed too. Side B of every table
 // holds 944; side A goes from empty to 1000 (finished), then back to 100 (error_minimum).
+// The web view itself takes far longer to show a change that removes text from a focused
+// field than one that only adds to an empty field (here 300 to 600 ms against a few ms, for
+// any field): the bare field makes the very same change, so that both pay it.
 import { it } from 'node:test';
 import { launch, switchTo } from '../tests/e2e/lib/harness.mjs';
 import { ask, roundsPage, setUpTournament, x } from '../tests/e2e/lib/parties.mjs';
@@ -73,6 +76,9 @@ const SAMPLE = `
       plain.style.cssText = 'position:fixed;bottom:0;right:0;width:6rem;z-index:1000';
       document.body.append(plain);
     }
+    // the same change as the page's field: from its previous text (empty, or "1000") to the new one
+    setValue.call(plain, bare.before);
+    await quiet();
     const answered = new Promise((resolve) => {
       plain.addEventListener('input', async () => {
         await ipc.invoke('update_table_score', { id: bare.tableId, scoreA: Number(plain.value), scoreB: 944 });
@@ -122,8 +128,8 @@ it(`rounds page, 200 teams: keystroke to card state (${runs} keystrokes of each 
     };`);
 
   const samples = [];
-  for (const [text, wanted] of [['1000', 'finished'], ['100', 'error_minimum']]) {
-    for (let n = 1; n <= runs; n++) samples.push({ text, ...(await driver.executeAsyncScript(SAMPLE, [n, text, wanted, bare])) });
+  for (const [before, text, wanted] of [['', '1000', 'finished'], ['1000', '100', 'error_minimum']]) {
+    for (let n = 1; n <= runs; n++) samples.push({ text, ...(await driver.executeAsyncScript(SAMPLE, [n, text, wanted, { ...bare, before }])) });
   }
   const report = (label, list) => {
     const of = (k) => stats(list.map((s) => s[k]));
