@@ -8,8 +8,10 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-noto-color-emoji
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nodejs
-  xvfb xauth openbox x11-xserver-utils x11-apps webkit2gtk-driver xdotool
+  xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
+  xserver-xorg-core xserver-xorg-video-dummy x11-apps x11-utils
   minisign python3
+  poppler-utils
 )
 
 missing=()

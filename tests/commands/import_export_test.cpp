@@ -12,7 +12,7 @@
 #include "commands/import_export.hpp"
 #include "json/json.hpp"
 #include "services/archive_samples.hpp"
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace dv {
 namespace {
@@ -20,9 +20,9 @@ namespace {
 using namespace archive_samples;
 namespace fs = std::filesystem;
 
-class ArchiveTest : public testing::DbFixture {
+class ArchiveTest : public test::DbFixture {
 protected:
-    CommandContext ctx() { return CommandContext{pool_, nullptr}; }
+    CommandContext ctx() { return CommandContext{shared_pool(), nullptr}; }
 
     CommandReply export_to(std::int64_t concours_id, const fs::path& path) {
         json::Value args{json::Object{}};
@@ -91,9 +91,10 @@ protected:
 // ---- export and import through the commands ----------------------------------------
 
 TEST_F(ArchiveTest, ReferenceCasesThroughTheImportCommand) {
-    for (const std::string& name : archive_cases()) {
-        std::string expected = slurp(case_path(name).string() + ".expected");
-        auto reply = import_from(case_path(name));
+    for (const fs::path& input : test::reference_cases("archive")) {
+        const std::string name = input.filename().string();
+        std::string expected = test::expected_answer(input);
+        auto reply = import_from(input);
         ASSERT_FALSE(reply.has_value()) << name;
         std::string first_line = expected.substr(0, expected.find('\n'));
         if (first_line.starts_with("JSON_ERROR: "))
@@ -115,7 +116,7 @@ TEST_F(ArchiveTest, ExportThenImportGivesEqualContentWithNewIds) {
     { std::ofstream(file) << "ancien contenu plus long que rien"; }
 
     ASSERT_EQ(export_to(id, file), reply_null());
-    std::string text = slurp(file);
+    std::string text = test::read_file(file);
     auto read = concours_export_from_json(text);
     ASSERT_TRUE(read.has_value()) << read.error().message;
     EXPECT_TRUE(verify_archive(*read).has_value());
@@ -194,7 +195,7 @@ TEST_F(ArchiveTest, RandomTournamentsRoundTrip) {
 
         // One changed value anywhere is refused, with nothing stored.
         if (n == 0) continue;
-        std::string text = slurp(file);
+        std::string text = test::read_file(file);
         std::string changed = text;
         std::size_t at = changed.find("\"numero\": 1,");
         ASSERT_NE(at, std::string::npos);

@@ -1,7 +1,8 @@
 #include "services/parties_service.hpp"
 
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 #include "services/participants_service.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
     using V = std::vector<std::int64_t>;
@@ -148,7 +151,7 @@ TEST(Draw, ShuffleReachesEveryPermutationEvenly) {
     EXPECT_TRUE(empty.empty());
 }
 
-class PartiesService : public DbFixture {};
+class PartiesService : public test::DbFixture {};
 
 TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
     const std::int64_t c = add_concours("individuel");
@@ -189,8 +192,8 @@ TEST_F(PartiesService, CandidateQueriesSelectByNameColumns) {
     exec("INSERT INTO participants (concours_id, numero, joueur1) VALUES (" + sc + ", 3, 'a')");
     const std::int64_t solo = exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sc + ", 2, 'n')");
     const std::int64_t team = exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" + sc + ", 1, 'a', 'b')");
-    EXPECT_EQ(*get_team_ids_by_concours(pool(), c), (std::vector<std::int64_t>{team, all}));
-    EXPECT_EQ(*get_player_ids_by_concours(pool(), c), (std::vector<std::int64_t>{solo}));
+    EXPECT_EQ(value_of(get_team_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{team, all}));
+    EXPECT_EQ(value_of(get_player_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{solo}));
 }
 
 TEST_F(PartiesService, TablesUpToAndBeforeARound) {
@@ -210,12 +213,12 @@ TEST_F(PartiesService, TablesUpToAndBeforeARound) {
         for (const auto& t : *r) s += t.equipe_a;
         return s;
     };
-    auto conn = pool().acquire();
+    auto conn = value_of(pool().acquire());
     EXPECT_EQ(sides(get_tables_up_to_partie(pool(), c, 2)), "[1][2]");
-    EXPECT_EQ(sides(get_tables_up_to_partie(**conn, c, 3)), "[1][2][3]");
-    EXPECT_EQ(sides(get_tables_up_to_partie(**conn, c, 0)), "");
-    EXPECT_EQ(sides(get_tables_before_partie(**conn, c, 2)), "[1]");
-    EXPECT_EQ(sides(get_tables_before_partie(**conn, c, 1)), "");
+    EXPECT_EQ(sides(get_tables_up_to_partie(*conn, c, 3)), "[1][2][3]");
+    EXPECT_EQ(sides(get_tables_up_to_partie(*conn, c, 0)), "");
+    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 2)), "[1]");
+    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 1)), "");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ import { screen, within } from '@testing-library/react';
 import { deferred, host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
 import ConcoursEditPage from './ConcoursEditPage';
-import { concours, participantsFrom, player, probe, renderPage, team } from './pageTest';
+import { concours, participantsFrom, player, probe, renderPage, shown, team } from './pageTest';
 
 const form = () => document.getElementById('concours-form') as HTMLFormElement;
 
@@ -53,7 +53,7 @@ describe('edit page', () => {
     const nom = '<img src=x onerror="window.__ran = 1">';
     host.handle('get_concours', () => concours({ nom, lieu: '<b>Salle</b>', reglement: '<script>window.__ran = 2</script>' }));
     renderPage(<ConcoursEditPage concoursId={1} />);
-    expect(await screen.findByText(nom)).toBeVisible();
+    await shown(nom);
     expect(screen.getByText('Lieu : <b>Salle</b>')).toBeVisible();
     expect(screen.getByText('<script>window.__ran = 2</script>')).toBeVisible();
     expect(document.querySelector('img, b, script')).toBeNull();
@@ -64,7 +64,7 @@ describe('edit page', () => {
       throw 'Erreur base de données: no rows returned by a query that expected to return at least one row';
     });
     renderPage(<ConcoursEditPage concoursId={99} />);
-    expect(await screen.findByText('Erreur : concours introuvable.')).toBeVisible();
+    await shown('Erreur : concours introuvable.');
     expect(host.invoked('get_participants')).toHaveLength(0);
   });
 });

@@ -6,7 +6,7 @@ import { usePageTitle } from '../shell/PageTitleContext';
 import { ConcoursForm } from './ConcoursForm';
 import { ParticipantsPanel } from './ParticipantsPanel';
 
-const PANEL = 'min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-sm';
+const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-sm';
 
 export default function ConcoursEditPage({ concoursId }: { concoursId: number }) {
   const { setTitle, setConcoursTitle } = usePageTitle();
@@ -37,7 +37,7 @@ export default function ConcoursEditPage({ concoursId }: { concoursId: number })
 
   const { concours } = state;
   return (
-    <div className="grid grid-cols-1 gap-6 py-6 lg:h-full lg:grid-cols-2">
+    <div className="grid grid-cols-1 gap-6 py-6 lg:h-full lg:grid-cols-2 lg:grid-rows-1">
       <div className={PANEL}>
         <ConcoursForm key={concours.id} mode="edit" defaultValues={concours} />
       </div>

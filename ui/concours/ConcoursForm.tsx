@@ -109,9 +109,9 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             </div>
           ) : (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
-              <FloatingInput label="Nom du concours" name="nom" required value={values.nom} onChange={text('nom')} onKeyDown={enterAsks} />
+              <FloatingInput label="Nom du concours *" name="nom" required value={values.nom} onChange={text('nom')} onKeyDown={enterAsks} />
               <FloatingInput label="Lieu" name="lieu" value={values.lieu} onChange={text('lieu')} onKeyDown={enterAsks} />
-              <FloatingInput label="Date" name="date" type="date" required value={values.date} onChange={text('date')} onKeyDown={enterAsks} />
+              <FloatingInput label="Date *" name="date" type="date" required value={values.date} onChange={text('date')} onKeyDown={enterAsks} />
             </div>
           )}
         </Section>
@@ -125,9 +125,9 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             </p>
           ) : (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
-              <FloatingInput label="Nombre de parties" name="nb_parties" type="number" required min={1} value={values.nb_parties} onChange={num('nb_parties')} onKeyDown={enterAsks} />
-              <FloatingInput label="Donnes par partie" name="donnes_par_partie" type="number" required min={1} value={values.donnes_par_partie} onChange={num('donnes_par_partie')} onKeyDown={enterAsks} />
-              <FloatingInput label="Points minimum équipe" name="min_points_equipe" type="number" required min={0} value={values.min_points_equipe} onChange={num('min_points_equipe')} onKeyDown={enterAsks} />
+              <FloatingInput label="Nombre de parties *" name="nb_parties" type="number" required min={1} value={values.nb_parties} onChange={num('nb_parties')} onKeyDown={enterAsks} />
+              <FloatingInput label="Donnes par partie *" name="donnes_par_partie" type="number" required min={1} value={values.donnes_par_partie} onChange={num('donnes_par_partie')} onKeyDown={enterAsks} />
+              <FloatingInput label="Points minimum équipe *" name="min_points_equipe" type="number" required min={0} value={values.min_points_equipe} onChange={num('min_points_equipe')} onKeyDown={enterAsks} />
             </div>
           )}
         </Section>

@@ -3,7 +3,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import ConcoursNewPage from './ConcoursNewPage';
-import { concours, probe, renderPage } from './pageTest';
+import { concours, probe, renderPage, shown } from './pageTest';
 
 const input = (label: RegExp) => screen.getByLabelText(label) as HTMLInputElement;
 const createButton = () => screen.getByRole('button', { name: 'Créer le concours' });
@@ -15,6 +15,13 @@ async function fillRequired(user: ReturnType<typeof userEvent.setup>) {
 
 async function confirmCreation(user: ReturnType<typeof userEvent.setup>) {
   await user.click(await screen.findByRole('button', { name: 'Oui, créer le concours' }));
+}
+
+/** Fills what is required, asks for the creation and confirms it. */
+async function createFilled(user: ReturnType<typeof userEvent.setup>) {
+  await fillRequired(user);
+  await user.click(createButton());
+  await confirmCreation(user);
 }
 
 describe('creation page', () => {
@@ -35,7 +42,7 @@ describe('creation page', () => {
     await user.click(screen.getByRole('button', { name: /Aléatoire/ }));
 
     await user.click(createButton());
-    expect(await screen.findByText('Valider la création de ce concours ?')).toBeVisible();
+    await shown('Valider la création de ce concours ?');
     expect(screen.getByText('Les informations ne seront plus modifiables.').tagName).toBe('P');
     expect(screen.getByRole('button', { name: 'Oui, créer le concours' })).toHaveStyle({ backgroundColor: '#2e7d32' });
     expect(host.invoked('create_concours')).toHaveLength(0);
@@ -63,7 +70,7 @@ describe('creation page', () => {
       },
     ]);
     expect(host.invoked('get_concours').map((c) => c.args)).toEqual([{ id: 7 }]);
-    expect(await screen.findByText('Concours enregistré !')).toBeVisible();
+    await shown('Concours enregistré !');
   });
 
   it('Enter in an input opens the same confirmation; cancelling sends nothing', async () => {
@@ -71,7 +78,7 @@ describe('creation page', () => {
     renderPage(<ConcoursNewPage />);
     await fillRequired(user);
     await user.type(input(/Lieu/), 'Mairie{Enter}');
-    expect(await screen.findByText('Valider la création de ce concours ?')).toBeVisible();
+    await shown('Valider la création de ce concours ?');
     await user.click(screen.getByRole('button', { name: 'Annuler' }));
     await waitFor(() => expect(screen.queryByText('Valider la création de ce concours ?')).toBeNull());
     expect(host.invoked('create_concours')).toHaveLength(0);
@@ -119,10 +126,8 @@ describe('creation page', () => {
       throw 'Erreur base de données: disk I/O error';
     });
     renderPage(<ConcoursNewPage />);
-    await fillRequired(user);
-    await user.click(createButton());
-    await confirmCreation(user);
-    expect(await screen.findByText("Erreur lors de l'enregistrement.")).toBeVisible();
+    await createFilled(user);
+    await shown("Erreur lors de l'enregistrement.");
     expect(input(/Nom du concours/)).toHaveValue('Belote <b>du</b> village');
     expect(probe()).toHaveAttribute('data-page', 'dashboard');
   });
@@ -133,9 +138,7 @@ describe('creation page', () => {
       throw 'Erreur base de données: no rows returned by a query that expected to return at least one row';
     });
     renderPage(<ConcoursNewPage />);
-    await fillRequired(user);
-    await user.click(createButton());
-    await confirmCreation(user);
+    await createFilled(user);
     await waitFor(() => expect(host.invoked('get_concours')).toHaveLength(1));
     expect(probe()).toHaveAttribute('data-page', 'dashboard');
     expect(probe()).toHaveAttribute('data-editing', 'null');

@@ -33,7 +33,7 @@ export default function ConcoursNewPage() {
   });
 
   return (
-    <div className="mx-auto flex w-full max-w-4xl flex-col py-6">
+    <div className="mx-auto flex h-full w-full max-w-4xl flex-col py-6">
       <ConcoursForm mode="create" onSubmit={create} />
     </div>
   );

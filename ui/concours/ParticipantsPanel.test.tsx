@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Participant } from '../lib/records';
 import { ParticipantsPanel } from './ParticipantsPanel';
-import { participantsFrom, player, probe, renderPage, team } from './pageTest';
+import { participantsFrom, player, probe, renderPage, shown, team } from './pageTest';
 
 let list: Participant[];
 
@@ -33,9 +33,9 @@ describe('participants panel', () => {
   it('an empty tournament: the empty text, and going on is refused', async () => {
     const user = userEvent.setup();
     show('equipes');
-    expect(await screen.findByText('Aucun participant pour le moment.')).toBeVisible();
+    await shown('Aucun participant pour le moment.');
     await user.click(screen.getByRole('button', { name: 'Accéder au concours' }));
-    expect(await screen.findByText('Impossible de lancer le concours')).toBeVisible();
+    await shown('Impossible de lancer le concours');
     expect(screen.getByText("Le nombre d'équipes doit être un multiple de 2.")).toBeVisible();
   });
 
@@ -57,7 +57,7 @@ describe('participants panel', () => {
     it.each([
       ['equipes', { 'Joueur 1': 'Anne', 'Joueur 2': ' Paul ' }, { nom: null, joueur1: 'Anne', joueur2: ' Paul ' }, '6. Anne &  Paul '],
       ['individuel', { 'Nom du participant': 'Martin' }, { nom: 'Martin', joueur1: null, joueur2: null }, '6. Martin'],
-    ])('%s: Enter adds under the next number, then empties the form and reads the list again', async (mode, values, names, shown) => {
+    ])('%s: Enter adds under the next number, then empties the form and reads the list again', async (mode, values, names, label) => {
       const user = userEvent.setup();
       list.push(...(mode === 'equipes' ? [team(1), team(2), team(5)] : [player(1), player(2), player(5)]));
       show(mode);
@@ -65,7 +65,7 @@ describe('participants panel', () => {
       const labels = Object.keys(values);
       for (const [label, v] of Object.entries(values)) await user.type(field(label), v);
       await user.type(field(labels[labels.length - 1]), '{Enter}');
-      await screen.findByText(shown, { normalizer: (s) => s });
+      await screen.findByText(label, { normalizer: (s) => s });
       expect(host.invoked('add_participant').map((c) => c.args)).toEqual([{ concoursId: 1, numero: 6, ...names }]);
       for (const label of labels) expect(field(label)).toHaveValue('');
       expect(field(labels[0])).toHaveFocus();
@@ -117,7 +117,7 @@ describe('participants panel', () => {
     it('names from the database are shown as text', async () => {
       list.push(team(1, '<b>Anne</b>', '<img src=x onerror=alert(1)>'));
       show('equipes');
-      expect(await screen.findByText('1. <b>Anne</b> & <img src=x onerror=alert(1)>')).toBeVisible();
+      await shown('1. <b>Anne</b> & <img src=x onerror=alert(1)>');
       expect(document.querySelector('li b, li img')).toBeNull();
     });
   });
@@ -131,7 +131,7 @@ describe('participants panel', () => {
       list.push(mode === 'equipes' ? team(1) : player(1));
       show(mode);
       await user.click(within(await waitFor(() => row(text))).getByRole('button', { name: 'Supprimer 1' }));
-      expect(await screen.findByText(title)).toBeVisible();
+      await shown(title);
       expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({ backgroundColor: '#d33' });
       await user.click(screen.getByRole('button', { name: 'Oui, supprimer' }));
       await waitFor(() => expect(reads()).toBe(2));
@@ -141,7 +141,7 @@ describe('participants panel', () => {
     it.each([
       ['the received text', 'Erreur base de données: database is locked', 'Erreur base de données: database is locked'],
       ['"Erreur inconnue" without one', '', 'Erreur inconnue'],
-    ])('a failure shows "Suppression impossible" with %s', async (_case, error, shown) => {
+    ])('a failure shows "Suppression impossible" with %s', async (_case, error, text) => {
       const user = userEvent.setup();
       host.handle('delete_participant', () => {
         throw error;
@@ -150,8 +150,8 @@ describe('participants panel', () => {
       show('equipes');
       await user.click(within(await waitFor(() => row('1. A1 & B1'))).getByRole('button', { name: 'Supprimer 1' }));
       await user.click(await screen.findByRole('button', { name: 'Oui, supprimer' }));
-      expect(await screen.findByText('Suppression impossible')).toBeVisible();
-      expect(screen.getByText(shown)).toBeVisible();
+      await shown('Suppression impossible');
+      expect(screen.getByText(text)).toBeVisible();
       expect(screen.getByRole('button', { name: 'OK' })).toHaveStyle({ backgroundColor: '#6b7280' });
       expect(reads()).toBe(1);
     });
@@ -170,7 +170,7 @@ describe('participants panel', () => {
       await screen.findByText(new RegExp(`^${n}\\.`));
       await user.click(screen.getByRole('button', { name: 'Accéder au concours' }));
       if (!offered) {
-        expect(await screen.findByText('Impossible de lancer le concours')).toBeVisible();
+        await shown('Impossible de lancer le concours');
         expect(
           screen.getByText(mode === 'individuel' ? 'Le nombre de participants doit être un multiple de 4.' : "Le nombre d'équipes doit être un multiple de 2."),
         ).toBeVisible();
@@ -179,13 +179,13 @@ describe('participants panel', () => {
         expect(probe()).toHaveAttribute('data-page', 'dashboard');
         return;
       }
-      expect(await screen.findByText('Verrouiller les inscriptions ?')).toBeVisible();
+      await shown('Verrouiller les inscriptions ?');
       expect(screen.getByText("Après validation, il ne sera plus possible d'ajouter ou de supprimer des participants.")).toBeVisible();
       expect(screen.getByRole('button', { name: 'Oui, verrouiller' })).toHaveStyle({ backgroundColor: '#d33' });
       await user.click(screen.getByRole('button', { name: 'Oui, verrouiller' }));
       await waitFor(() => expect(probe()).toHaveAttribute('data-page', 'concours-partie'));
       expect(host.invoked('lock_concours').map((c) => c.args)).toEqual([{ id: 1 }]);
-      expect(await screen.findByText('Inscriptions verrouillées. Le concours peut commencer !')).toBeVisible();
+      await shown('Inscriptions verrouillées. Le concours peut commencer !');
     });
 
     it('a refused lock shows nothing and the panel stays', async () => {
@@ -242,7 +242,7 @@ describe('participants panel', () => {
     it.each([
       ['imports and reads the list again', null, 'Participants importés avec succès', 2],
       ['shows the refusal and keeps the list', 'Erreur CSV', "Erreur lors de l'import : Erreur CSV", 1],
-    ])('confirmed: %s', async (_case, error, shown, readCount) => {
+    ])('confirmed: %s', async (_case, error, text, readCount) => {
       const user = userEvent.setup();
       host.dialogAnswers.push('/tmp/p.csv');
       host.handle('import_participants', () => {
@@ -258,7 +258,7 @@ describe('participants panel', () => {
         ),
       ).toBeVisible();
       await user.click(screen.getByRole('button', { name: 'Importer' }));
-      expect(await screen.findByText(shown)).toBeVisible();
+      await shown(text);
       expect(host.invoked('import_participants').map((c) => c.args)).toEqual([{ concoursId: 1, path: '/tmp/p.csv' }]);
       await waitFor(() => expect(reads()).toBe(readCount));
     });
@@ -266,7 +266,7 @@ describe('participants panel', () => {
     it.each([
       ['writes to the chosen path', '/tmp/p.csv', 'Participants exportés', 1],
       ['a cancelled choice calls nothing', null, null, 0],
-    ])('export %s', async (_case, answer, shown, calls) => {
+    ])('export %s', async (_case, answer, text, calls) => {
       const user = userEvent.setup();
       host.dialogAnswers.push(answer);
       host.handle('export_participants', () => null);
@@ -275,7 +275,7 @@ describe('participants panel', () => {
       await user.click(screen.getByRole('button', { name: 'Télécharger la liste des participants (CSV)' }));
       await waitFor(() => expect(host.dialogs).toHaveLength(1));
       expect(host.dialogs[0]).toMatchObject({ op: 'save', args: { options: { defaultPath: 'Participants.csv', filters: [{ name: '', extensions: ['csv'] }] } } });
-      if (shown) expect(await screen.findByText(shown)).toBeVisible();
+      if (text) await shown(text);
       expect(host.invoked('export_participants').map((c) => c.args)).toEqual(calls ? [{ concoursId: 1, path: answer }] : []);
     });
   });

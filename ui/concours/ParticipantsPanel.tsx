@@ -179,12 +179,11 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
           <form onSubmit={submit} className="flex items-center gap-3" aria-label="Inscription">
             {teams ? (
               <>
-                {/* The check before saving stops empty names (nothing happens then). */}
-                <FloatingInput ref={firstField} label="Joueur 1" {...field('joueur1')} />
-                <FloatingInput label="Joueur 2" {...field('joueur2')} />
+                <FloatingInput ref={firstField} label="Joueur 1" required {...field('joueur1')} />
+                <FloatingInput label="Joueur 2" required {...field('joueur2')} />
               </>
             ) : (
-              <FloatingInput ref={firstField} label="Nom du participant" required {...field('nom')} />
+              <FloatingInput ref={firstField} label="Nom du participant *" required {...field('nom')} />
             )}
             <button
               type="submit"

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
 import { RecentConcoursList } from './RecentConcoursList';
-import { concours, probe, renderPage } from './pageTest';
+import { concours, probe, renderPage, shown } from './pageTest';
 import { shortDateText } from './rules';
 
 let stored: Concours[];
@@ -31,7 +31,7 @@ describe('tournament list widget', () => {
   it('with no tournament shows only its empty text', async () => {
     stored = [];
     renderPage(<RecentConcoursList />);
-    expect(await screen.findByText('Aucun concours enregistré.')).toBeVisible();
+    await shown('Aucun concours enregistré.');
     expect(screen.queryAllByRole('button')).toHaveLength(0);
   });
 
@@ -95,12 +95,12 @@ describe('tournament list widget', () => {
       });
       renderPage(<RecentConcoursList limit={4} onConcoursDeleted={onDeleted} />);
       await user.click(within(await card(2)).getByRole('button', { name: 'Supprimer' }));
-      expect(await screen.findByText('Supprimer ce concours ?')).toBeVisible();
+      await shown('Supprimer ce concours ?');
       expect(screen.getByText('Cette action est irréversible.')).toBeVisible();
       expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({ backgroundColor: '#d33' });
       expect(screen.getByRole('button', { name: 'Annuler' })).toHaveStyle({ backgroundColor: '#6b7280' });
       await user.click(screen.getByRole('button', { name: 'Oui, supprimer' }));
-      expect(await screen.findByText('Concours supprimé')).toBeVisible();
+      await shown('Concours supprimé');
       expect(host.invoked('delete_concours').map((c) => c.args)).toEqual([{ id: 2 }]);
       expect(onDeleted).toHaveBeenCalledTimes(1);
       await waitFor(() => expect(screen.queryByText('Lieu non défini')).toBeNull());
@@ -119,7 +119,7 @@ describe('tournament list widget', () => {
       renderPage(<RecentConcoursList onConcoursDeleted={onDeleted} />);
       await user.click(within(await card(2)).getByRole('button', { name: 'Supprimer' }));
       await user.click(await screen.findByRole('button', { name: confirm ? 'Oui, supprimer' : 'Annuler' }));
-      if (confirm) expect(await screen.findByText('Erreur lors de la suppression')).toBeVisible();
+      if (confirm) await shown('Erreur lors de la suppression');
       await waitFor(() => expect(screen.queryByText('Supprimer ce concours ?')).toBeNull());
       expect(host.invoked('delete_concours')).toHaveLength(confirm ? 1 : 0);
       expect(onDeleted).not.toHaveBeenCalled();
@@ -159,12 +159,12 @@ describe('tournament list widget', () => {
       });
       renderPage(<RecentConcoursList />);
       await user.click(await screen.findByRole('button', { name: 'Importer un concours' }));
-      expect(await screen.findByText('Le concours sera ajouté à la liste existante.')).toBeVisible();
+      await shown('Le concours sera ajouté à la liste existante.');
       expect(screen.getByRole('button', { name: 'Importer' })).toHaveStyle({ backgroundColor: '#2e7d32' });
       await user.click(screen.getByRole('button', { name: 'Importer' }));
-      expect(await screen.findByText('Concours importé avec succès')).toBeVisible();
+      await shown('Concours importé avec succès');
       expect(host.invoked('import_concours').map((c) => c.args)).toEqual([{ path: '/tmp/a.json' }]);
-      expect(await screen.findByText('Importé')).toBeVisible();
+      await shown('Importé');
     });
 
     it('a refused archive shows the received text and the list is not reloaded', async () => {
@@ -176,7 +176,7 @@ describe('tournament list widget', () => {
       renderPage(<RecentConcoursList />);
       await user.click(await screen.findByRole('button', { name: 'Importer un concours' }));
       await user.click(await screen.findByRole('button', { name: 'Importer' }));
-      expect(await screen.findByText("Erreur lors de l'import : Format d'import invalide ou non reconnu")).toBeVisible();
+      await shown("Erreur lors de l'import : Format d'import invalide ou non reconnu");
       expect(listCalls()).toBe(1);
     });
   });
@@ -188,7 +188,7 @@ describe('tournament list widget', () => {
       host.handle('export_concours', () => null);
       renderPage(<RecentConcoursList />);
       await user.click(within(await card(2)).getByRole('button', { name: 'Exporter' }));
-      expect(await screen.findByText('Concours exporté')).toBeVisible();
+      await shown('Concours exporté');
       expect(host.dialogs[0]).toMatchObject({ op: 'save', args: { options: { defaultPath: 'Grand_prix_d’été.json', filters: [{ name: 'Concours Belote', extensions: ['json'] }] } } });
       expect(host.invoked('export_concours').map((c) => c.args)).toEqual([{ concoursId: 2, path: '/tmp/x.json' }]);
       expect(listCalls()).toBe(1);
@@ -197,7 +197,7 @@ describe('tournament list widget', () => {
     it.each([
       ['a cancelled choice calls nothing', null, null],
       ['a failure shows the received text', '/tmp/x.json', "Erreur lors de l'export : Écriture du fichier impossible: Permission denied (os error 13)"],
-    ])('%s', async (_case, answer, shown) => {
+    ])('%s', async (_case, answer, text) => {
       const user = userEvent.setup();
       host.dialogAnswers.push(answer);
       host.handle('export_concours', () => {
@@ -205,7 +205,7 @@ describe('tournament list widget', () => {
       });
       renderPage(<RecentConcoursList />);
       await user.click(within(await card(2)).getByRole('button', { name: 'Exporter' }));
-      if (shown) expect(await screen.findByText(shown)).toBeVisible();
+      if (text) await shown(text);
       else await waitFor(() => expect(host.dialogs).toHaveLength(1));
       expect(host.invoked('export_concours')).toHaveLength(answer ? 1 : 0);
     });

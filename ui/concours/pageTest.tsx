@@ -1,6 +1,8 @@
 // Page-test pieces shared by the tournament page tests: the frame's dialog host and
 // toaster around the page, a probe of the page state, and stored records.
 import type { ReactNode } from 'react';
+import { expect } from 'vitest';
+import { screen, waitFor } from '@testing-library/react';
 import { Toaster } from 'sonner';
 import { host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
@@ -65,4 +67,13 @@ export function player(numero: number, nom = `P${numero}`): Participant {
 export function participantsFrom(list: Participant[]) {
   host.handle('get_participants', () => list);
   return list;
+}
+
+/** Waits until a text is in the page and drawn (dialogs and toasts appear in steps). */
+export function shown(text: string | RegExp) {
+  return waitFor(() => {
+    const el = screen.getByText(text);
+    expect(el).toBeVisible();
+    return el;
+  });
 }

@@ -3,7 +3,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
-import { concours, probe, renderPage } from '../concours/pageTest';
+import { concours, probe, renderPage, shown } from '../concours/pageTest';
 import { Breadcrumbs } from './Breadcrumbs';
 import { DashboardPage } from './DashboardPage';
 
@@ -37,7 +37,7 @@ describe('dashboard', () => {
     expect(within(countCard()).getByText('—')).toBeVisible();
     answer.resolve(12);
     expect(await within(countCard()).findByText('12')).toBeVisible();
-    expect(await screen.findByText('Concours 3')).toBeVisible();
+    await shown('Concours 3');
     expect(host.invoked('list_concours').map((c) => c.args)).toEqual([{ limit: 4 }]);
     expect(screen.getByRole('list')).toHaveAttribute('data-view', 'grid');
     expect(screen.getByText('Concours ajoutés récemment')).toBeVisible();
