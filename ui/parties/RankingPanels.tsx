@@ -1,10 +1,11 @@
-import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Button } from '@mantine/core';
 import { IconCheck } from '@tabler/icons-react';
 import { getClassementPartie } from '../lib/api/parties';
 import { updateParticipantLot } from '../lib/api/participants';
 import type { ClassementEntry } from '../lib/records';
 import { FloatingInput } from '../shell/FloatingInput';
+import { keepUnchanged } from './keepUnchanged';
 import { notifyPromise } from '../shell/notify';
 import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
 
@@ -20,7 +21,7 @@ function useClassement(concoursId: number, partieNumero: number, refresh = 0) {
     const seq = ++asked.current;
     getClassementPartie(concoursId, partieNumero).then(
       (list) => {
-        if (seq === asked.current) setEntries(list);
+        if (seq === asked.current) setEntries((prev) => keepUnchanged(prev, list, (e) => e.participant_id));
       },
       () => {}, // the previous rows stay
     ).finally(() => {
@@ -30,11 +31,31 @@ function useClassement(concoursId: number, partieNumero: number, refresh = 0) {
   return { entries, setEntries, loaded };
 }
 
+interface RowProps {
+  entry: ClassementEntry;
+  centred: boolean;
+  more?: (entry: ClassementEntry) => ReactNode;
+}
+
+// A score saved changes a few rows of the ranking: the others are not drawn again.
+const RankingRow = memo(function RankingRow({ entry: e, centred, more }: RowProps) {
+  const figure = centred ? 'text-center' : '';
+  return (
+    <tr className="border-b border-gray-100">
+      <td className={`py-1 ${figure}`}>#{e.rang}</td>
+      <td className={`py-1 ${figure}`}>{e.numero}</td>
+      <td className="py-1">{e.label}</td>
+      <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
+      {more?.(e)}
+    </tr>
+  );
+});
+
 /**
  * A ranking under its title, with the participant search: the entries' rank, number,
  * label and points, then the cell that `more` gives (figures centred when `centred`).
  */
-function RankingTable({ title, entries, head, centred, more }: {
+const RankingTable = memo(function RankingTable({ title, entries, head, centred, more }: {
   title: string;
   entries: readonly ClassementEntry[];
   head: ReactNode;
@@ -42,8 +63,7 @@ function RankingTable({ title, entries, head, centred, more }: {
   more?: (entry: ClassementEntry) => ReactNode;
 }) {
   const [search, setSearch] = useState('');
-  const shown = searchRanking(entries, search);
-  const figure = centred ? 'text-center' : '';
+  const shown = useMemo(() => searchRanking(entries, search), [entries, search]);
   return (
     <div className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">{title}</h2>
@@ -56,13 +76,7 @@ function RankingTable({ title, entries, head, centred, more }: {
             <thead className="sticky top-0 z-10 bg-white">{head}</thead>
             <tbody>
               {shown.map((e) => (
-                <tr key={e.participant_id} className="border-b border-gray-100">
-                  <td className={`py-1 ${figure}`}>#{e.rang}</td>
-                  <td className={`py-1 ${figure}`}>{e.numero}</td>
-                  <td className="py-1">{e.label}</td>
-                  <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
-                  {more?.(e)}
-                </tr>
+                <RankingRow key={e.participant_id} entry={e} centred={centred} more={more} />
               ))}
             </tbody>
           </table>
@@ -70,7 +84,16 @@ function RankingTable({ title, entries, head, centred, more }: {
       )}
     </div>
   );
-}
+});
+
+const PROVISIONAL_HEAD = (
+  <tr className="border-b text-left">
+    <th className="py-1" />
+    <th className="py-1">N°</th>
+    <th className="py-1">Nom(s)</th>
+    <th className="py-1 text-right">Points</th>
+  </tr>
+);
 
 const LOADING = <p className="py-4 text-center text-gray-500">Chargement du classement…</p>;
 
@@ -85,14 +108,7 @@ export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId,
       title="Classement provisoire"
       entries={entries}
       centred={false}
-      head={
-        <tr className="border-b text-left">
-          <th className="py-1" />
-          <th className="py-1">N°</th>
-          <th className="py-1">Nom(s)</th>
-          <th className="py-1 text-right">Points</th>
-        </tr>
-      }
+      head={PROVISIONAL_HEAD}
     />
   );
 });

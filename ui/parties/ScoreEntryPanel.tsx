@@ -1,8 +1,10 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
 import { FloatingInput } from '../shell/FloatingInput';
+import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
 import { filterTables, numeroById, sideLabel, sideText, tableLook } from './scores';
@@ -53,18 +55,6 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
   );
 });
 
-const sameTable = (x: Table, y: Table) =>
-  x.numero === y.numero && x.equipe_a === y.equipe_a && x.equipe_b === y.equipe_b && x.score_a === y.score_a && x.score_b === y.score_b && x.etat === y.etat;
-
-/** The new list, with the records that did not change kept as they were, so their cards are not drawn again. */
-function keepUnchanged(prev: readonly Table[], next: Table[]): Table[] {
-  const old = new Map(prev.map((t) => [t.id, t]));
-  return next.map((t) => {
-    const o = old.get(t.id);
-    return o && sameTable(o, t) ? o : t;
-  });
-}
-
 export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSaved }: ScoreEntryPanelProps) {
   const [tables, setTables] = useState<Table[]>([]);
   const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
@@ -81,7 +71,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
       const list = await getTables(partieId);
       if (seq > shown.current) {
         shown.current = seq;
-        setTables((prev) => keepUnchanged(prev, list));
+        // The cards are drawn now, before the ranking and the check that the answer sets off.
+        flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
       }
       return true;
     } catch {
