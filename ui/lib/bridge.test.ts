@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { host, isListening } from '../test/fakeTransport';
+import { deferred, host, isListening } from '../test/fakeTransport';
 import { checkUpdate, emit, emitTo, getCurrentWindow, listen, once } from './bridge';
 
 beforeEach(() => host.reset());
@@ -80,6 +80,26 @@ describe('event listeners', () => {
     await emitTo('ecran-salle', 'salle:zoom', 2);
     expect(host.emittedOf('salle:zoom')).toEqual([1.5, 2]);
     expect(heard).toEqual([1.5]);
+  });
+
+  it('hear an event the core sends before it has answered the listen; a refused listen leaves no handler', async () => {
+    const answer = deferred<null>();
+    host.handle('plugin:event|listen', () => answer.promise);
+    const heard: unknown[] = [];
+    const listening = listen('salle:view', (e) => heard.push(e.payload));
+    const onlyOnce = once('salle:view', (e) => heard.push(`once ${e.payload}`));
+    host.deliver('salle:view', 'tables');
+    host.deliver('salle:view', 'resultats');
+    answer.resolve(null);
+    await Promise.all([listening, onlyOnce]);
+    expect(heard).toEqual(['tables', 'once tables', 'resultats']);
+
+    host.handle('plugin:event|listen', () => {
+      throw 'window gone';
+    });
+    await expect(listen('salle:zoom', (e) => heard.push(e.payload))).rejects.toBe('window gone');
+    host.deliver('salle:zoom', 2);
+    expect(heard).toHaveLength(3);
   });
 
   it('a window bound listener hears what is broadcast or addressed to its window, not to another', async () => {

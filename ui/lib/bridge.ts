@@ -69,10 +69,18 @@ function installSink(): void {
   });
 }
 
-function addListener(event: string, target: string | null, handler: EventHandler<any>): UnlistenFn {
+/** Registers the handler, then asks the core for the event: the handler is in place
+ *  before the core can send the first one. */
+async function addListener(event: string, target: string | null, handler: EventHandler<any>): Promise<UnlistenFn> {
   installSink();
   const l: Listener = { event, target, handler };
   listeners.add(l);
+  try {
+    await invoke("plugin:event|listen", { event, target });
+  } catch (e) {
+    listeners.delete(l);
+    throw e;
+  }
   return () => {
     if (listeners.delete(l)) {
       invoke("plugin:event|unlisten", { event, target }).catch(() => {});
@@ -82,17 +90,21 @@ function addListener(event: string, target: string | null, handler: EventHandler
 
 /** Listens to an event broadcast by the core or by any page (the sender included). */
 export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
-  await invoke("plugin:event|listen", { event, target: null });
   return addListener(event, null, handler);
 }
 
 /** Like listen, but removes itself after the first event. */
 export async function once<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
-  let unlisten: UnlistenFn = () => {};
+  // The first event may come before listen has answered, so before unlisten is known.
+  let heard = false;
+  let unlisten: UnlistenFn | null = null;
   unlisten = await listen<T>(event, (e) => {
-    unlisten();
+    if (heard) return;
+    heard = true;
+    unlisten?.();
     handler(e);
   });
+  if (heard) unlisten();
   return unlisten;
 }
 
@@ -191,7 +203,6 @@ export class AppWindow {
 
   /** The window's new inner size, in physical pixels. Only for this page's own window. */
   async onResized(handler: (size: PhysicalSize) => void): Promise<UnlistenFn> {
-    await invoke("plugin:event|listen", { event: RESIZED, target: this.label });
     return addListener(RESIZED, this.label, (e) => handler(e.payload as PhysicalSize));
   }
 
@@ -199,7 +210,6 @@ export class AppWindow {
    *  window is destroyed once the handler has finished, unless it calls
    *  preventDefault(). Only for this page's own window. */
   async onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<UnlistenFn> {
-    await invoke("plugin:event|listen", { event: CLOSE_REQUESTED, target: this.label });
     return addListener(CLOSE_REQUESTED, this.label, async () => {
       let prevented = false;
       const ev: CloseRequestedEvent = {
