@@ -1,6 +1,6 @@
 // The score sheet as a PDF document. This module pulls in the PDF library: the pages load it
 // only when a sheet is asked for.
-import { Canvas, Document, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
+import { Canvas, Document, Font, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
 import type { ComponentProps } from 'react';
 import { ABOUT } from '../../shell/about';
 import type { ScoreSheetInput } from './input';
@@ -65,16 +65,31 @@ interface Painter {
   text(text: string, x: number, y: number, options: object): Painter;
 }
 
+const fontOf = (bold: boolean) => Font.getFont({ fontFamily: REGULAR, fontWeight: bold ? 'bold' : 'normal' });
+
+const widths = new Map<string, number>();
+
+/** Width of a text as the library sets it, kerning included; the sheet's texts recur at every press. */
+function textWidth(text: string, size: number, bold: boolean): number {
+  const key = `${bold ? 'b' : 'r'}${size}:${text}`;
+  let width = widths.get(key);
+  if (width === undefined) {
+    const font = fontOf(bold).data!;
+    width = (font.layout(text).positions.reduce((sum, p) => sum + p.xAdvance, 0) * size) / font.unitsPerEm;
+    widths.set(key, width);
+  }
+  return width;
+}
+
 /** Draws a block of lines and texts in one go: a box per cell would cost the layout dearly. */
 function Drawn({ drawing, style }: { drawing: Drawing; style?: ComponentProps<typeof Canvas>['style'] }) {
   const paint = (p: Painter) => {
     for (const r of drawing.rules) p.rect(r.x, r.y, r.width, r.height);
     p.fill('black');
     for (const l of drawing.labels) {
-      p.font(l.bold ? BOLD : REGULAR).fontSize(l.size);
-      // Without a width nothing wraps and the text starts at x.
-      const place = l.width === undefined ? { lineBreak: false } : { width: l.width, align: 'center' };
-      p.text(l.text, l.x, l.y, { ...place, baseline: 'alphabetic' });
+      const x = l.width === undefined ? l.x : l.x + (l.width - textWidth(l.text, l.size, l.bold)) / 2;
+      // Without a width the library neither wraps nor aligns: the text starts at x.
+      p.font(l.bold ? BOLD : REGULAR).fontSize(l.size).text(l.text, x, l.y, { lineBreak: false, baseline: 'alphabetic' });
     }
     return null;
   };
@@ -117,6 +132,8 @@ export function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; 
   );
 }
 
-export function renderScoreSheet(values: ScoreSheetInput, logo: string): Promise<Blob> {
+export async function renderScoreSheet(values: ScoreSheetInput, logo: string): Promise<Blob> {
+  // The drawings measure their texts while the document is drawn: the fonts must be ready.
+  await Promise.all([fontOf(false).load(), fontOf(true).load()]);
   return pdf(<ScoreSheetDocument values={values} logo={logo} />).toBlob();
 }
