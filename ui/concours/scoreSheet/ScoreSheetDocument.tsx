@@ -96,8 +96,11 @@ function Drawn({ drawing, style }: { drawing: Drawing; style?: ComponentProps<ty
   return <Canvas style={[{ width: drawing.width, height: drawing.height }, style ?? {}]} paint={paint} />;
 }
 
-/** `logo`: the black logo's address (a URL in the pages, a file path under Node). */
-export function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: string }) {
+/**
+ * `logo`: the black logo's address (a URL in the pages, a file path under Node). Drawn by
+ * `renderScoreSheet`, which readies the fonts the drawings measure with.
+ */
+function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: string }) {
   const reglement = values.reglement.trim();
   return (
     <Document title={`${values.nom} - feuille de points`} creator={ABOUT.productName} producer={ABOUT.productName}>

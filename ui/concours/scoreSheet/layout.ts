@@ -143,8 +143,8 @@ export function standardFontText(text: string): string {
 }
 
 /** Border widths, in points: frames and inner lines. */
-export const FRAME = 2;
-export const INNER = 1;
+const FRAME = 2;
+const INNER = 1;
 
 const CELL_HEIGHT = mm(7);
 const COMPLEMENT_CELL_WIDTH = mm(10);
