@@ -59,7 +59,8 @@ const s = StyleSheet.create({
 /** The drawing calls of the library's canvas that the sheet uses. */
 interface Painter {
   rect(x: number, y: number, width: number, height: number): Painter;
-  fill(color: string): Painter;
+  fillColor(color: string): Painter;
+  fill(): Painter;
   font(name: string): Painter;
   fontSize(size: number): Painter;
   text(text: string, x: number, y: number, options: object): Painter;
@@ -84,8 +85,10 @@ function textWidth(text: string, size: number, bold: boolean): number {
 /** Draws a block of lines and texts in one go: a box per cell would cost the layout dearly. */
 function Drawn({ drawing, style }: { drawing: Drawing; style?: ComponentProps<typeof Canvas>['style'] }) {
   const paint = (p: Painter) => {
+    p.fillColor('black');
     for (const r of drawing.rules) p.rect(r.x, r.y, r.width, r.height);
-    p.fill('black');
+    // A fill with no shape before it is not a valid PDF operation.
+    if (drawing.rules.length > 0) p.fill();
     for (const l of drawing.labels) {
       const x = l.width === undefined ? l.x : l.x + (l.width - textWidth(l.text, l.size, l.bold)) / 2;
       // Without a width the library neither wraps nor aligns: the text starts at x.
