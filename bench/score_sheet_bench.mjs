@@ -1,6 +1,7 @@
 // Score sheet benchmark (not run by CI): the 4-round, 16-deal sheet against an empty A4
 // page rendered by the same PDF library, on a first press (a fresh process: library not
-// loaded yet) and on later presses. Prints medians and the ratios sheet / empty page.
+// loaded yet) and on later presses. Prints min, median and max, and the ratios of the
+// medians sheet / empty page.
 // With a display and a built program, also the presses of the real button in the web view.
 //   node bench/score_sheet_bench.mjs        (after `npm ci` in ui/)
 //   xvfb-run -a node bench/score_sheet_bench.mjs   (also the web view: a build, and
@@ -20,6 +21,7 @@ const starts = Number(process.env.DV_BENCH_STARTS ?? 5);
 const presses = Number(process.env.DV_BENCH_PRESSES ?? 40);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
+const spread = (xs) => `min ${ms(Math.min(...xs))}, median ${ms(median(xs))}, max ${ms(Math.max(...xs))}`;
 const time = async (fn) => {
   const t = performance.now();
   await fn();
@@ -85,7 +87,8 @@ if (which === 'sheet' || which === 'empty') {
 
 const firstPress = (doc) => {
   const runs = Array.from({ length: starts }, () => JSON.parse(execFileSync(process.execPath, [self, doc], { encoding: 'utf8' })));
-  return { load: median(runs.map((r) => r.load)), render: median(runs.map((r) => r.render)), total: median(runs.map((r) => r.load + r.render)) };
+  const totals = runs.map((r) => r.load + r.render);
+  return { load: median(runs.map((r) => r.load)), render: median(runs.map((r) => r.render)), total: median(totals), totals };
 };
 const firstSheet = firstPress('sheet');
 const firstEmpty = firstPress('empty');
@@ -103,11 +106,12 @@ await docs.server.close();
 
 const later = { sheet: median(sheet), empty: median(empty) };
 console.log(`first press (median of ${starts} fresh processes):`);
-console.log(`  sheet      ${ms(firstSheet.total)}  (library load ${ms(firstSheet.load)} + render ${ms(firstSheet.render)})`);
-console.log(`  empty page ${ms(firstEmpty.total)}  (library load ${ms(firstEmpty.load)} + render ${ms(firstEmpty.render)})`);
+console.log(`  sheet      ${ms(firstSheet.total)}  (library load ${ms(firstSheet.load)} + render ${ms(firstSheet.render)}; ${spread(firstSheet.totals)})`);
+console.log(`  empty page ${ms(firstEmpty.total)}  (library load ${ms(firstEmpty.load)} + render ${ms(firstEmpty.render)}; ${spread(firstEmpty.totals)})`);
 console.log(`  ratio sheet / empty page: ${(firstSheet.total / firstEmpty.total).toFixed(2)}`);
 console.log(`later presses (median of ${presses}):`);
-console.log(`  sheet ${ms(later.sheet)}, empty page ${ms(later.empty)}`);
+console.log(`  sheet      ${spread(sheet)}`);
+console.log(`  empty page ${spread(empty)}`);
 console.log(`  ratio sheet / empty page: ${(later.sheet / later.empty).toFixed(1)}  (target <= 3)`);
 
 // The real button in the web view: from the click to the PDF handed to the download.
@@ -141,7 +145,7 @@ try {
   const first = await press();
   const later = [];
   for (let i = 0; i < Math.min(presses, 10); i++) later.push(await press());
-  console.log(`web view: first press ${ms(first)}, later presses median ${ms(median(later))} (${later.length})`);
+  console.log(`web view: first press ${ms(first)}, later presses ${spread(later)} (${later.length})`);
 } finally {
   await app.stop();
   rmSync(config, { recursive: true, force: true });

@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { ScoreSheetInput } from './input';
-import { mm, PAGE_MARGIN_MM } from './layout';
+import { mm, PAGE_MARGIN_MM, scoresRowWidths } from './layout';
 import { renderScoreSheet } from './ScoreSheetDocument';
 
 const LOGO = fileURLToPath(new URL('../../assets/logo_noir.png', import.meta.url));
@@ -106,6 +106,19 @@ describe('the sheet of 4 rounds and 12 deals', () => {
     expect(t).not.toContain('Partie 5');
     const deals = t.split('\n').map((l) => l.trim().split(/\s+/)[0]);
     expect(deals.filter((d) => /^\d+$/.test(d) && Number(d) <= 12).length).toBeGreaterThanOrEqual(12);
+  });
+
+  it('centres the texts of the cells between their lines', () => {
+    const words = [...run('pdftotext', '-bbox', files['four-rounds'], '-').matchAll(/<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g)];
+    const leftmostCentre = (text: string) => Math.min(...words.filter((m) => m[3] === text).map((m) => (Number(m[1]) + Number(m[2])) / 2));
+    const [left, deal, pair] = [mm(PAGE_MARGIN_MM), mm(scoresRowWidths(4).deal), mm(10)];
+    // [text, the middle between its cell's side lines]
+    for (const [text, x] of [
+      ['DONNES', left + deal / 2], // 2 pt on either side
+      ['16', left + (deal + 1) / 2], // 2 pt at the left, 1 pt at the right
+      ['161', left + 1.5 * pair - 1], // none at the left, 2 pt at the right
+    ] as const)
+      expect([text, leftmostCentre(text)]).toEqual([text, expect.closeTo(x, 3)]);
   });
 
   it('lays out the complement table by columns of 9', () => {

@@ -1,25 +1,26 @@
 // The score sheet as a PDF document. This module pulls in the PDF library: the pages load it
 // only when a sheet is asked for.
-import { Document, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
+import { Canvas, Document, Font, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
+import type { ComponentProps } from 'react';
 import { ABOUT } from '../../shell/about';
 import type { ScoreSheetInput } from './input';
 import {
   BLOCK_GAP_MM,
-  complementRows,
+  complementDrawing,
   dealLine,
+  type Drawing,
   fitFontSize,
   mm,
+  namesDrawing,
   PAGE_MARGIN_MM,
-  scoresRowWidths,
+  scoresDrawing,
   standardFontText,
-  totalsRows,
-  type TotalsRow,
+  TEXT_SIZE,
+  TITLE_GAP,
 } from './layout';
 
 const REGULAR = 'Helvetica';
 const BOLD = 'Helvetica-Bold';
-const FRAME = 2;
-const INNER = 1;
 const FOOTER_SIZE = 8;
 const FOOTER_LINE = 10;
 /** An empty name or place still takes its line. */
@@ -28,7 +29,7 @@ const EMPTY_LINE = '\u00a0';
 const s = StyleSheet.create({
   page: {
     fontFamily: REGULAR,
-    fontSize: 11,
+    fontSize: TEXT_SIZE,
     color: 'black',
     backgroundColor: 'white',
     paddingTop: mm(PAGE_MARGIN_MM),
@@ -42,13 +43,8 @@ const s = StyleSheet.create({
   logo: { maxWidth: mm(30), maxHeight: mm(40), marginRight: mm(5), objectFit: 'contain' },
   headerTexts: { flexGrow: 1, flexShrink: 1, alignItems: 'center', justifyContent: 'center' },
   headerLine: { fontFamily: BOLD, textAlign: 'center' },
-  namesRow: { flexDirection: 'row', marginTop: mm(5), fontFamily: BOLD, fontSize: 11 },
-  scoresRow: { flexDirection: 'row', justifyContent: 'space-between', alignItems: 'flex-start' },
-  row: { flexDirection: 'row' },
-  cell: { justifyContent: 'center', alignItems: 'center', borderColor: 'black', borderStyle: 'solid' },
-  totalsCell: { alignItems: 'flex-start', paddingHorizontal: 4 },
-  bold: { fontFamily: BOLD },
-  title: { fontFamily: BOLD, fontSize: 11, marginBottom: 4 },
+  names: { marginTop: mm(5) },
+  title: { fontFamily: BOLD, fontSize: TEXT_SIZE, marginBottom: TITLE_GAP },
   footer: {
     position: 'absolute',
     left: mm(PAGE_MARGIN_MM),
@@ -60,155 +56,54 @@ const s = StyleSheet.create({
   },
 });
 
-interface Borders {
-  top?: number;
-  right?: number;
-  bottom?: number;
-  left?: number;
+/** The drawing calls of the library's canvas that the sheet uses. */
+interface Painter {
+  rect(x: number, y: number, width: number, height: number): Painter;
+  fillColor(color: string): Painter;
+  fill(): Painter;
+  font(name: string): Painter;
+  fontSize(size: number): Painter;
+  text(text: string, x: number, y: number, options: object): Painter;
 }
 
-function Cell({
-  width,
-  height,
-  borders,
-  bold,
-  fontSize = 11,
-  left,
-  children,
-}: {
-  width: number;
-  height: number;
-  borders: Borders;
-  bold?: boolean;
-  fontSize?: number;
-  /** left-aligned with the totals block's inner spacing */
-  left?: boolean;
-  children?: string | number;
-}) {
-  return (
-    <View
-      style={[
-        s.cell,
-        left ? s.totalsCell : {},
-        {
-          width,
-          height,
-          borderTopWidth: borders.top ?? 0,
-          borderRightWidth: borders.right ?? 0,
-          borderBottomWidth: borders.bottom ?? 0,
-          borderLeftWidth: borders.left ?? 0,
-        },
-      ]}
-    >
-      {children !== undefined && <Text style={[{ fontSize }, bold ? s.bold : {}]}>{children}</Text>}
-    </View>
-  );
+const fontOf = (bold: boolean) => Font.getFont({ fontFamily: REGULAR, fontWeight: bold ? 'bold' : 'normal' });
+
+const widths = new Map<string, number>();
+
+/** Width of a text as the library sets it, kerning included; the sheet's texts recur at every press. */
+function textWidth(text: string, size: number, bold: boolean): number {
+  const key = `${bold ? 'b' : 'r'}${size}:${text}`;
+  let width = widths.get(key);
+  if (width === undefined) {
+    const font = fontOf(bold).data!;
+    width = (font.layout(text).positions.reduce((sum, p) => sum + p.xAdvance, 0) * size) / font.unitsPerEm;
+    widths.set(key, width);
+  }
+  return width;
 }
 
-const CELL_HEIGHT = mm(7);
-
-function DealsGrid({ nbParties, donnes }: { nbParties: number; donnes: number }) {
-  const w = scoresRowWidths(nbParties);
-  const deal = mm(w.deal);
-  const round = mm(w.round);
-  const rounds = Array.from({ length: nbParties }, (_, i) => i + 1);
-  const deals = Array.from({ length: donnes }, (_, i) => i + 1);
-  return (
-    <View>
-      <View style={s.row}>
-        <Cell width={deal} height={CELL_HEIGHT} borders={{ top: FRAME, right: FRAME, bottom: FRAME, left: FRAME }} bold>
-          DONNES
-        </Cell>
-        {rounds.map((i) => (
-          <Cell key={i} width={round} height={CELL_HEIGHT} borders={{ top: FRAME, right: FRAME, bottom: FRAME }} bold>
-            {`Partie ${i}`}
-          </Cell>
-        ))}
-      </View>
-      {deals.map((d) => {
-        const bottom = d === donnes ? FRAME : INNER;
-        return (
-          <View key={d} style={s.row}>
-            <Cell width={deal} height={CELL_HEIGHT} borders={{ left: FRAME, right: INNER, bottom }}>
-              {d}
-            </Cell>
-            {rounds.map((i) => (
-              <Cell key={i} width={round} height={CELL_HEIGHT} borders={{ right: FRAME, bottom }} />
-            ))}
-          </View>
-        );
-      })}
-      <View style={s.row}>
-        <Cell width={deal} height={CELL_HEIGHT} borders={{ left: FRAME, right: FRAME, bottom: FRAME }} bold>
-          TOTAL
-        </Cell>
-        {rounds.map((i) => (
-          <Cell key={i} width={round} height={CELL_HEIGHT} borders={{ right: FRAME, bottom: FRAME }} />
-        ))}
-      </View>
-    </View>
-  );
-}
-
-function TotalsBlock({ nbParties }: { nbParties: number }) {
-  const w = scoresRowWidths(nbParties);
-  const label = mm(w.label);
-  const value = mm(w.value);
-  const line = (row: TotalsRow) => {
-    const top = row.kind === 'partie' ? 0 : FRAME;
-    return (
-      <View key={row.label} style={s.row}>
-        <Cell
-          width={label}
-          height={CELL_HEIGHT}
-          borders={{ top, left: FRAME, right: INNER, bottom: row.bottom }}
-          bold={row.kind !== 'partie'}
-          left
-        >
-          {row.label}
-        </Cell>
-        <Cell width={value} height={CELL_HEIGHT} borders={{ top, right: FRAME, bottom: row.bottom }} left />
-      </View>
-    );
+/** Draws a block of lines and texts in one go: a box per cell would cost the layout dearly. */
+function Drawn({ drawing, style }: { drawing: Drawing; style?: ComponentProps<typeof Canvas>['style'] }) {
+  const paint = (p: Painter) => {
+    p.fillColor('black');
+    for (const r of drawing.rules) p.rect(r.x, r.y, r.width, r.height);
+    // A fill with no shape before it is not a valid PDF operation.
+    if (drawing.rules.length > 0) p.fill();
+    for (const l of drawing.labels) {
+      const x = l.width === undefined ? l.x : l.x + (l.width - textWidth(l.text, l.size, l.bold)) / 2;
+      // Without a width the library neither wraps nor aligns: the text starts at x.
+      p.font(l.bold ? BOLD : REGULAR).fontSize(l.size).text(l.text, x, l.y, { lineBreak: false, baseline: 'alphabetic' });
+    }
+    return null;
   };
-  return (
-    <View>
-      <Cell width={label + value} height={CELL_HEIGHT} borders={{ top: FRAME, right: FRAME, bottom: FRAME, left: FRAME }} bold>
-        TOTAL GÉNÉRAL
-      </Cell>
-      {totalsRows(nbParties).map(line)}
-    </View>
-  );
+  return <Canvas style={[{ width: drawing.width, height: drawing.height }, style ?? {}]} paint={paint} />;
 }
 
-function ComplementTable() {
-  const rows = complementRows();
-  const width = mm(10);
-  const height = mm(5);
-  return (
-    <View>
-      {rows.map((pairs, r) => {
-        const top = r === 0 ? FRAME : INNER;
-        const bottom = r === rows.length - 1 ? FRAME : 0;
-        return (
-          <View key={r} style={s.row}>
-            {pairs.map(({ n, complement }, c) => [
-              <Cell key={`n${n}`} width={width} height={height} fontSize={10} borders={{ top, bottom, right: INNER, left: c === 0 ? FRAME : 0 }}>
-                {n}
-              </Cell>,
-              <Cell key={`c${n}`} width={width} height={height} fontSize={10} borders={{ top, bottom, right: FRAME }}>
-                {complement}
-              </Cell>,
-            ])}
-          </View>
-        );
-      })}
-    </View>
-  );
-}
-
-/** `logo`: the black logo's address (a URL in the pages, a file path under Node). */
-export function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: string }) {
+/**
+ * `logo`: the black logo's address (a URL in the pages, a file path under Node). Drawn by
+ * `renderScoreSheet`, which readies the fonts the drawings measure with.
+ */
+function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: string }) {
   const reglement = values.reglement.trim();
   return (
     <Document title={`${values.nom} - feuille de points`} creator={ABOUT.productName} producer={ABOUT.productName}>
@@ -222,19 +117,10 @@ export function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; 
               <Text style={[s.headerLine, { fontSize: 14 }]}>{dealLine(values.donnes_par_partie, values.total_points_table)}</Text>
             </View>
           </View>
-          <View style={s.namesRow}>
-            <Text style={{ width: '85%' }}>NOM(S) :</Text>
-            <Text style={{ width: '15%' }}>N° :</Text>
-          </View>
+          <Drawn drawing={namesDrawing()} style={s.names} />
         </View>
-        <View style={[s.block, s.scoresRow]} wrap={false}>
-          <DealsGrid nbParties={values.nb_parties} donnes={values.donnes_par_partie} />
-          <TotalsBlock nbParties={values.nb_parties} />
-        </View>
-        <View style={s.block} wrap={false}>
-          <Text style={s.title}>Points à marquer de 0 à 162 :</Text>
-          <ComplementTable />
-        </View>
+        <Drawn drawing={scoresDrawing(values.nb_parties, values.donnes_par_partie)} style={s.block} />
+        <Drawn drawing={complementDrawing()} style={s.block} />
         {reglement !== '' && (
           <View style={s.block}>
             {/* The title never stays alone at the foot of a page. */}
@@ -252,6 +138,8 @@ export function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; 
   );
 }
 
-export function renderScoreSheet(values: ScoreSheetInput, logo: string): Promise<Blob> {
+export async function renderScoreSheet(values: ScoreSheetInput, logo: string): Promise<Blob> {
+  // The drawings measure their texts while the document is drawn: the fonts must be ready.
+  await Promise.all([fontOf(false).load(), fontOf(true).load()]);
   return pdf(<ScoreSheetDocument values={values} logo={logo} />).toBlob();
 }

@@ -10,6 +10,8 @@ export const PAGE_MARGIN_MM = 13;
 export const BLOCK_GAP_MM = 5;
 /** A4 width less the two margins. */
 export const CONTENT_WIDTH_MM = 210 - 2 * PAGE_MARGIN_MM;
+/** The same in points, from the A4 width the PDF library gives the page. */
+export const CONTENT_WIDTH = 595.28 - 2 * mm(PAGE_MARGIN_MM);
 
 export const MAX_PARTIES = 4;
 export const MAX_DONNES = 16;
@@ -138,4 +140,156 @@ export function standardFontText(text: string): string {
     out += drawable ? ch : '?';
   }
   return out;
+}
+
+/** Border widths, in points: frames and inner lines. */
+const FRAME = 2;
+const INNER = 1;
+
+const CELL_HEIGHT = mm(7);
+const COMPLEMENT_CELL_WIDTH = mm(10);
+const COMPLEMENT_CELL_HEIGHT = mm(5);
+/** Inner spacing left and right of the totals block's texts. */
+const TOTALS_INSET = 4;
+/** Size of the sheet's texts and block titles. */
+export const TEXT_SIZE = 11;
+/** Space below a block title. */
+export const TITLE_GAP = 4;
+
+// A line of Helvetica as the PDF library sets it: 1.1 × the size high, the baseline 0.9 × the
+// size below its top.
+export const lineHeight = (size: number): number => 1.1 * size;
+const baseline = (top: number, size: number): number => top + 0.9 * size;
+
+/** A filled black rectangle (a border), in points from the drawing's top left corner. */
+export interface Rule {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** A line of text in Helvetica; `y` is its baseline. With a `width`, centred over it from `x`. */
+export interface Label {
+  text: string;
+  x: number;
+  y: number;
+  width?: number;
+  size: number;
+  bold: boolean;
+}
+
+/** What a block of the sheet draws: black rectangles and texts, within its width and height. */
+export interface Drawing {
+  width: number;
+  height: number;
+  rules: Rule[];
+  labels: Label[];
+}
+
+interface Borders {
+  top?: number;
+  right?: number;
+  bottom?: number;
+  left?: number;
+}
+
+interface CellText {
+  text: string;
+  size?: number;
+  bold?: boolean;
+  /** left-aligned after this inner spacing, instead of centred */
+  inset?: number;
+}
+
+/**
+ * A box of the sheet: its borders inside its edges, its text centred (or inset from the
+ * left) in what the borders leave, as the library's boxes would lay it out.
+ */
+function cell(into: Drawing, x: number, y: number, width: number, height: number, b: Borders, content?: CellText): void {
+  const [top, right, bottom, left] = [b.top ?? 0, b.right ?? 0, b.bottom ?? 0, b.left ?? 0];
+  if (top) into.rules.push({ x, y, width, height: top });
+  if (bottom) into.rules.push({ x, y: y + height - bottom, width, height: bottom });
+  if (left) into.rules.push({ x, y, width: left, height });
+  if (right) into.rules.push({ x: x + width - right, y, width: right, height });
+  if (!content) return;
+  const size = content.size ?? TEXT_SIZE;
+  const lineTop = y + top + (height - top - bottom - lineHeight(size)) / 2;
+  const label: Label = { text: content.text, x: x + left, y: baseline(lineTop, size), size, bold: content.bold ?? false };
+  if (content.inset === undefined) label.width = width - left - right;
+  else label.x += content.inset;
+  into.labels.push(label);
+}
+
+/**
+ * The scores row: the grid of deals at the left edge of the content, the totals block at
+ * its right edge.
+ */
+export function scoresDrawing(nbParties: number, donnes: number): Drawing {
+  const w = scoresRowWidths(nbParties);
+  const [deal, round, label, value] = [mm(w.deal), mm(w.round), mm(w.label), mm(w.value)];
+  const totals = totalsRows(nbParties);
+  const h = CELL_HEIGHT;
+  const d: Drawing = { width: CONTENT_WIDTH, height: Math.max(donnes + 2, totals.length + 1) * h, rules: [], labels: [] };
+  const rounds = Array.from({ length: nbParties }, (_, i) => i + 1);
+  const roundX = (i: number) => deal + (i - 1) * round;
+
+  cell(d, 0, 0, deal, h, { top: FRAME, right: FRAME, bottom: FRAME, left: FRAME }, { text: 'DONNES', bold: true });
+  for (const i of rounds) cell(d, roundX(i), 0, round, h, { top: FRAME, right: FRAME, bottom: FRAME }, { text: `Partie ${i}`, bold: true });
+  for (let n = 1; n <= donnes; n++) {
+    const bottom = n === donnes ? FRAME : INNER;
+    cell(d, 0, n * h, deal, h, { left: FRAME, right: INNER, bottom }, { text: String(n) });
+    for (const i of rounds) cell(d, roundX(i), n * h, round, h, { right: FRAME, bottom });
+  }
+  const last = (donnes + 1) * h;
+  cell(d, 0, last, deal, h, { left: FRAME, right: FRAME, bottom: FRAME }, { text: 'TOTAL', bold: true });
+  for (const i of rounds) cell(d, roundX(i), last, round, h, { right: FRAME, bottom: FRAME });
+
+  const x = d.width - label - value;
+  cell(d, x, 0, label + value, h, { top: FRAME, right: FRAME, bottom: FRAME, left: FRAME }, { text: 'TOTAL GÉNÉRAL', bold: true });
+  totals.forEach((row, k) => {
+    const [y, top] = [(k + 1) * h, row.kind === 'partie' ? 0 : FRAME];
+    const text = { text: row.label, bold: row.kind !== 'partie', inset: TOTALS_INSET };
+    cell(d, x, y, label, h, { top, left: FRAME, right: INNER, bottom: row.bottom }, text);
+    cell(d, x + label, y, value, h, { top, right: FRAME, bottom: row.bottom });
+  });
+  return d;
+}
+
+/** The complement table under its title "Points à marquer de 0 à 162 :". */
+export function complementDrawing(): Drawing {
+  const rows = complementRows();
+  const [w, h] = [COMPLEMENT_CELL_WIDTH, COMPLEMENT_CELL_HEIGHT];
+  const tableTop = lineHeight(TEXT_SIZE) + TITLE_GAP;
+  const d: Drawing = {
+    width: 2 * w * rows[0].length,
+    height: tableTop + rows.length * h,
+    rules: [],
+    labels: [{ text: 'Points à marquer de 0 à 162 :', x: 0, y: baseline(0, TEXT_SIZE), size: TEXT_SIZE, bold: true }],
+  };
+  rows.forEach((pairs, r) => {
+    const y = tableTop + r * h;
+    const top = r === 0 ? FRAME : INNER;
+    const bottom = r === rows.length - 1 ? FRAME : 0;
+    pairs.forEach(({ n, complement }, c) => {
+      const x = 2 * c * w;
+      cell(d, x, y, w, h, { top, bottom, right: INNER, left: c === 0 ? FRAME : 0 }, { text: String(n), size: 10 });
+      cell(d, x + w, y, w, h, { top, bottom, right: FRAME }, { text: String(complement), size: 10 });
+    });
+  });
+  return d;
+}
+
+/** The labels under the header, where the participant writes its names and number. */
+export function namesDrawing(): Drawing {
+  const y = baseline(0, TEXT_SIZE);
+  return {
+    width: CONTENT_WIDTH,
+    height: lineHeight(TEXT_SIZE),
+    rules: [],
+    labels: [
+      { text: 'NOM(S) :', x: 0, y, size: TEXT_SIZE, bold: true },
+      { text: 'N° :', x: 0.85 * CONTENT_WIDTH, y, size: TEXT_SIZE, bold: true },
+    ],
+  };
 }
