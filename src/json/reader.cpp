@@ -44,16 +44,15 @@ bool overflows(U a, U b, U max) {
     return a >= max / 10 && (a > max / 10 || b > max % 10);
 }
 
-// Exact powers of ten 1e0 ... 1e308, as the literals give them.
+// Exact powers of ten 1e0 ... 1e308, as the literals give them. strtod, not
+// from_chars: libc++ 16 (the fuzzing build) has no floating-point from_chars.
 const std::array<double, 309>& pow10_table() {
     static const std::array<double, 309> table = [] {
         std::array<double, 309> t{};
         for (int i = 0; i < 309; ++i) {
-            char buf[8];
-            buf[0] = '1';
-            buf[1] = 'e';
-            auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
-            std::from_chars(buf, r.ptr, t[static_cast<std::size_t>(i)]);
+            char buf[8] = {'1', 'e'};
+            std::to_chars(buf + 2, buf + sizeof buf - 1, i);
+            t[static_cast<std::size_t>(i)] = std::strtod(buf, nullptr);
         }
         return t;
     }();

@@ -5,6 +5,8 @@
 #include <future>
 #include <iterator>
 #include <optional>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -225,6 +227,29 @@ TEST_F(ParticipantsFileTest, RepeatedNumberKeepsTheLastNames) {
     const auto got = rows(c);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(std::get<1>(got[0]), Opt("Third"));
+}
+
+// Another program (or connection) holds the write lock for a second: the import
+// waits for it, as every other write does, instead of failing with "database is locked".
+TEST_F(ParticipantsFileTest, ImportWaitsForAnotherWriter) {
+    const auto c = add_concours("individuel");
+    add(c, 1, "Old", std::nullopt, std::nullopt);
+    auto other = db::Connection::open(file_);
+    ASSERT_TRUE(other) << other.error().message();
+    ASSERT_TRUE(other->execute_script("BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('x', 'y')"));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the writer's own work
+        EXPECT_TRUE(other->execute_script("COMMIT"));
+    });
+    auto [reply, err] = import_text(c, "numero,nom\n1,Changed\n2,New\n");
+    writer.join();
+    EXPECT_EQ(reply, CommandReply("null")) << err;
+    EXPECT_EQ(err, "");
+    const auto got = rows(c);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(std::get<1>(got[0]), Opt("Changed"));
+    EXPECT_EQ(std::get<1>(got[1]), Opt("New"));
+    EXPECT_EQ(text("SELECT value AS v FROM settings WHERE code = 'x'"), Opt("y"));
 }
 
 TEST_F(ParticipantsFileTest, ByteOrderMarkIsSkipped) {
