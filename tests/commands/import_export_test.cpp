@@ -252,6 +252,20 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
 }
 
+// "important\0.json" would be cut at the NUL and name "important".
+TEST_F(ArchiveTest, PathWithANulIsRefused) {
+    const std::int64_t id = store(sample_archive());
+    const fs::path important = dir_.path() / "important";
+    std::ofstream(important, std::ios::binary) << concours_export_to_pretty_json(signed_copy(sample_archive()));
+    const std::string before = slurp(important);
+    const fs::path with_nul = important.string() + std::string("\0.json", 6);
+    EXPECT_EQ(export_to(id, with_nul), CommandReply(std::unexpected(std::string("Le chemin contient un caractère nul"))));
+    EXPECT_EQ(import_from(with_nul),
+              CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
+    EXPECT_EQ(slurp(important), before);
+    EXPECT_EQ(rows("concours"), 1);
+}
+
 TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
     auto write_signed = [&](const ConcoursExport& a) {
         fs::path f = dir_.path() / "in.json";

@@ -252,6 +252,20 @@ TEST_F(ParticipantsFileTest, ImportWaitsForAnotherWriter) {
     EXPECT_EQ(text("SELECT value AS v FROM settings WHERE code = 'x'"), Opt("y"));
 }
 
+// "important\0.csv" would be cut at the NUL and name "important".
+TEST_F(ParticipantsFileTest, PathWithANulIsRefused) {
+    const auto c = add_concours("individuel");
+    put(file("important"), "numero,nom\n1,A\n");
+    const std::string with_nul = file("important") + std::string("\0.csv", 5);
+    EXPECT_EQ(export_to(c, with_nul),
+              CommandReply(std::unexpected(std::string("Écriture du fichier impossible: Le chemin contient un caractère nul"))));
+    auto [reply, err] = import_from(c, with_nul);
+    EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(get(file("important")), "numero,nom\n1,A\n");
+    EXPECT_TRUE(rows(c).empty());
+}
+
 TEST_F(ParticipantsFileTest, ByteOrderMarkIsSkipped) {
     const auto c = add_concours("individuel");
     auto [reply, err] = import_text(c, "\xEF\xBB\xBFnumero,nom\n1,A\n");
@@ -332,6 +346,7 @@ TEST_F(ParticipantsFileTest, UnreadableFileLeavesDatabaseAlone) {
         {c, file("none.csv"),
          "Lecture du fichier impossible: No such file or directory (os error 2)"},
         {c, dir_.path().string(), "Lecture du fichier impossible: Is a directory (os error 21)"},
+        {c, "/dev/zero", "Lecture du fichier impossible: Ce chemin ne désigne pas un fichier"},
         // Nothing is looked up before the file reads: not even the tournament.
         {c + 100, file("none.csv"),
          "Lecture du fichier impossible: No such file or directory (os error 2)"},
