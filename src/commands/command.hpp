@@ -32,6 +32,12 @@ inline CommandReply reply_null() { return std::string("null"); }
 inline CommandReply reply_json(const json::Value& v) { return json::to_compact(v); }
 inline CommandReply reply_error(std::string text) { return std::unexpected(std::move(text)); }
 
+// The argument object of a call from its JSON text (an empty text or null is no
+// argument at all), or the rejection text. Every member is kept, a repeated key
+// included: a record argument refuses a repeated field as its reader does on the
+// text, and a plain argument takes the last copy of its key.
+std::expected<json::Value, std::string> read_arguments(std::string_view command, std::string_view text);
+
 // Reads a command's arguments by their camelCase keys. Each read gives the
 // value or the rejection text that names the key and the command, e.g.
 //   invalid args `id` for command `get_table`: missing required key id

@@ -915,10 +915,10 @@ bool Reader::read_any(Value& out) {
                     break;
                 }
                 std::size_t at = members.size();
-                if (members.size() < 16) {
+                if (!keep_repeated_ && members.size() < 16) {
                     for (std::size_t i = 0; i < members.size(); ++i)
                         if (members[i].first == key) at = i;
-                } else {
+                } else if (!keep_repeated_) {
                     if (index.empty())
                         for (std::size_t i = 0; i < members.size(); ++i)
                             index.emplace(members[i].first, i);
@@ -956,6 +956,14 @@ bool Reader::read_any(Value& out) {
 
 std::expected<Value, ParseError> parse(std::string_view text) {
     Reader r(text);
+    Value v;
+    if (!r.read_any(v) || !r.end()) return std::unexpected(r.error());
+    return v;
+}
+
+std::expected<Value, ParseError> parse_keeping_repeated_keys(std::string_view text) {
+    Reader r(text);
+    r.keep_repeated_keys();
     Value v;
     if (!r.read_any(v) || !r.end()) return std::unexpected(r.error());
     return v;

@@ -141,6 +141,42 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     EXPECT_EQ(*text("SELECT etat AS v FROM tables WHERE id = " + id), "finished");
 }
 
+// A field repeated inside a record argument is refused as the record's reader
+// refuses it on the text; a repeated unknown key is ignored, and a plain argument
+// repeated at the top takes its last copy, as before.
+TEST_F(RouterCalls, RepeatedKeysInsideRecordArguments) {
+    const std::int64_t concours = add_concours();
+    const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
+                                     std::to_string(concours) + ", 1)");
+    const std::string ids = "\"concoursId\":" + std::to_string(concours) + ",\"partieId\":" + std::to_string(partie);
+    const std::string data_tail =
+        "\"date\":\"d\",\"nb_parties\":1,\"min_points_equipe\":1,\"donnes_par_partie\":1,\"points_par_tour\":1,"
+        "\"total_points_table\":1,\"mode_participation\":\"equipes\",\"mode_tirage\":\"aleatoire\"}";
+    struct Case {
+        std::string command, args, answer;
+    };
+    const Case refused[] = {
+        {"create_concours", "{\"data\":{\"nom\":\"A\",\"nom\":\"B\"," + data_tail + "}",
+         "invalid args `data` for command `create_concours`: duplicate field `nom`"},
+        {"update_concours", "{\"id\":1,\"data\":{\"nom\":\"A\"," + data_tail.substr(0, data_tail.size() - 1) +
+             ",\"nb_parties\":2}}",
+         "invalid args `data` for command `update_concours`: duplicate field `nb_parties`"},
+        {"create_tables_for_partie",
+         "{" + ids + ",\"tables\":[{\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
+                     "{\"numero\":2,\"equipe_a\":\"[3]\",\"equipe_a\":\"[5]\",\"equipe_b\":\"[4]\"}]}",
+         "invalid args `tables` for command `create_tables_for_partie`: duplicate field `equipe_a`"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(err(c.command, c.args), as_json_string(c.answer)) << c.args;
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);
+
+    ok("create_concours", "{\"data\":{\"x\":1,\"x\":2,\"nom\":\"A\"," + data_tail + "}");
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 2);
+    ok("create_tables_for_partie", "{" + ids + ",\"partieId\":" + std::to_string(partie) +
+                                       ",\"tables\":[[7,\"[1]\",\"[2]\"]],\"tables\":[[8,\"[3]\",\"[4]\"]]}");
+    EXPECT_EQ(scalar("SELECT numero AS v FROM tables"), 8);
+}
+
 TEST_F(RouterCalls, ExtremeIntegersAreAccepted) {
     const std::int64_t concours = add_concours();
     EXPECT_EQ(ok("add_participant", "{\"concoursId\":" + std::to_string(concours) +
