@@ -167,6 +167,7 @@ bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids
             std::uint64_t magnitude = 0;
             if (text[i] == '0') {
                 ++i;  // no leading zeros in JSON
+                if (negative) return fail();  // -0 is a floating point value, not an integer
             } else {
                 while (i < n && text[i] >= '0' && text[i] <= '9') {
                     const auto digit = static_cast<std::uint64_t>(text[i] - '0');

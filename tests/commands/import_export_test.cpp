@@ -227,7 +227,7 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     // A side that is not a JSON array of integers.
     ConcoursExport m = sample_archive();
     std::int64_t id = store(m);
-    for (const char* side : {"12,13", "", "[1.0]"}) {
+    for (const char* side : {"12,13", "", "[1.0]", "[-0]"}) {
         exec(std::string("UPDATE tables SET equipe_b = '") + side + "' WHERE numero = 2 AND concours_id = " +
              std::to_string(id));
         auto bad = export_to(id, file);

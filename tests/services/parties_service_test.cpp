@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -41,8 +44,30 @@ TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
         {"[1,]", {}},
         {"[1", {}},
         {"[01]", {}},
+        {"[-0]", {}},
+        {"[3,-0]", {}},
+        {"[-01]", {}},
+        {"[0]", {0}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_equipe_ids(c.text), c.ids) << c.text;
+}
+
+// The side reader accepts exactly the sides that the reference cases accept.
+TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
+    namespace fs = std::filesystem;
+    int cases = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / "ids")) {
+        if (e.path().extension() != ".txt") continue;
+        std::ifstream in(e.path(), std::ios::binary), answer(e.path().string() + ".expected", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::string expected{std::istreambuf_iterator<char>(answer), {}};
+        std::vector<std::int64_t> ids;
+        const bool read = parse_equipe_ids_into(text, ids);
+        EXPECT_EQ(read, expected.starts_with("OK ")) << e.path() << ": " << expected;
+        if (read) EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << e.path();
+        ++cases;
+    }
+    EXPECT_GT(cases, 10);
 }
 
 Table side(std::string a, std::string b, std::optional<std::int64_t> sa, std::optional<std::int64_t> sb) {
