@@ -586,9 +586,13 @@ bool Reader::skip_value() {
     if (failed()) return false;
     stack_.clear();
     std::optional<unsigned char> enclosing;
+    bool after_comma = false;
     for (;;) {
         const auto p = parse_whitespace();
         if (!p) return peek_error(eof_value);
+        // As the reader of a kept value says it: a comma just before the bracket.
+        if (after_comma && *p == ']') return peek_error(trailing_comma);
+        after_comma = false;
         std::optional<unsigned char> frame;
         switch (*p) {
             case 'n':
@@ -640,6 +644,7 @@ bool Reader::skip_value() {
             const auto q = parse_whitespace();
             if (q == ',' && accept_comma) {
                 eat_char();
+                after_comma = true;
                 break;
             }
             const bool closes = (q == ']' && current == '[') || (q == '}' && current == '{');
@@ -662,7 +667,10 @@ bool Reader::skip_value() {
         if (current == '{') {
             const auto k = parse_whitespace();
             if (!k) return peek_error(eof_object);
+            // An empty object closed above: a brace here follows a comma.
+            if (*k == '}') return peek_error(trailing_comma);
             if (*k != '"') return peek_error(key_must_be_string);
+            after_comma = false;
             eat_char();
             if (!ignore_str()) return false;
             const auto c = parse_whitespace();

@@ -120,6 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"numero":1,"equipe_a":"a"} x)", "trailing characters at line 1 column 29"},
         Refusal{R"({"numero":1,"equipe_a":"a")", "EOF while parsing an object at line 1 column 26"}));
 
+// A fault inside the value of an unknown key is told as the reader of a kept value
+// tells it, with the same position.
+TEST(RecordText, FaultsInsideASkippedValue) {
+    for (const char* inner : {"[1,]", "{\"a\":1,}", "[[1,2,],3]", "{\"a\":{\"b\":[],}}", "[1 2]", "{\"a\" 1}",
+                              "{1:2}", "[1,,2]", "{\"a\":1,,}", "[", "{\"a\":", "[1,\n ]", "tru", "-", "[\"\\x\"]",
+                              "{,}", "[,]", "[]", "{}"}) {
+        const std::string text = std::string(R"({"numero":1,"x":)") + inner + R"(,"equipe_a":"a"})";
+        auto kept = dv::json::parse(text);
+        auto skipped = from_json<Seat>(text);
+        ASSERT_EQ(kept.has_value(), skipped.has_value()) << text;
+        if (!kept) EXPECT_EQ(skipped.error().message, kept.error().message) << text;
+    }
+}
+
 TEST(RecordText, U32Range) {
     auto neg = from_json<Round>(R"({"version":-1})");
     ASSERT_FALSE(neg.has_value());
