@@ -166,11 +166,10 @@ template <class Find>
 Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
     std::vector<std::int64_t> out;
     if (!parse_equipe_ids_into(equipe_ids, out)) {
-        // The JSON reader words what is wrong; the side reader alone decides.
+        // The side reader alone decides; the JSON reader words what is wrong.
         auto worded = read_equipe_ids(equipe_ids);
-        json::ParseError e;
-        e.reason = e.message = "invalid table side";
-        return std::unexpected(AppError(worded ? std::move(e) : std::move(worded.error())));
+        return std::unexpected(
+            AppError(worded ? json::ParseError{"invalid table side", "invalid table side"} : worded.error()));
     }
     for (std::int64_t& id : out) {
         const std::int64_t* numero = find(id);

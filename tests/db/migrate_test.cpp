@@ -343,7 +343,7 @@ std::vector<std::string> statements(std::string_view sql) {
 // final, and every row is there.
 TEST_F(MigrateTest, RebuildsInterruptedByAnEarlierBuildAreRepaired) {
     for (const std::int64_t version : {2, 4}) {
-        const Migration& m = only({version}).front();
+        const Migration m = only({version}).front();
         const auto steps = statements(m.sql);
         ASSERT_GT(steps.size(), 5u);
         for (std::size_t done = 0; done <= steps.size(); ++done) {
