@@ -358,7 +358,9 @@ TEST_F(MigrateTest, RebuildsInterruptedByAnEarlierBuildAreRepaired) {
                 auto c = pool.acquire().value();
                 ASSERT_TRUE(c->execute_script(kOlderRows));
                 before = dump(*c);
-                if (version == 4) ASSERT_TRUE(run_migrations(pool, only({1, 2})));
+                if (version == 4) {
+                    ASSERT_TRUE(run_migrations(pool, only({1, 2})));
+                }
             }
             {
                 auto old_build = Connection::open(file).value();
