@@ -217,7 +217,7 @@ DbResult<std::vector<std::string>> foreign_key_faults(Connection& c, bool missin
         "SELECT v.\"table\" || ' row ' || v.rowid || ' (key ' || v.fkid || ')' AS v FROM pragma_foreign_key_check AS v";
     if (!missing_parents)
         sql += " WHERE EXISTS (SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.name = v.parent COLLATE NOCASE)";
-    return texts(c, sql + " ORDER BY v");
+    return texts(c, sql);
 }
 
 // A rebuild must not make a row break a foreign key that the row kept before. A
@@ -270,6 +270,7 @@ Outcome apply(Connection& c, const Migration& m) {
             auto faults = foreign_key_faults(c, true);
             if (!faults) return fail_db(std::move(faults.error()));
             before = std::move(*faults);
+            std::sort(before.begin(), before.end());
         }
         if (auto r = c.execute_script(m.sql); !r) return fail_db(std::move(r.error()));
         if (m.no_transaction)
