@@ -2,15 +2,23 @@
 //   ranking of 400 teams over 8 rounds (1600 tables)   target: <= 2x the bare loop
 //   ranking-order draw of 400 teams (200 tables)       target: <= 3x a bare insert loop
 //   the router's own cost on count_concours            target: < 50 us a call over the SQL
+// The bare ranking runs the command's own queries, reads every column they
+// select and writes the same answer, byte for byte (checked before timing).
+// Each ratio is measured in interleaved repetitions (--repetitions=N, 15 by
+// default) and printed as min / median / max; the Google Benchmark runs before
+// it give the parts of each cost.
 // Run: build with -DDV_BUILD_BENCH=ON, then ./bench/commands_bench
+// (--smoke: tiny data, each benchmark once).
 
 #include "commands/concours.hpp"
 #include "commands/parties.hpp"
 #include "commands/router.hpp"
-#include "commands/task_runtime.hpp"
+#include "runtime/task_runtime.hpp"
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
+#include "json/json.hpp"
 #include "services/parties_service.hpp"
+#include "support.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,7 +29,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -32,7 +39,7 @@
 
 namespace {
 
-constexpr int kTeams = 400;
+int teams() { return bench::size(400, 8); }
 constexpr int kRounds = 8;
 
 struct Fixture {
@@ -61,9 +68,12 @@ struct Fixture {
                 "('Bench', '2025-01-01', 8, 500, 12, 162, 1944, 'equipes', 'classement')");
             const std::int64_t c = conn->last_insert_rowid();
             std::vector<std::int64_t> ids;
-            for (int n = 1; n <= kTeams; ++n) {
-                (void)conn->execute("INSERT INTO participants (numero, joueur1, joueur2, concours_id) "
-                                    "VALUES (?, 'Joueur A', 'Joueur B', ?)", n, c);
+            for (int n = 1; n <= teams(); ++n) {
+                // Names that need escaping, and a prize now and then, as a real ranking has.
+                (void)conn->execute("INSERT INTO participants (numero, joueur1, joueur2, lot, concours_id) "
+                                    "VALUES (?, ?, ?, ?, ?)", n, "Joueur \"" + std::to_string(n) + "\"",
+                                    "Équipière " + std::to_string(n),
+                                    n % 10 ? std::nullopt : std::optional<std::string>("Jambon"), c);
                 ids.push_back(conn->last_insert_rowid());
             }
             std::vector<std::int64_t> rounds;
@@ -73,7 +83,7 @@ struct Fixture {
             }
             for (int r = 0; r < rounds_with_tables; ++r) {
                 std::shuffle(ids.begin(), ids.end(), rng);
-                for (int t = 0; t < kTeams / 2; ++t) {
+                for (int t = 0; t < teams() / 2; ++t) {
                     const int a = score(rng);
                     (void)conn->execute(
                         "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
@@ -164,67 +174,159 @@ void BM_ClassementTablesQuery(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(dv::get_tables_up_to_partie(*f.pool, f.concours, 8));
 }
 
-void BM_ClassementBareLoop(benchmark::State& state) {
-    auto& f = fixture();
-    sqlite3* db = open_bare(f.file);
-    sqlite3_stmt* people = nullptr;
-    sqlite3_stmt* tables = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, numero, nom, joueur1, joueur2, lot FROM participants WHERE concours_id = ?",
-                       -1, &people, nullptr);
-    sqlite3_prepare_v2(db,
-                       "SELECT t.equipe_a, t.equipe_b, t.score_a, t.score_b FROM tables t JOIN parties p "
-                       "ON p.id = t.partie_id WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero",
-                       -1, &tables, nullptr);
-    auto ids_of = [](const unsigned char* text, std::vector<std::int64_t>& out) {
-        out.clear();
-        const char* s = reinterpret_cast<const char*>(text);
-        if (s == nullptr || *s != '[') return;
+// The ranking written straight on SQLite: the command's two queries, every
+// column they select read into plain rows, the same totals, order and ties,
+// and the same answer text.
+class BareRanking {
+public:
+    explicit BareRanking(const std::string& file) : db_(open_bare(file)) {
+        people_ = prepare("SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC");
+        tables_ = prepare(
+            "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
+            "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC");
+        // Columns found by name once, as a hand-written loop would.
+        for (const char* name : {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"})
+            p_.push_back(column(people_, name));
+        for (const char* name :
+             {"id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"})
+            t_.push_back(column(tables_, name));
+    }
+    ~BareRanking() {
+        sqlite3_finalize(people_);
+        sqlite3_finalize(tables_);
+        sqlite3_close(db_);
+    }
+
+    std::string answer(std::int64_t concours, std::int64_t numero) {
+        std::unordered_map<std::int64_t, Person> people;
+        sqlite3_bind_int64(people_, 1, concours);
+        while (sqlite3_step(people_) == SQLITE_ROW) {
+            Person p{sqlite3_column_int64(people_, p_[0]),
+                     sqlite3_column_int64(people_, p_[1]),
+                     text(people_, p_[2]),
+                     text(people_, p_[3]),
+                     text(people_, p_[4]),
+                     text(people_, p_[5]),
+                     sqlite3_column_int64(people_, p_[6])};
+            const std::int64_t id = p.id;
+            people.emplace(id, std::move(p));
+        }
+        sqlite3_reset(people_);
+
+        std::unordered_map<std::int64_t, std::int64_t> points;
+        sqlite3_bind_int64(tables_, 1, concours);
+        sqlite3_bind_int64(tables_, 2, numero);
+        while (sqlite3_step(tables_) == SQLITE_ROW) {
+            const Row t{sqlite3_column_int64(tables_, t_[0]),
+                        sqlite3_column_int64(tables_, t_[1]),
+                        sqlite3_column_int64(tables_, t_[2]),
+                        sqlite3_column_int64(tables_, t_[3]),
+                        text(tables_, t_[4]).value_or(""),
+                        text(tables_, t_[5]).value_or(""),
+                        integer(tables_, t_[6]),
+                        integer(tables_, t_[7]),
+                        text(tables_, t_[8]).value_or("")};
+            credit(points, t.equipe_a, t.score_a);
+            credit(points, t.equipe_b, t.score_b);
+        }
+        sqlite3_reset(tables_);
+
+        std::vector<Line> lines;
+        lines.reserve(points.size());
+        for (const auto& [id, total] : points) {
+            auto it = people.find(id);
+            if (it == people.end()) continue;
+            const Person& p = it->second;
+            std::string label = p.nom ? *p.nom : p.joueur1.value_or("") + " & " + p.joueur2.value_or("");
+            lines.push_back({id, p.numero, std::move(label), total, 0, p.lot});
+        }
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+            if (a.total != b.total) return a.total > b.total;
+            if (a.numero != b.numero) return a.numero < b.numero;
+            return a.id < b.id;
+        });
+        std::string out = "[";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
+            l.rang = i > 0 && l.total == lines[i - 1].total ? lines[i - 1].rang : static_cast<std::int64_t>(i) + 1;
+            if (i) out += ',';
+            out += "{\"participant_id\":" + std::to_string(l.id) + ",\"numero\":" + std::to_string(l.numero) +
+                   ",\"label\":";
+            dv::json::append_compact_string(out, l.label);
+            out += ",\"total_points\":" + std::to_string(l.total) + ",\"rang\":" + std::to_string(l.rang) +
+                   ",\"lot\":";
+            if (l.lot)
+                dv::json::append_compact_string(out, *l.lot);
+            else
+                out += "null";
+            out += '}';
+        }
+        out += ']';
+        return out;
+    }
+
+private:
+    struct Person {
+        std::int64_t id, numero;
+        std::optional<std::string> nom, joueur1, joueur2, lot;
+        std::int64_t concours_id;
+    };
+    struct Row {
+        std::int64_t id, concours_id, partie_id, numero;
+        std::string equipe_a, equipe_b;
+        std::optional<std::int64_t> score_a, score_b;
+        std::string etat;
+    };
+    struct Line {
+        std::int64_t id, numero;
+        std::string label;
+        std::int64_t total, rang;
+        std::optional<std::string> lot;
+    };
+
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+        return st;
+    }
+    static int column(sqlite3_stmt* st, std::string_view name) {
+        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+            if (name == sqlite3_column_name(st, i)) return i;
+        std::abort();
+    }
+    static std::optional<std::string> text(sqlite3_stmt* st, int i) {
+        if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    }
+    static std::optional<std::int64_t> integer(sqlite3_stmt* st, int i) {
+        if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_int64(st, i);
+    }
+    static void credit(std::unordered_map<std::int64_t, std::int64_t>& points, const std::string& side,
+                       std::optional<std::int64_t> score) {
+        if (!score) return;
+        const char* s = side.c_str();
+        if (*s != '[') return;
         ++s;
         while (*s != 0 && *s != ']') {
             char* end = nullptr;
-            out.push_back(std::strtoll(s, &end, 10));
+            auto& total = points[std::strtoll(s, &end, 10)];
+            total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(*score));
             s = *end == ',' ? end + 1 : end;
         }
-    };
-    struct Entry {
-        std::int64_t id, numero;
-        std::string label;
-        std::int64_t total;
-    };
-    std::vector<std::int64_t> side;
-    for (auto _ : state) {
-        std::unordered_map<std::int64_t, std::pair<std::int64_t, std::string>> index;
-        sqlite3_bind_int64(people, 1, f.concours);
-        while (sqlite3_step(people) == SQLITE_ROW) {
-            std::string label = reinterpret_cast<const char*>(sqlite3_column_text(people, 3));
-            label += " & ";
-            label += reinterpret_cast<const char*>(sqlite3_column_text(people, 4));
-            index.emplace(sqlite3_column_int64(people, 0),
-                          std::make_pair(sqlite3_column_int64(people, 1), std::move(label)));
-        }
-        sqlite3_reset(people);
-        std::unordered_map<std::int64_t, std::int64_t> points;
-        sqlite3_bind_int64(tables, 1, f.concours);
-        sqlite3_bind_int64(tables, 2, 8);
-        while (sqlite3_step(tables) == SQLITE_ROW) {
-            for (int s = 0; s < 2; ++s) {
-                if (sqlite3_column_type(tables, 2 + s) == SQLITE_NULL) continue;
-                ids_of(sqlite3_column_text(tables, s), side);
-                for (auto id : side) points[id] += sqlite3_column_int64(tables, 2 + s);
-            }
-        }
-        sqlite3_reset(tables);
-        std::vector<Entry> ranking;
-        for (auto& [id, total] : points) {
-            auto it = index.find(id);
-            if (it != index.end()) ranking.push_back({id, it->second.first, it->second.second, total});
-        }
-        std::sort(ranking.begin(), ranking.end(), [](const Entry& a, const Entry& b) { return a.total > b.total; });
-        benchmark::DoNotOptimize(ranking.data());
     }
-    sqlite3_finalize(people);
-    sqlite3_finalize(tables);
-    sqlite3_close(db);
+
+    sqlite3* db_;
+    sqlite3_stmt* people_ = nullptr;
+    sqlite3_stmt* tables_ = nullptr;
+    std::vector<int> p_, t_;  // column indexes, in the order of Person and Row
+};
+
+void BM_ClassementBareLoop(benchmark::State& state) {
+    auto& f = fixture();
+    BareRanking bare(f.file);
+    for (auto _ : state) benchmark::DoNotOptimize(bare.answer(f.concours, kRounds));
 }
 
 // ---- draw in ranking order
@@ -257,42 +359,57 @@ void BM_TirageService(benchmark::State& state) {
     }
 }
 
-void BM_TirageBareInserts(benchmark::State& state) {
-    auto& f = fixture();
-    sqlite3* db = open_bare(f.file);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) "
-                       "VALUES (?, ?, ?, ?, ?, 'pending')",
-                       -1, &insert, nullptr);
-    std::int64_t concours = 0;
-    {
+// The draw's writes alone: one side id text per team, one prepared insert a
+// table, in one transaction.
+class BareInserts {
+public:
+    explicit BareInserts(const Fixture& f) : f_(f), db_(open_bare(f.file)) {
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) "
+                           "VALUES (?, ?, ?, ?, ?, 'pending')",
+                           -1, &insert_, nullptr);
         sqlite3_stmt* q = nullptr;
-        sqlite3_prepare_v2(db, "SELECT concours_id FROM parties WHERE id = ?", -1, &q, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT concours_id FROM parties WHERE id = ?", -1, &q, nullptr);
         sqlite3_bind_int64(q, 1, f.draw_round);
-        if (sqlite3_step(q) == SQLITE_ROW) concours = sqlite3_column_int64(q, 0);
+        if (sqlite3_step(q) == SQLITE_ROW) concours_ = sqlite3_column_int64(q, 0);
         sqlite3_finalize(q);
     }
+    ~BareInserts() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    void run() {
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int t = 0; t < teams() / 2; ++t) {
+            const std::string a = "[" + std::to_string(2 * t) + "]";
+            const std::string b = "[" + std::to_string(2 * t + 1) + "]";
+            sqlite3_bind_int64(insert_, 1, concours_);
+            sqlite3_bind_int64(insert_, 2, f_.draw_round);
+            sqlite3_bind_int64(insert_, 3, t + 1);
+            sqlite3_bind_text(insert_, 4, a.c_str(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert_, 5, b.c_str(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert_);
+            sqlite3_reset(insert_);
+        }
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+private:
+    const Fixture& f_;
+    sqlite3* db_;
+    sqlite3_stmt* insert_ = nullptr;
+    std::int64_t concours_ = 0;
+};
+
+void BM_TirageBareInserts(benchmark::State& state) {
+    auto& f = fixture();
+    BareInserts bare(f);
     for (auto _ : state) {
         state.PauseTiming();
         clear_draw(f);
         state.ResumeTiming();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int t = 0; t < kTeams / 2; ++t) {
-            const std::string a = "[" + std::to_string(2 * t) + "]";
-            const std::string b = "[" + std::to_string(2 * t + 1) + "]";
-            sqlite3_bind_int64(insert, 1, concours);
-            sqlite3_bind_int64(insert, 2, f.draw_round);
-            sqlite3_bind_int64(insert, 3, t + 1);
-            sqlite3_bind_text(insert, 4, a.c_str(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 5, b.c_str(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        bare.run();
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
 }
 
 // ---- the router's own cost
@@ -321,18 +438,30 @@ void BM_RuntimeHandOff(benchmark::State& state) {
     }
 }
 
-void BM_CountConcoursBareSql(benchmark::State& state) {
-    auto& f = fixture();
-    sqlite3* db = open_bare(f.file);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM concours", -1, &q, nullptr);
-    for (auto _ : state) {
-        sqlite3_step(q);
-        benchmark::DoNotOptimize(sqlite3_column_int64(q, 0));
-        sqlite3_reset(q);
+class BareCount {
+public:
+    explicit BareCount(const Fixture& f) : db_(open_bare(f.file)) {
+        sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM concours", -1, &q_, nullptr);
     }
-    sqlite3_finalize(q);
-    sqlite3_close(db);
+    ~BareCount() {
+        sqlite3_finalize(q_);
+        sqlite3_close(db_);
+    }
+    std::int64_t run() {
+        sqlite3_step(q_);
+        const std::int64_t n = sqlite3_column_int64(q_, 0);
+        sqlite3_reset(q_);
+        return n;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* q_ = nullptr;
+};
+
+void BM_CountConcoursBareSql(benchmark::State& state) {
+    BareCount bare(fixture());
+    for (auto _ : state) benchmark::DoNotOptimize(bare.run());
 }
 
 BENCHMARK(BM_ClassementCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -348,44 +477,54 @@ BENCHMARK(BM_CountConcoursDirect)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RuntimeHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountConcoursBareSql)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration (ns) to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.iterations > 0)
-                ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The median when repetitions were asked for, else the single run.
-    auto get = [&](const std::string& name) {
-        for (const char* suffix : {"/real_time_median", "/real_time"}) {
-            auto it = reporter.ns.find(name + suffix);
-            if (it != reporter.ns.end()) return it->second;
-        }
-        return 0.0;
-    };
-    const double rank = get("BM_ClassementCommand"), rank_bare = get("BM_ClassementBareLoop");
-    const double draw = get("BM_TirageCommand"), draw_bare = get("BM_TirageBareInserts");
-    const double routed = get("BM_CountConcoursRouted"), direct = get("BM_CountConcoursDirect"),
-                 bare = get("BM_CountConcoursBareSql"), hand_off = get("BM_RuntimeHandOff");
-    if (rank_bare > 0) std::printf("ranking  command / bare loop    = %.2fx (target <= 2x)\n", rank / rank_bare);
-    if (draw_bare > 0) std::printf("draw     command / bare inserts = %.2fx (target <= 3x)\n", draw / draw_bare);
-    if (routed > 0)
-        std::printf("count_concours routed - bare SQL = %.1f us (target < 50 us); routed - direct call = %.1f us, "
-                    "of which the worker hand-off = %.1f us\n",
-                    (routed - bare) / 1000.0, (routed - direct) / 1000.0, hand_off / 1000.0);
+    const int repetitions = bench::initialize(argc, argv);
+    auto& f = fixture();
+    dv::CommandContext ctx{f.pool, nullptr};
+    const std::string rank_args = "{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}";
+    BareRanking bare_ranking(f.file);
+    // A baseline that answered something else would measure something else.
+    const std::string command_answer = routed_blocking(ctx, "get_classement_partie", rank_args);
+    if (command_answer != bare_ranking.answer(f.concours, kRounds)) {
+        std::fprintf(stderr, "the bare ranking does not give the command's answer:\n%s\n%s\n", command_answer.c_str(),
+                     bare_ranking.answer(f.concours, kRounds).c_str());
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    bench::print_ratio("ranking  command / bare loop", repetitions, 2.0,
+                       [&] { benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", rank_args)); },
+                       [&] { benchmark::DoNotOptimize(bare_ranking.answer(f.concours, kRounds)); });
+
+    const std::string draw_args = "{\"partieId\":" + std::to_string(f.draw_round) + "}";
+    BareInserts bare_inserts(f);
+    bench::print_ratio(
+        "draw     command / bare inserts", repetitions, 3.0,
+        [&] {
+            if (routed_blocking(ctx, "effectuer_tirage", draw_args) != "null") std::abort();
+        },
+        [&] { bare_inserts.run(); }, [&] { clear_draw(f); });
+
+    // The router's cost a call: batches of calls, the bare statement's time taken off.
+    const int calls = bench::size(2000, 10);
+    BareCount bare_count(f);
+    std::vector<double> over_sql;
+    for (int i = 0; i < repetitions; ++i) {
+        const double routed_ms = bench::milliseconds([&] {
+            for (int c = 0; c < calls; ++c) benchmark::DoNotOptimize(routed(ctx, "count_concours", "{}"));
+        });
+        const double bare_ms = bench::milliseconds([&] {
+            for (int c = 0; c < calls; ++c) benchmark::DoNotOptimize(bare_count.run());
+        });
+        over_sql.push_back((routed_ms - bare_ms) * 1000.0 / calls);
+    }
+    const bench::Spread router = bench::spread(over_sql);
+    std::printf("count_concours routed - bare SQL: min %.1f / median %.1f / max %.1f us a call over %d runs "
+                "(target < 50 us)\n",
+                router.min, router.median, router.max, repetitions);
     return 0;
 }

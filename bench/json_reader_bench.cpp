@@ -1,21 +1,30 @@
 // The archive reader on a generated archive of about 5 MB (pretty layout, as
 // the export writes it): typed reading, DOM parse, and the compact writer.
+// --smoke: a tiny archive, each benchmark once.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "../tests/json/archive_fixture.hpp"
 #include "json/json.hpp"
 #include "json/record.hpp"
+#include "services/import_export_service.hpp"
+#include "support.hpp"
 
 namespace {
 
-using namespace archive_fixture;
+using dv::ConcoursExport;
+using dv::ExportParticipant;
+using dv::ExportPartie;
+using dv::ExportTable;
 
 ConcoursExport make_archive() {
     ConcoursExport e;
-    e.meta = {"donnevale-export", "1.0", 1, "2025-03-14T09:26:53.589793200+00:00", "Donnevale",
-              std::string(64, 'a')};
+    e.meta = {.format = "donnevale-export",
+              .version = "1.0",
+              .schema_version = 1,
+              .exported_at = "2025-03-14T09:26:53.589793200+00:00",
+              .logiciel = "Donnevale",
+              .signature = std::string(64, 'a')};
     e.concours.nom = "Grand concours de la fête d'été";
     e.concours.lieu = "Salle des fêtes";
     e.concours.date = "2025-07-14";
@@ -23,7 +32,7 @@ ConcoursExport make_archive() {
     e.concours.total_points_table = 1000;
     e.concours.mode_participation = "equipes";
     e.concours.mode_tirage = "classement";
-    const int participants = 2000;
+    const int participants = bench::size(2000, 8);
     for (int i = 1; i <= participants; ++i) {
         ExportParticipant p;
         p.numero = i;
@@ -32,7 +41,7 @@ ConcoursExport make_archive() {
         if (i % 10 == 0) p.lot = "Panier garni";
         e.participants.push_back(std::move(p));
     }
-    for (int n = 1; n <= 24; ++n) {
+    for (int n = 1; n <= bench::size(24, 2); ++n) {
         ExportPartie partie;
         partie.numero = n;
         partie.etat = "finished";
@@ -100,4 +109,9 @@ BENCHMARK(BM_WriteCompact)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,14 +1,12 @@
 // 10 000 rows of `tables` read into Table records through table_from_row,
 // against a bare sqlite3 step loop filling the same records by column index,
-// in the same run. Prints the ratio at the end (target: at most 2).
+// in the same run. Prints the ratio at the end (target: at most 2), measured in
+// interleaved repetitions. --smoke: 20 rows, each benchmark once.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,10 +16,11 @@
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
 #include "models/records.hpp"
+#include "support.hpp"
 
 namespace {
 
-constexpr int kRows = 10'000;
+int rows() { return bench::size(10'000, 20); }
 constexpr const char* kSelect = "SELECT * FROM tables WHERE partie_id = ? ORDER BY id";
 
 struct Fixture {
@@ -48,7 +47,7 @@ struct Fixture {
         const auto concours_id = c.last_insert_rowid();
         if (!c.execute("INSERT INTO parties (concours_id, numero) VALUES (?, 1)", concours_id)) std::abort();
         partie_id = c.last_insert_rowid();
-        for (int i = 1; i <= kRows; ++i) {
+        for (int i = 1; i <= rows(); ++i) {
             const std::string a = "[" + std::to_string(2 * i) + "," + std::to_string(2 * i + 1) + "]";
             const std::string b = "[" + std::to_string(4 * i) + "," + std::to_string(4 * i + 1) + "]";
             const bool scored = i % 4 != 0;
@@ -76,7 +75,7 @@ Fixture& fixture() {
 
 std::vector<dv::Table> read_records(dv::db::Connection& c, std::int64_t partie_id) {
     std::vector<dv::Table> out;
-    out.reserve(kRows);
+    out.reserve(static_cast<std::size_t>(rows()));
     auto r = c.query(kSelect, partie_id, [&](const dv::db::Row& row) -> dv::db::DbResult<void> {
         auto t = dv::table_from_row(row);
         if (!t) return std::unexpected(std::move(t.error()));
@@ -106,7 +105,7 @@ struct Bare {
 
     std::vector<dv::Table> read(std::int64_t partie_id) const {
         std::vector<dv::Table> out;
-        out.reserve(kRows);
+        out.reserve(static_cast<std::size_t>(rows()));
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, partie_id);
         while (sqlite3_step(st) == SQLITE_ROW)
@@ -121,11 +120,11 @@ void BM_TableFromRow(benchmark::State& state) {
     auto& f = fixture();
     auto c = f.pool->acquire();
     for (auto _ : state) {
-        auto rows = read_records(**c, f.partie_id);
-        if (rows.size() != kRows) state.SkipWithError("row count");
-        benchmark::DoNotOptimize(rows);
+        auto read = read_records(**c, f.partie_id);
+        if (read.size() != static_cast<std::size_t>(rows())) state.SkipWithError("row count");
+        benchmark::DoNotOptimize(read);
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows());
 }
 BENCHMARK(BM_TableFromRow)->Unit(benchmark::kMillisecond);
 
@@ -134,44 +133,29 @@ void BM_BareSqliteSteps(benchmark::State& state) {
     auto c = f.pool->acquire();
     Bare bare(**c);
     for (auto _ : state) {
-        auto rows = bare.read(f.partie_id);
-        if (rows.size() != kRows) state.SkipWithError("row count");
-        benchmark::DoNotOptimize(rows);
+        auto read = bare.read(f.partie_id);
+        if (read.size() != static_cast<std::size_t>(rows())) state.SkipWithError("row count");
+        benchmark::DoNotOptimize(read);
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows());
 }
 BENCHMARK(BM_BareSqliteSteps)->Unit(benchmark::kMillisecond);
 
-// Best of interleaved runs, so that both readers meet the same machine state.
-void print_ratio() {
+void print_ratio(int repetitions) {
     auto& f = fixture();
     auto c = f.pool->acquire();
     Bare bare(**c);
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](auto&& read) {
-        const auto t0 = Clock::now();
-        {
-            auto rows = read();
-            benchmark::DoNotOptimize(rows);
-        }
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    };
-    double best_records = 1e30, best_bare = 1e30;
-    for (int i = 0; i < 30; ++i) {
-        best_records = std::min(best_records, timed([&] { return read_records(**c, f.partie_id); }));
-        best_bare = std::min(best_bare, timed([&] { return bare.read(f.partie_id); }));
-    }
-    std::printf("table_from_row / bare sqlite3: %.2f (records %.3f ms, bare %.3f ms, %d rows; target <= 2.00)\n",
-                best_records / best_bare, best_records, best_bare, kRows);
+    bench::print_ratio(("table_from_row / bare sqlite3, " + std::to_string(rows()) + " rows").c_str(), repetitions,
+                       2.0, [&] { benchmark::DoNotOptimize(read_records(**c, f.partie_id)); },
+                       [&] { benchmark::DoNotOptimize(bare.read(f.partie_id)); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const int repetitions = bench::initialize(argc, argv, 30);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    print_ratio();
+    print_ratio(repetitions);
     return 0;
 }

@@ -10,7 +10,9 @@ packages=(
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
   nodejs
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
+  xserver-xorg-core xserver-xorg-video-dummy x11-apps x11-utils
   minisign python3
+  poppler-utils
 )
 
 missing=()

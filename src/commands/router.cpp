@@ -7,7 +7,7 @@
 #include "commands/participants.hpp"
 #include "commands/parties.hpp"
 #include "commands/tables.hpp"
-#include "commands/task_runtime.hpp"
+#include "runtime/task_runtime.hpp"
 
 #include <array>
 #include <exception>

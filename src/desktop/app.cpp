@@ -1,6 +1,6 @@
 #include "desktop/app.hpp"
 
-#include "commands/task_runtime.hpp"
+#include "runtime/task_runtime.hpp"
 #include "desktop/host.hpp"
 #include "desktop/page_scripts.hpp"
 #include "desktop/protocol.hpp"

@@ -1,6 +1,6 @@
 // The update check and install of the splash page. The network work runs on
 // the task runtime, never on the main thread.
-#include "commands/task_runtime.hpp"
+#include "runtime/task_runtime.hpp"
 #include "desktop/host.hpp"
 #include "desktop/protocol.hpp"
 #include "updater/updater.hpp"

@@ -1,7 +1,7 @@
 // The program: assembles the desktop application and hands the main thread
 // to its event loop for the rest of the process's life.
 #include "commands/router.hpp"
-#include "commands/task_runtime.hpp"
+#include "runtime/task_runtime.hpp"
 #include "desktop/app.hpp"
 #include "desktop/app_config.hpp"
 #include "main/setup_database.hpp"

@@ -13,6 +13,7 @@
 
 #include "json/json.hpp"
 #include "json/record.hpp"
+#include "models/fields.hpp"
 
 namespace dv {
 
@@ -30,6 +31,20 @@ struct ConcoursInsert {
     std::optional<std::string> reglement;
     friend bool operator==(const ConcoursInsert&, const ConcoursInsert&) = default;
 };
+constexpr auto record_fields(json::Tag<ConcoursInsert>) {
+    return fields("ConcoursInsert",
+                  field("nom", &ConcoursInsert::nom),
+                  field("lieu", &ConcoursInsert::lieu),
+                  field("date", &ConcoursInsert::date),
+                  field("nb_parties", &ConcoursInsert::nb_parties),
+                  field("min_points_equipe", &ConcoursInsert::min_points_equipe),
+                  field("donnes_par_partie", &ConcoursInsert::donnes_par_partie),
+                  field("points_par_tour", &ConcoursInsert::points_par_tour),
+                  field("total_points_table", &ConcoursInsert::total_points_table),
+                  field("mode_participation", &ConcoursInsert::mode_participation),
+                  field("mode_tirage", &ConcoursInsert::mode_tirage),
+                  field("reglement", &ConcoursInsert::reglement));
+}
 
 struct TableInsert {
     std::int64_t numero = 0;
@@ -37,10 +52,12 @@ struct TableInsert {
     std::string equipe_b;
     friend bool operator==(const TableInsert&, const TableInsert&) = default;
 };
-
-// Field tables for the typed JSON reader.
-const json::Record<ConcoursInsert>& json_record(json::Tag<ConcoursInsert>);
-const json::Record<TableInsert>& json_record(json::Tag<TableInsert>);
+constexpr auto record_fields(json::Tag<TableInsert>) {
+    return fields("TableInsert",
+                  field("numero", &TableInsert::numero),
+                  field("equipe_a", &TableInsert::equipe_a),
+                  field("equipe_b", &TableInsert::equipe_b));
+}
 
 // From the value of the argument `data`. Messages are the JSON reader's:
 // "missing field `date`", "invalid type: string \"x\", expected struct

@@ -15,6 +15,7 @@
 #include "db/error.hpp"
 #include "json/json.hpp"
 #include "json/record.hpp"
+#include "models/fields.hpp"
 
 namespace dv {
 
@@ -62,6 +63,24 @@ struct Concours {
     std::optional<std::string> updated_at;
     friend bool operator==(const Concours&, const Concours&) = default;
 };
+constexpr auto record_fields(json::Tag<Concours>) {
+    return fields("Concours",
+                  field("id", &Concours::id),
+                  field("nom", &Concours::nom),
+                  field("lieu", &Concours::lieu),
+                  field("date", &Concours::date),
+                  field("nb_parties", &Concours::nb_parties),
+                  field("min_points_equipe", &Concours::min_points_equipe),
+                  field("donnes_par_partie", &Concours::donnes_par_partie),
+                  field("points_par_tour", &Concours::points_par_tour),
+                  field("total_points_table", &Concours::total_points_table),
+                  field("mode_participation", &Concours::mode_participation),
+                  field("mode_tirage", &Concours::mode_tirage),
+                  field("reglement", &Concours::reglement),
+                  field("inscriptions_bloquees", &Concours::inscriptions_bloquees),
+                  field("created_at", &Concours::created_at),
+                  field("updated_at", &Concours::updated_at));
+}
 
 struct Participant {
     std::int64_t id = 0;
@@ -73,6 +92,16 @@ struct Participant {
     std::int64_t concours_id = 0;
     friend bool operator==(const Participant&, const Participant&) = default;
 };
+constexpr auto record_fields(json::Tag<Participant>) {
+    return fields("Participant",
+                  field("id", &Participant::id),
+                  field("numero", &Participant::numero),
+                  field("nom", &Participant::nom),
+                  field("joueur1", &Participant::joueur1),
+                  field("joueur2", &Participant::joueur2),
+                  field("lot", &Participant::lot),
+                  field("concours_id", &Participant::concours_id));
+}
 
 struct Partie {
     std::int64_t id = 0;
@@ -83,6 +112,15 @@ struct Partie {
     std::optional<std::string> updated_at;
     friend bool operator==(const Partie&, const Partie&) = default;
 };
+constexpr auto record_fields(json::Tag<Partie>) {
+    return fields("Partie",
+                  field("id", &Partie::id),
+                  field("concours_id", &Partie::concours_id),
+                  field("numero", &Partie::numero),
+                  field("etat", &Partie::etat),
+                  field("created_at", &Partie::created_at),
+                  field("updated_at", &Partie::updated_at));
+}
 
 struct Table {
     std::int64_t id = 0;
@@ -96,6 +134,18 @@ struct Table {
     std::string etat;
     friend bool operator==(const Table&, const Table&) = default;
 };
+constexpr auto record_fields(json::Tag<Table>) {
+    return fields("Table",
+                  field("id", &Table::id),
+                  field("concours_id", &Table::concours_id),
+                  field("partie_id", &Table::partie_id),
+                  field("numero", &Table::numero),
+                  field("equipe_a", &Table::equipe_a),
+                  field("equipe_b", &Table::equipe_b),
+                  field("score_a", &Table::score_a),
+                  field("score_b", &Table::score_b),
+                  field("etat", &Table::etat));
+}
 
 // One line of a ranking; computed, never stored.
 struct ClassementEntry {
@@ -107,6 +157,15 @@ struct ClassementEntry {
     std::optional<std::string> lot;
     friend bool operator==(const ClassementEntry&, const ClassementEntry&) = default;
 };
+constexpr auto record_fields(json::Tag<ClassementEntry>) {
+    return fields("ClassementEntry",
+                  field("participant_id", &ClassementEntry::participant_id),
+                  field("numero", &ClassementEntry::numero),
+                  field("label", &ClassementEntry::label),
+                  field("total_points", &ClassementEntry::total_points),
+                  field("rang", &ClassementEntry::rang),
+                  field("lot", &ClassementEntry::lot));
+}
 
 // One row of the settings table (the service reads only `value` by `code`).
 struct Setting {
@@ -117,23 +176,45 @@ struct Setting {
     std::optional<std::string> updated_at;
     friend bool operator==(const Setting&, const Setting&) = default;
 };
+constexpr auto record_fields(json::Tag<Setting>) {
+    return fields("Setting",
+                  field("id", &Setting::id),
+                  field("code", &Setting::code),
+                  field("value", &Setting::value),
+                  field("type", &Setting::type),
+                  field("updated_at", &Setting::updated_at));
+}
 
-// Row readers. Every field is looked up by its column name (extra columns are
-// ignored, order does not matter). A NULL in a required column reads as 0 or
-// as empty text; a missing column or a value of another kind fails, naming
-// the column, and the first failing field ends the read.
+namespace detail {
+// One column into one field: each takes the first failure and then reads no more.
+using ColumnError = std::optional<db::DbError>;
+void read_column(const db::Row& row, std::string_view column, std::int64_t& out, ColumnError& error);
+void read_column(const db::Row& row, std::string_view column, std::optional<std::int64_t>& out,
+                 ColumnError& error);
+void read_column(const db::Row& row, std::string_view column, std::string& out, ColumnError& error);
+void read_column(const db::Row& row, std::string_view column, std::optional<std::string>& out,
+                 ColumnError& error);
+}  // namespace detail
+
+// Row readers. Every field is looked up by its column name, in table order
+// (extra columns are ignored, order does not matter). A NULL in a required
+// column reads as 0 or as empty text; a missing column or a value of another
+// kind fails, naming the column, and the first failing field ends the read.
+template <HasFieldTable T>
+db::DbResult<T> record_from_row(const db::Row& row) {
+    T out{};
+    detail::ColumnError error;
+    std::apply([&](const auto&... d) { (detail::read_column(row, d.name, out.*(d.member), error), ...); },
+               fields_of<T>.defs);
+    if (error) return std::unexpected(std::move(*error));
+    return out;
+}
+
 db::DbResult<Concours> concours_from_row(const db::Row& row);
 db::DbResult<Participant> participant_from_row(const db::Row& row);
 db::DbResult<Partie> partie_from_row(const db::Row& row);
 db::DbResult<Table> table_from_row(const db::Row& row);
 db::DbResult<Setting> setting_from_row(const db::Row& row);
-
-// Field tables of the JSON forms: keys in field order, absent values null.
-const json::Record<Concours>& json_record(json::Tag<Concours>);
-const json::Record<Participant>& json_record(json::Tag<Participant>);
-const json::Record<Partie>& json_record(json::Tag<Partie>);
-const json::Record<Table>& json_record(json::Tag<Table>);
-const json::Record<ClassementEntry>& json_record(json::Tag<ClassementEntry>);
 
 // JSON forms as values.
 json::Value to_json(const Concours& c);

@@ -21,85 +21,6 @@
 
 namespace dv {
 
-const json::Record<ExportMeta>& json_record(json::Tag<ExportMeta>) {
-    static const json::Record<ExportMeta> r{"ExportMeta",
-                                            {
-                                                {"format", &ExportMeta::format},
-                                                {"version", &ExportMeta::version},
-                                                {"schema_version", &ExportMeta::schema_version},
-                                                {"exported_at", &ExportMeta::exported_at},
-                                                {"logiciel", &ExportMeta::logiciel},
-                                                {"signature", &ExportMeta::signature},
-                                            }};
-    return r;
-}
-
-const json::Record<ExportConcours>& json_record(json::Tag<ExportConcours>) {
-    static const json::Record<ExportConcours> r{
-        "ExportConcours",
-        {
-            {"nom", &ExportConcours::nom},
-            {"lieu", &ExportConcours::lieu},
-            {"date", &ExportConcours::date},
-            {"nb_parties", &ExportConcours::nb_parties},
-            {"min_points_equipe", &ExportConcours::min_points_equipe},
-            {"donnes_par_partie", &ExportConcours::donnes_par_partie},
-            {"points_par_tour", &ExportConcours::points_par_tour},
-            {"total_points_table", &ExportConcours::total_points_table},
-            {"mode_participation", &ExportConcours::mode_participation},
-            {"mode_tirage", &ExportConcours::mode_tirage},
-            {"reglement", &ExportConcours::reglement},
-            {"inscriptions_bloquees", &ExportConcours::inscriptions_bloquees},
-        }};
-    return r;
-}
-
-const json::Record<ExportParticipant>& json_record(json::Tag<ExportParticipant>) {
-    static const json::Record<ExportParticipant> r{"ExportParticipant",
-                                                   {
-                                                       {"numero", &ExportParticipant::numero},
-                                                       {"nom", &ExportParticipant::nom},
-                                                       {"joueur1", &ExportParticipant::joueur1},
-                                                       {"joueur2", &ExportParticipant::joueur2},
-                                                       {"lot", &ExportParticipant::lot},
-                                                   }};
-    return r;
-}
-
-const json::Record<ExportTable>& json_record(json::Tag<ExportTable>) {
-    static const json::Record<ExportTable> r{"ExportTable",
-                                             {
-                                                 {"numero", &ExportTable::numero},
-                                                 {"equipe_a", &ExportTable::equipe_a},
-                                                 {"equipe_b", &ExportTable::equipe_b},
-                                                 {"score_a", &ExportTable::score_a},
-                                                 {"score_b", &ExportTable::score_b},
-                                                 {"etat", &ExportTable::etat},
-                                             }};
-    return r;
-}
-
-const json::Record<ExportPartie>& json_record(json::Tag<ExportPartie>) {
-    static const json::Record<ExportPartie> r{"ExportPartie",
-                                              {
-                                                  {"numero", &ExportPartie::numero},
-                                                  {"etat", &ExportPartie::etat},
-                                                  {"tables", &ExportPartie::tables},
-                                              }};
-    return r;
-}
-
-const json::Record<ConcoursExport>& json_record(json::Tag<ConcoursExport>) {
-    static const json::Record<ConcoursExport> r{"ConcoursExport",
-                                                {
-                                                    {"meta", &ConcoursExport::meta},
-                                                    {"concours", &ConcoursExport::concours},
-                                                    {"participants", &ConcoursExport::participants},
-                                                    {"parties", &ConcoursExport::parties},
-                                                }};
-    return r;
-}
-
 std::string concours_export_to_json(const ConcoursExport& archive) {
     return json::to_compact_text(archive);
 }
@@ -218,10 +139,7 @@ Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_
         return it == numero_by_id.end() ? nullptr : &it->second;
     };
     archive.participants.reserve(participants->size());
-    for (Participant& p : *participants) {
-        archive.participants.push_back(
-            {p.numero, std::move(p.nom), std::move(p.joueur1), std::move(p.joueur2), std::move(p.lot)});
-    }
+    for (Participant& p : *participants) archive.participants.push_back(copy_by_name<ExportParticipant>(std::move(p)));
 
     auto parties = get_parties_by_concours(conn, concours_id);
     if (!parties) return std::unexpected(parties.error());
@@ -229,32 +147,30 @@ Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_
     for (Partie& partie : *parties) {
         auto tables = get_tables_by_partie(conn, partie.id);
         if (!tables) return std::unexpected(tables.error());
-        ExportPartie out{partie.numero, std::move(partie.etat), {}};
+        ExportPartie out{.numero = partie.numero, .etat = std::move(partie.etat), .tables = {}};
         out.tables.reserve(tables->size());
         for (Table& t : *tables) {
             auto a = numeros_from_ids(t.equipe_a, find_numero);
             if (!a) return std::unexpected(a.error());
             auto b = numeros_from_ids(t.equipe_b, find_numero);
             if (!b) return std::unexpected(b.error());
-            out.tables.push_back({t.numero, std::move(*a), std::move(*b), t.score_a, t.score_b, std::move(t.etat)});
+            out.tables.push_back({.numero = t.numero,
+                                  .equipe_a = std::move(*a),
+                                  .equipe_b = std::move(*b),
+                                  .score_a = t.score_a,
+                                  .score_b = t.score_b,
+                                  .etat = std::move(t.etat)});
         }
         archive.parties.push_back(std::move(out));
     }
 
-    archive.meta = {std::string(kArchiveFormat), "1.0", 1u, csv::rfc3339_utc_now(), "Donnevale", ""};
-    Concours& c = *concours;
-    archive.concours = {std::move(c.nom),
-                        std::move(c.lieu),
-                        std::move(c.date),
-                        c.nb_parties,
-                        c.min_points_equipe,
-                        c.donnes_par_partie,
-                        c.points_par_tour,
-                        c.total_points_table,
-                        std::move(c.mode_participation),
-                        std::move(c.mode_tirage),
-                        std::move(c.reglement),
-                        c.inscriptions_bloquees};
+    archive.meta = {.format = std::string(kArchiveFormat),
+                    .version = "1.0",
+                    .schema_version = 1u,
+                    .exported_at = csv::rfc3339_utc_now(),
+                    .logiciel = "Donnevale",
+                    .signature = ""};
+    archive.concours = copy_by_name<ExportConcours>(std::move(*concours));
     archive.meta.signature = archive_signature(archive);
     return archive;
 }
@@ -288,24 +204,15 @@ Result<T> step(Result<T> r, std::string_view prefix) {
 }
 
 Result<std::int64_t> store_archive(db::Connection& conn, const ConcoursExport& archive) {
-    const ExportConcours& c = archive.concours;
-    ConcoursInsert insert{c.nom,
-                          c.lieu,
-                          c.date,
-                          c.nb_parties,
-                          c.min_points_equipe,
-                          c.donnes_par_partie,
-                          c.points_par_tour,
-                          c.total_points_table,
-                          c.mode_participation,
-                          c.mode_tirage,
-                          c.reglement};
-    auto concours_id = step(insert_concours(conn, insert, c.inscriptions_bloquees),
+    auto concours_id = step(insert_concours(conn, copy_by_name<ConcoursInsert>(archive.concours),
+                                            archive.concours.inscriptions_bloquees),
                             "IMPORT: insert concours failed: ");
     if (!concours_id) return concours_id;
 
     for (const ExportParticipant& p : archive.participants) {
-        auto r = step(insert_participant(conn, {p.numero, p.nom, p.joueur1, p.joueur2, p.lot}, *concours_id),
+        const ParticipantInsert values{
+            .numero = p.numero, .nom = p.nom, .joueur1 = p.joueur1, .joueur2 = p.joueur2, .lot = p.lot};
+        auto r = step(insert_participant(conn, values, *concours_id),
                       "IMPORT: insert participant failed: ");
         if (!r) return std::unexpected(r.error());
     }

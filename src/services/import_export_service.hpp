@@ -13,6 +13,7 @@
 #include "db/pool.hpp"
 #include "json/record.hpp"
 #include "models/app_error.hpp"
+#include "models/fields.hpp"
 
 namespace dv {
 
@@ -25,6 +26,15 @@ struct ExportMeta {
     std::string signature;
     friend bool operator==(const ExportMeta&, const ExportMeta&) = default;
 };
+constexpr auto record_fields(json::Tag<ExportMeta>) {
+    return fields("ExportMeta",
+                  field("format", &ExportMeta::format),
+                  field("version", &ExportMeta::version),
+                  field("schema_version", &ExportMeta::schema_version),
+                  field("exported_at", &ExportMeta::exported_at),
+                  field("logiciel", &ExportMeta::logiciel),
+                  field("signature", &ExportMeta::signature));
+}
 
 struct ExportConcours {
     std::string nom;
@@ -41,6 +51,21 @@ struct ExportConcours {
     std::int64_t inscriptions_bloquees = 0;
     friend bool operator==(const ExportConcours&, const ExportConcours&) = default;
 };
+constexpr auto record_fields(json::Tag<ExportConcours>) {
+    return fields("ExportConcours",
+                  field("nom", &ExportConcours::nom),
+                  field("lieu", &ExportConcours::lieu),
+                  field("date", &ExportConcours::date),
+                  field("nb_parties", &ExportConcours::nb_parties),
+                  field("min_points_equipe", &ExportConcours::min_points_equipe),
+                  field("donnes_par_partie", &ExportConcours::donnes_par_partie),
+                  field("points_par_tour", &ExportConcours::points_par_tour),
+                  field("total_points_table", &ExportConcours::total_points_table),
+                  field("mode_participation", &ExportConcours::mode_participation),
+                  field("mode_tirage", &ExportConcours::mode_tirage),
+                  field("reglement", &ExportConcours::reglement),
+                  field("inscriptions_bloquees", &ExportConcours::inscriptions_bloquees));
+}
 
 struct ExportParticipant {
     std::int64_t numero = 0;
@@ -50,6 +75,14 @@ struct ExportParticipant {
     std::optional<std::string> lot;
     friend bool operator==(const ExportParticipant&, const ExportParticipant&) = default;
 };
+constexpr auto record_fields(json::Tag<ExportParticipant>) {
+    return fields("ExportParticipant",
+                  field("numero", &ExportParticipant::numero),
+                  field("nom", &ExportParticipant::nom),
+                  field("joueur1", &ExportParticipant::joueur1),
+                  field("joueur2", &ExportParticipant::joueur2),
+                  field("lot", &ExportParticipant::lot));
+}
 
 struct ExportTable {
     std::int64_t numero = 0;
@@ -60,6 +93,15 @@ struct ExportTable {
     std::string etat;
     friend bool operator==(const ExportTable&, const ExportTable&) = default;
 };
+constexpr auto record_fields(json::Tag<ExportTable>) {
+    return fields("ExportTable",
+                  field("numero", &ExportTable::numero),
+                  field("equipe_a", &ExportTable::equipe_a),
+                  field("equipe_b", &ExportTable::equipe_b),
+                  field("score_a", &ExportTable::score_a),
+                  field("score_b", &ExportTable::score_b),
+                  field("etat", &ExportTable::etat));
+}
 
 struct ExportPartie {
     std::int64_t numero = 0;
@@ -67,6 +109,12 @@ struct ExportPartie {
     std::vector<ExportTable> tables;
     friend bool operator==(const ExportPartie&, const ExportPartie&) = default;
 };
+constexpr auto record_fields(json::Tag<ExportPartie>) {
+    return fields("ExportPartie",
+                  field("numero", &ExportPartie::numero),
+                  field("etat", &ExportPartie::etat),
+                  field("tables", &ExportPartie::tables));
+}
 
 struct ConcoursExport {
     ExportMeta meta;
@@ -75,13 +123,13 @@ struct ConcoursExport {
     std::vector<ExportPartie> parties;
     friend bool operator==(const ConcoursExport&, const ConcoursExport&) = default;
 };
-
-const json::Record<ExportMeta>& json_record(json::Tag<ExportMeta>);
-const json::Record<ExportConcours>& json_record(json::Tag<ExportConcours>);
-const json::Record<ExportParticipant>& json_record(json::Tag<ExportParticipant>);
-const json::Record<ExportTable>& json_record(json::Tag<ExportTable>);
-const json::Record<ExportPartie>& json_record(json::Tag<ExportPartie>);
-const json::Record<ConcoursExport>& json_record(json::Tag<ConcoursExport>);
+constexpr auto record_fields(json::Tag<ConcoursExport>) {
+    return fields("ConcoursExport",
+                  field("meta", &ConcoursExport::meta),
+                  field("concours", &ConcoursExport::concours),
+                  field("participants", &ConcoursExport::participants),
+                  field("parties", &ConcoursExport::parties));
+}
 
 inline constexpr std::string_view kArchiveFormat = "donnevale-export";
 

@@ -11,19 +11,17 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "updater/build_settings.hpp"
+
 namespace dv::updater {
 
 // The program's own version, compared with the offered one.
-inline constexpr std::string_view app_version = "1.2.3";
+inline constexpr std::string_view app_version = build::version;
 
 // The product's endpoint and the public half of its update-signing key
-// (Base64 of the minisign public-key file). The secret half is not in the
-// repository.
-inline constexpr std::string_view product_endpoint =
-    "https://donnevale.fr/updates/latest.json";
-inline constexpr std::string_view product_public_key =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQTRERTE2NTY4MjI2MUEzNQpSV1ExR2lh"
-    "Q1ZoYmVwT2V6RDRUWVRRT05ZWXdwT21DdWk4a2RDV0pEa2ZNdDdVNEFXbGlJUWZ1MQo=";
+// (Base64 of the minisign public-key file), as the build was configured.
+inline constexpr std::string_view product_endpoint = build::endpoint;
+inline constexpr std::string_view product_public_key = build::public_key;
 
 struct Config {
     // Full https address of the manifest (path "/updates/latest.json").

@@ -3,7 +3,7 @@
 // Calls commands through route_command, as a page would, and waits for the answer.
 
 #include "commands/router.hpp"
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,9 @@ private:
     std::vector<std::pair<std::string, std::string>> events_;
 };
 
-class CommandFixture : public DbFixture {
+class CommandFixture : public test::DbFixture {
 protected:
-    CommandContext context() { return CommandContext{pool_, &sink_}; }
+    CommandContext context() { return CommandContext{shared_pool(), &sink_}; }
 
     // Starts the command; the future settles with its answer.
     std::future<Answer> start(std::string_view name, std::string args) {

@@ -1,4 +1,5 @@
 #include "commands/command_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 const std::string kData =
     "{\"nom\":\"Printemps\",\"lieu\":\"Salle des fêtes\",\"date\":\"2025-04-12\",\"nb_parties\":4,"
@@ -36,7 +39,7 @@ protected:
 TEST_F(ConcoursCommands, CreateThenGetAnswersTheRecordForm) {
     const std::int64_t id = create();
     const std::string got = ok("get_concours", "{\"id\":" + std::to_string(id) + "}");
-    const std::string created_at = *text("SELECT created_at AS v FROM concours");
+    const std::string created_at = value_of(text("SELECT created_at AS v FROM concours"));
     EXPECT_EQ(got, "{\"id\":" + std::to_string(id) +
                        ",\"nom\":\"Printemps\",\"lieu\":\"Salle des fêtes\",\"date\":\"2025-04-12\","
                        "\"nb_parties\":4,\"min_points_equipe\":500,\"donnes_par_partie\":12,"
@@ -139,13 +142,13 @@ TEST_F(ConcoursCommands, UpdateKeepsLockAndCreationTime) {
                  "{\"id\":" + sid + ",\"data\":[\"Autre\",\"Ici\",\"2025-05-01\",3,400,10,162,1620,"
                  "\"individuel\",\"aleatoire\",\"Règles\"]}"),
               "null");
-    EXPECT_EQ(*text("SELECT nom || '|' || lieu || '|' || mode_participation || '|' || reglement AS v "
-                    "FROM concours"),
+    EXPECT_EQ(value_of(text("SELECT nom || '|' || lieu || '|' || mode_participation || '|' || reglement AS v "
+                    "FROM concours")),
               "Autre|Ici|individuel|Règles");
     EXPECT_EQ(scalar("SELECT total_points_table AS v FROM concours"), 1620);
     EXPECT_EQ(scalar("SELECT inscriptions_bloquees AS v FROM concours"), 1);
-    EXPECT_EQ(*text("SELECT created_at AS v FROM concours"), "2020-01-01 00:00:00");
-    EXPECT_NE(*text("SELECT updated_at AS v FROM concours"), "2020-01-01 00:00:00");
+    EXPECT_EQ(value_of(text("SELECT created_at AS v FROM concours")), "2020-01-01 00:00:00");
+    EXPECT_NE(value_of(text("SELECT updated_at AS v FROM concours")), "2020-01-01 00:00:00");
     // No such tournament: nothing changes, no failure.
     EXPECT_EQ(ok("update_concours", "{\"id\":" + std::to_string(id + 10) + ",\"data\":" + kData + "}"), "null");
     EXPECT_EQ(ok("count_concours"), "1");

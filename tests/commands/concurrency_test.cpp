@@ -1,4 +1,5 @@
 #include "commands/command_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 class Concurrency : public CommandFixture {};
 
@@ -73,7 +76,7 @@ TEST_F(Concurrency, FiftyCommandsAtOnce) {
         const std::string id = std::to_string(tables[t]);
         EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id), 300 + std::int64_t(t));
         EXPECT_EQ(scalar("SELECT score_b AS v FROM tables WHERE id = " + id), 700 - std::int64_t(t));
-        EXPECT_EQ(*text("SELECT etat AS v FROM tables WHERE id = " + id), "finished");
+        EXPECT_EQ(value_of(text("SELECT etat AS v FROM tables WHERE id = " + id)), "finished");
     }
     // The final ranking sees every last pair.
     const std::string final_ranking = ok("get_classement_partie", ranking_args);

@@ -16,7 +16,7 @@
 #include "services/import_export_service.hpp"
 #include "json/json.hpp"
 #include "services/archive_samples.hpp"
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace dv {
 namespace {
@@ -24,9 +24,9 @@ namespace {
 using namespace archive_samples;
 namespace fs = std::filesystem;
 
-class ArchiveTest : public testing::DbFixture {
+class ArchiveTest : public test::DbFixture {
 protected:
-    CommandContext ctx() { return CommandContext{pool_, nullptr}; }
+    CommandContext ctx() { return CommandContext{shared_pool(), nullptr}; }
 
     CommandReply export_to(std::int64_t concours_id, const fs::path& path) {
         json::Value args{json::Object{}};
@@ -95,9 +95,10 @@ protected:
 // ---- export and import through the commands ----------------------------------------
 
 TEST_F(ArchiveTest, ReferenceCasesThroughTheImportCommand) {
-    for (const std::string& name : archive_cases()) {
-        std::string expected = slurp(case_path(name).string() + ".expected");
-        auto reply = import_from(case_path(name));
+    for (const fs::path& input : test::reference_cases("archive")) {
+        const std::string name = input.filename().string();
+        std::string expected = test::expected_answer(input);
+        auto reply = import_from(input);
         ASSERT_FALSE(reply.has_value()) << name;
         std::string first_line = expected.substr(0, expected.find('\n'));
         if (first_line.starts_with("JSON_ERROR: "))
@@ -119,7 +120,7 @@ TEST_F(ArchiveTest, ExportThenImportGivesEqualContentWithNewIds) {
     { std::ofstream(file) << "ancien contenu plus long que rien"; }
 
     ASSERT_EQ(export_to(id, file), reply_null());
-    std::string text = slurp(file);
+    std::string text = test::read_file(file);
     auto read = concours_export_from_json(text);
     ASSERT_TRUE(read.has_value()) << read.error().message;
     EXPECT_TRUE(verify_archive(*read).has_value());
@@ -198,7 +199,7 @@ TEST_F(ArchiveTest, RandomTournamentsRoundTrip) {
 
         // One changed value anywhere is refused, with nothing stored.
         if (n == 0) continue;
-        std::string text = slurp(file);
+        std::string text = test::read_file(file);
         std::string changed = text;
         std::size_t at = changed.find("\"numero\": 1,");
         ASSERT_NE(at, std::string::npos);
@@ -257,12 +258,12 @@ TEST_F(ArchiveTest, PathWithANulIsRefused) {
     const std::int64_t id = store(sample_archive());
     const fs::path important = dir_.path() / "important";
     std::ofstream(important, std::ios::binary) << concours_export_to_pretty_json(signed_copy(sample_archive()));
-    const std::string before = slurp(important);
+    const std::string before = test::read_file(important);
     const fs::path with_nul = important.string() + std::string("\0.json", 6);
     EXPECT_EQ(export_to(id, with_nul), CommandReply(std::unexpected(std::string("Le chemin contient un caractère nul"))));
     EXPECT_EQ(import_from(with_nul),
               CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
-    EXPECT_EQ(slurp(important), before);
+    EXPECT_EQ(test::read_file(important), before);
     EXPECT_EQ(rows("concours"), 1);
 }
 

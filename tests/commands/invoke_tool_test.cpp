@@ -1,4 +1,4 @@
-#include "services/db_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
         return r;
     }
     std::string tool_;
-    TempDir dir_;
+    test::TempDir dir_;
 };
 
 TEST_F(InvokeTool, RunsOneCommandAfterStartUp) {

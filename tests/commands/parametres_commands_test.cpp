@@ -1,4 +1,5 @@
 #include "commands/command_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ protected:
         return text("SELECT type AS v FROM settings WHERE code = '" + code + "'");
     }
     std::string value_of(const std::string& code) {
-        return *text("SELECT value AS v FROM settings WHERE code = '" + code + "'");
+        return dv::test::value_of(text("SELECT value AS v FROM settings WHERE code = '" + code + "'"));
     }
 };
 
@@ -40,11 +41,11 @@ TEST_F(SettingsCommands, SetStoresAndBroadcastsOnlyTheTheme) {
     ok("set_setting_command", "{\"code\":\"theme\",\"value\":\"gold\",\"settingType\":null}");
     EXPECT_EQ(type_of("theme"), std::nullopt);
     EXPECT_EQ(scalar("SELECT id AS v FROM settings WHERE code = 'theme'"), id);
-    EXPECT_NE(*text("SELECT updated_at AS v FROM settings"), "2000-01-01 00:00:00");
+    EXPECT_NE(dv::test::value_of(text("SELECT updated_at AS v FROM settings")), "2000-01-01 00:00:00");
     // The very value and type already stored: the row is still written again.
     exec("UPDATE settings SET updated_at = '2000-01-01 00:00:00'");
     ok("set_setting_command", "{\"code\":\"theme\",\"value\":\"gold\"}");
-    EXPECT_NE(*text("SELECT updated_at AS v FROM settings"), "2000-01-01 00:00:00");
+    EXPECT_NE(dv::test::value_of(text("SELECT updated_at AS v FROM settings")), "2000-01-01 00:00:00");
 
     for (const char* code : {"Theme", " theme", "theme ", "langue"})
         ok("set_setting_command", std::string("{\"code\":\"") + code + "\",\"value\":\"v\"}");
@@ -88,7 +89,7 @@ public:
 TEST_F(SettingsCommands, AFailedBroadcastStillAnswersNull) {
     ThrowingSink throwing;
     std::promise<Answer> answer;
-    ASSERT_TRUE(route_command(CommandContext{pool_, &throwing}, "set_setting_command",
+    ASSERT_TRUE(route_command(CommandContext{shared_pool(), &throwing}, "set_setting_command",
                               "{\"code\":\"theme\",\"value\":\"purple\"}",
                               [&](bool ok, std::string json) { answer.set_value({ok, json, {}}); }));
     const Answer a = answer.get_future().get();

@@ -15,7 +15,8 @@
 
 #include "commands/import_export.hpp"
 #include "commands/router.hpp"
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
+#include "support/reference_cases.hpp"
 
 namespace dv {
 namespace {
@@ -26,9 +27,9 @@ using Opt = std::optional<std::string>;
 // numero, nom, joueur1, joueur2, lot, id
 using Row = std::tuple<std::int64_t, Opt, Opt, Opt, Opt, std::int64_t>;
 
-class ParticipantsFileTest : public dv::testing::DbFixture {
+class ParticipantsFileTest : public dv::test::DbFixture {
 protected:
-    CommandContext ctx() const { return CommandContext{pool_, nullptr}; }
+    CommandContext ctx() const { return CommandContext{shared_pool(), nullptr}; }
 
     static std::string sql_text(const Opt& v) {
         if (!v) return "NULL";
@@ -47,7 +48,7 @@ protected:
 
     std::vector<Row> rows(std::int64_t concours) {
         std::vector<Row> out;
-        auto conn = pool_->acquire();
+        auto conn = pool().acquire();
         EXPECT_TRUE(conn);
         auto r = conn->connection().query(
             "SELECT id, numero, nom, joueur1, joueur2, lot FROM participants WHERE concours_id = ? "
@@ -466,9 +467,7 @@ std::vector<std::pair<ReferenceImport, fs::path>> reference_imports() {
     std::vector<std::pair<ReferenceImport, fs::path>> out;
     for (ReferenceImport ref : {ReferenceImport{"csv-equipes", "equipes"},
                                 ReferenceImport{"csv-individuel", "individuel"}}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / ref.folder, ec))
-            if (e.path().extension() == ".csv") out.emplace_back(ref, e.path());
+        for (const auto& input : test::reference_cases(ref.folder)) out.emplace_back(ref, input);
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return out;

@@ -1,6 +1,7 @@
 #include "commands/command_fixture.hpp"
 
 #include "json/json.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 const std::string kMissingRow =
     as_json_string("Erreur base de données: no rows returned by a query that expected to return at least one row");
@@ -50,10 +53,10 @@ protected:
         for (const json::Value& t : list->as_array()) {
             Drawn d;
             d.numero = t.find("numero")->as_int();
-            const auto side_a = json::parse(t.find("equipe_a")->as_string());
-            const auto side_b = json::parse(t.find("equipe_b")->as_string());
-            for (const auto& v : side_a->as_array()) d.a.push_back(v.as_int());
-            for (const auto& v : side_b->as_array()) d.b.push_back(v.as_int());
+            const auto side_a = value_of(json::parse(t.find("equipe_a")->as_string()));
+            const auto side_b = value_of(json::parse(t.find("equipe_b")->as_string()));
+            for (const auto& v : side_a.as_array()) d.a.push_back(v.as_int());
+            for (const auto& v : side_b.as_array()) d.b.push_back(v.as_int());
             d.etat = t.find("etat")->as_string();
             d.scored = !t.find("score_a")->is_null() || !t.find("score_b")->is_null();
             out.push_back(d);
@@ -65,7 +68,7 @@ protected:
         return (a.ok ? "ok " : "err ") + a.json;
     }
     std::string etat(std::int64_t partie_id) {
-        return *text("SELECT etat AS v FROM parties WHERE id = " + sid(partie_id));
+        return value_of(text("SELECT etat AS v FROM parties WHERE id = " + sid(partie_id)));
     }
     std::int64_t tables_of(std::int64_t partie_id) {
         return scalar("SELECT COUNT(*) AS v FROM tables WHERE partie_id = " + sid(partie_id));

@@ -1,17 +1,22 @@
 #include "commands/command_fixture.hpp"
-
-#include "commands/task_runtime.hpp"
+#include "services/archive_samples.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 constexpr std::array<std::string_view, 31> kNames = {
     "get_setting_command", "set_setting_command", "reset_settings_command", "list_concours",
@@ -37,38 +42,6 @@ TEST(Router, UnknownNameStartsNothing) {
     EXPECT_FALSE(route_command(ctx, "Count_concours", "{}", [&](bool, std::string) { called = true; }));
     EXPECT_FALSE(route_command(ctx, "count_concours ", "{}", [&](bool, std::string) { called = true; }));
     EXPECT_FALSE(called.load());
-}
-
-TEST(TaskRuntime, RunsTasksOffTheCallerThread) {
-    auto& rt = TaskRuntime::shared();
-    EXPECT_EQ(&rt, &TaskRuntime::shared());
-    EXPECT_GE(rt.worker_count(), 1u);
-    std::promise<std::thread::id> where;
-    rt.spawn([&] { where.set_value(std::this_thread::get_id()); });
-    EXPECT_NE(where.get_future().get(), std::this_thread::get_id());
-}
-
-TEST(TaskRuntime, AThrowingTaskLeavesTheWorkersRunning) {
-    TaskRuntime rt(1);
-    rt.spawn([] { throw std::runtime_error("boom"); });
-    std::promise<int> after;
-    rt.spawn([&] { after.set_value(7); });
-    EXPECT_EQ(after.get_future().get(), 7);
-}
-
-TEST(TaskRuntime, RunsEveryTaskSpawnedFromManyThreads) {
-    std::atomic<int> done{0};
-    {
-        TaskRuntime rt(3);
-        std::vector<std::thread> spawners;
-        for (int t = 0; t < 4; ++t)
-            spawners.emplace_back([&] {
-                for (int i = 0; i < 500; ++i) rt.spawn([&] { done.fetch_add(1); });
-            });
-        for (auto& s : spawners) s.join();
-        // Leaving the scope drains the queue before the workers stop.
-    }
-    EXPECT_EQ(done.load(), 2000);
 }
 
 class RouterCalls : public CommandFixture {};
@@ -138,7 +111,7 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     }
     // The rejected calls wrote nothing: the last accepted one stands.
     EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id), 1000);
-    EXPECT_EQ(*text("SELECT etat AS v FROM tables WHERE id = " + id), "finished");
+    EXPECT_EQ(value_of(text("SELECT etat AS v FROM tables WHERE id = " + id)), "finished");
 }
 
 // A field repeated inside a record argument is refused as the record's reader
@@ -225,11 +198,41 @@ TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
     EXPECT_EQ(ok("create_tables_for_partie", "{\"concoursId\":1,\"partieId\":1,\"tables\":[]}"), "null");
 }
 
+// The first call reads a pipe that nobody writes yet, so its task stays
+// blocked; the second call of the same command is answered meanwhile, from
+// another worker, and the first answers once the pipe is written and closed.
+// Two calls of one command run as two tasks: the second answers while the first
+// waits for the database's write lock, which another connection holds.
 TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
-    auto first = start("count_concours", "{}");
-    auto second = start("count_concours", "{}");
-    EXPECT_EQ(first.get().json, "0");
-    EXPECT_EQ(second.get().json, "0");
+    const auto archive = dir_.path() / "archive.json";
+    std::ofstream(archive, std::ios::binary)
+        << concours_export_to_pretty_json(archive_samples::signed_copy(archive_samples::sample_archive()));
+    const auto borrowed = [&] { return pool().size() - pool().idle_count(); };
+    const std::size_t before = borrowed();  // the pool opens, migrated, before the lock is taken
+    auto holder = open_connection();
+    ASSERT_TRUE(holder.execute_script("BEGIN IMMEDIATE"));
+
+    auto first = start("import_concours", "{\"path\":" + as_json_string(archive.string()) + "}");
+    // The first call has its connection once the pool lends one more: it now waits for the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (borrowed() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(borrowed(), before) << "the first call never reached the database";
+
+    const std::string missing = (dir_.path() / "absent.json").string();
+    auto second = start("import_concours", "{\"path\":" + as_json_string(missing) + "}");
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Answer b = second.get();
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.json.rfind("\"Lecture du fichier impossible: ", 0), 0u) << b.json;
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    ASSERT_TRUE(holder.execute_script("COMMIT"));
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const Answer a = first.get();
+    EXPECT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 1);
+    EXPECT_NE(a.thread, b.thread);
 }
 
 }  // namespace

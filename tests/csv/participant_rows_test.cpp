@@ -10,14 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "csv/reference_cases.hpp"
+#include "support/reference_cases.hpp"
 
 namespace dv::csv {
 namespace {
 
-using test::case_name;
-using test::read_bytes;
-using test::reference_cases;
+using dv::test::case_name;
+using dv::test::expected_answer;
+using dv::test::reference_cases;
+using dv::test::read_file;
 
 // ---------------------------------------------------------------- JSON text of a row
 
@@ -85,15 +86,15 @@ std::string read_individuel(const std::string& bytes) {
 
 class EquipesReference : public testing::TestWithParam<std::filesystem::path> {};
 TEST_P(EquipesReference, ReadsAsExpected) {
-    EXPECT_EQ(read_equipes(read_bytes(GetParam())), read_bytes(GetParam().string() + ".expected"));
+    EXPECT_EQ(read_equipes(read_file(GetParam())), expected_answer(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(Csv, EquipesReference,
                          testing::ValuesIn(reference_cases("csv-equipes")), case_name);
 
 class IndividuelReference : public testing::TestWithParam<std::filesystem::path> {};
 TEST_P(IndividuelReference, ReadsAsExpected) {
-    EXPECT_EQ(read_individuel(read_bytes(GetParam())),
-              read_bytes(GetParam().string() + ".expected"));
+    EXPECT_EQ(read_individuel(read_file(GetParam())),
+              expected_answer(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(Csv, IndividuelReference,
                          testing::ValuesIn(reference_cases("csv-individuel")), case_name);
@@ -231,16 +232,16 @@ std::string write_individuel(const std::vector<InputRow>& rows) {
 
 class WriteEquipesReference : public testing::TestWithParam<std::filesystem::path> {};
 TEST_P(WriteEquipesReference, WritesExactBytes) {
-    auto rows = RowsParser(read_bytes(GetParam())).parse();
-    EXPECT_EQ(write_equipes(rows), read_bytes(GetParam().string() + ".expected"));
+    auto rows = RowsParser(read_file(GetParam())).parse();
+    EXPECT_EQ(write_equipes(rows), expected_answer(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(Csv, WriteEquipesReference,
                          testing::ValuesIn(reference_cases("csv-write-equipes")), case_name);
 
 class WriteIndividuelReference : public testing::TestWithParam<std::filesystem::path> {};
 TEST_P(WriteIndividuelReference, WritesExactBytes) {
-    auto rows = RowsParser(read_bytes(GetParam())).parse();
-    EXPECT_EQ(write_individuel(rows), read_bytes(GetParam().string() + ".expected"));
+    auto rows = RowsParser(read_file(GetParam())).parse();
+    EXPECT_EQ(write_individuel(rows), expected_answer(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(Csv, WriteIndividuelReference,
                          testing::ValuesIn(reference_cases("csv-write-individuel")), case_name);

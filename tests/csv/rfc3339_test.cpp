@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "csv/csv.hpp"
-#include "csv/reference_cases.hpp"
+#include "support/reference_cases.hpp"
 
 namespace dv::csv {
 namespace {
@@ -13,15 +13,15 @@ namespace {
 class Rfc3339Reference : public testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(Rfc3339Reference, FormatsInstant) {
-    const auto input = test::read_bytes(GetParam());
+    const auto input = dv::test::read_file(GetParam());
     const auto nanos = parse_decimal_i64(input);
     const std::string answer = nanos ? format_rfc3339_utc(*nanos)
                                      : "PARSE_ERROR: " + std::string(describe(nanos.error()));
-    EXPECT_EQ(answer + "\n", test::read_bytes(GetParam().string() + ".expected"));
+    EXPECT_EQ(answer + "\n", dv::test::expected_answer(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Timestamp, Rfc3339Reference,
-                         testing::ValuesIn(test::reference_cases("rfc3339")), test::case_name);
+                         testing::ValuesIn(dv::test::reference_cases("rfc3339")), dv::test::case_name);
 
 struct Instant {
     std::int64_t nanos;

@@ -1,6 +1,6 @@
 #include "db/connection.hpp"
 
-#include "db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ConnectionTest : DbFile {
+struct ConnectionTest : dv::test::DbFixture {
     Connection conn = open_connection();
     void SetUp() override {
         ASSERT_TRUE(conn.execute_script("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s TEXT, b BLOB, r REAL);"

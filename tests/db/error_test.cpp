@@ -1,13 +1,13 @@
 #include "db/error.hpp"
 
-#include "db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 namespace dv::db::test {
 namespace {
 
-struct ErrorFromEngine : DbFile {};
+struct ErrorFromEngine : dv::test::DbFixture {};
 
 TEST_F(ErrorFromEngine, UniqueConstraintCarriesExtendedCodeAndSqliteMessage) {
     auto pool = migrated_pool();

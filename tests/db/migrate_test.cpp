@@ -1,6 +1,6 @@
 #include "db/migrate.hpp"
 
-#include "db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -23,6 +23,7 @@ namespace dv::db::test {
 namespace {
 
 namespace fs = std::filesystem;
+using dv::test::foreign_keys_of;
 
 std::vector<std::string> strings(Connection& c, std::string_view sql) {
     std::vector<std::string> out;
@@ -53,7 +54,7 @@ std::vector<Migration> only(std::initializer_list<std::int64_t> versions) {
     return out;
 }
 
-struct MigrateTest : DbFile {};
+struct MigrateTest : dv::test::DbFixture {};
 
 TEST(BuiltinMigrations, AreTheStoredFilesWithTheirChecksums) {
     const auto set = builtin_migrations();
@@ -132,9 +133,9 @@ TEST_F(MigrateTest, FreshDatabaseGetsTheFinalSchemaAndTheLedger) {
 
 TEST_F(MigrateTest, SecondRunAppliesAndWritesNothing) {
     auto pool = migrated_pool();
-    const auto before = dv::test::read_file(path);
+    const auto before = dv::test::read_file(file_);
     ASSERT_TRUE(run_migrations(pool));
-    EXPECT_EQ(dv::test::read_file(path), before);
+    EXPECT_EQ(dv::test::read_file(file_), before);
 }
 
 TEST_F(MigrateTest, ChangedChecksumStopsBeforeTheRest) {
@@ -413,7 +414,7 @@ TEST_F(MigrateTest, RepairStopsWhereTheCopiesDisagree) {
         ASSERT_TRUE(c->execute("UPDATE concours SET nom = 'Renamed' WHERE id = 3"));
         ASSERT_TRUE(c->execute_script("PRAGMA foreign_keys = ON"));
     }
-    file_before = dv::test::read_file(path);
+    file_before = dv::test::read_file(file_);
     auto r = run_migrations(pool);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Check);
@@ -421,7 +422,7 @@ TEST_F(MigrateTest, RepairStopsWhereTheCopiesDisagree) {
     EXPECT_EQ(r.error().message(),
               "migration 2 was not applied: tables concours_old and concours hold different rows under the same "
               "id; both are kept as they are");
-    EXPECT_EQ(dv::test::read_file(path), file_before);
+    EXPECT_EQ(dv::test::read_file(file_), file_before);
 }
 
 // A rebuild that loses a row other rows refer to is rolled back whole.
@@ -682,14 +683,14 @@ TEST_F(MigrateTest, NoFreeConnectionIsThePoolsTimeOut) {
 
 TEST_F(MigrateTest, LedgerThatCannotBeCreated) {
     const std::string junk(4096, 'x');
-    dir.write("belote.db", junk);
-    auto pool = DbPool::open(path);
+    dir_.write("belote.db", junk);
+    auto pool = DbPool::open(file_);
     ASSERT_TRUE(pool) << pool.error().message();
     auto r = run_migrations(*pool);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Database);
     EXPECT_EQ(r.error().message(), "error returned from database: (code: 26) file is not a database");
-    EXPECT_EQ(dv::test::read_file(path), junk);
+    EXPECT_EQ(dv::test::read_file(file_), junk);
 }
 
 }  // namespace

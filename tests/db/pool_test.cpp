@@ -1,6 +1,7 @@
 #include "db/pool.hpp"
 
-#include "db_fixture.hpp"
+#include "support/db_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,13 @@
 namespace dv::db::test {
 namespace {
 
+using dv::test::value_of;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using dv::test::foreign_keys_of;
 
-struct PoolTest : DbFile {
+struct PoolTest : dv::test::DbFixture {
     // Waits until `cond` holds, for at most 5 s.
     template <class F>
     static bool eventually(F cond) {
@@ -32,10 +36,6 @@ struct PoolTest : DbFile {
         return cond();
     }
 };
-
-std::int64_t foreign_keys(Connection& c) {
-    return c.query_one("PRAGMA foreign_keys", [](const Row& r) { return r.get_i64("foreign_keys"); }).value();
-}
 
 TEST_F(PoolTest, OpeningKeepsOneIdleConnection) {
     auto pool = open_pool();
@@ -71,7 +71,7 @@ TEST_F(PoolTest, DefaultSettings) {
 }
 
 TEST_F(PoolTest, NeverCreatesTheFile) {
-    const auto missing = dir.file("absent.db");
+    const auto missing = dir_.file("absent.db");
     auto pool = DbPool::open(missing.string());
     ASSERT_FALSE(pool);
     EXPECT_EQ(pool.error().code(), 14);
@@ -80,8 +80,8 @@ TEST_F(PoolTest, NeverCreatesTheFile) {
     auto url = DbPool::connect("sqlite://" + missing.string());
     ASSERT_FALSE(url);
     EXPECT_FALSE(fs::exists(missing));
-    EXPECT_TRUE(DbPool::connect("sqlite://" + path));
-    EXPECT_FALSE(DbPool::connect(path));
+    EXPECT_TRUE(DbPool::connect("sqlite://" + file_));
+    EXPECT_FALSE(DbPool::connect(file_));
 }
 
 TEST_F(PoolTest, TenAtOnceThenTheNextWaitsAndTimesOut) {
@@ -157,7 +157,7 @@ TEST_F(PoolTest, ManyThreadsShareTenConnectionsAndEveryOneEnforcesForeignKeys) {
                 const auto now_lent = ++lent;
                 peak = std::max(peak.load(), now_lent);
                 most = std::max(most.load(), pool.size());
-                if (foreign_keys(**c) != 1) ++fk_off;
+                if (foreign_keys_of(**c) != 1) ++fk_off;
                 // Reads only: concurrent writers are the engine's business (busy time-out).
                 auto r = (*c)->query_one("SELECT count(*) AS n FROM settings WHERE code <> ?",
                                          "k" + std::to_string(t) + "-" + std::to_string(i),
@@ -181,7 +181,7 @@ TEST_F(PoolTest, ForeignKeysOnInEveryNewConnection) {
     std::vector<PooledConnection> held;
     for (int i = 0; i < 10; ++i) {
         held.push_back(std::move(pool.acquire().value()));
-        EXPECT_EQ(foreign_keys(*held.back()), 1) << i;
+        EXPECT_EQ(foreign_keys_of(*held.back()), 1) << i;
         auto orphan = held.back()->execute("INSERT INTO parties (concours_id, numero) VALUES (?, ?)", 42, 1);
         ASSERT_FALSE(orphan);
         EXPECT_EQ(orphan.error().code(), 787);
@@ -191,8 +191,8 @@ TEST_F(PoolTest, ForeignKeysOnInEveryNewConnection) {
 TEST_F(PoolTest, TransactionKeepsOneConnectionAndRollsBackWhenDropped) {
     auto pool = migrated_pool();
     auto count = [&] {
-        auto c = pool.acquire();
-        return (*c)->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }).value();
+        auto c = value_of(pool.acquire());
+        return value_of(c->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }));
     };
     {
         auto tx = pool.begin();
@@ -219,9 +219,11 @@ TEST_F(PoolTest, ATransactionLeftOpenIsRolledBackOnReturn) {
     auto pool = migrated_pool(o);
     {
         auto c = pool.acquire();
+        ASSERT_TRUE(c) << c.error().message();
         ASSERT_TRUE((*c)->execute_script("BEGIN; INSERT INTO settings (code, value) VALUES ('x', 'y');"));
     }
     auto c = pool.acquire();
+    ASSERT_TRUE(c) << c.error().message();
     EXPECT_FALSE((*c)->in_transaction());
     EXPECT_EQ((*c)->query_optional("SELECT value FROM settings WHERE code = 'x'", [](const Row& r) { return r.get_text("value"); }).value(),
               std::nullopt);
@@ -258,21 +260,37 @@ TEST_F(PoolTest, IdleAndAgedConnectionsAreClosed) {
     EXPECT_EQ(p3.size(), 1u);
 }
 
+// A temporary table lives on its own connection only: it tells whether the
+// next acquire hands back the same connection.
 TEST_F(PoolTest, DiscardedConnectionIsNotReused) {
     PoolOptions o;
     o.max_connections = 1;
     auto pool = open_pool(o);
-    sqlite3* first = nullptr;
+    auto marked = [](PooledConnection& c) {
+        return c->query_one("SELECT count(*) AS n FROM temp.sqlite_master WHERE name = 'marker'",
+                            [](const Row& r) { return r.get_i64("n"); });
+    };
     {
         auto c = pool.acquire();
-        first = (*c)->handle();
+        ASSERT_TRUE(c) << c.error().message();
+        ASSERT_TRUE((*c)->execute("CREATE TEMP TABLE marker (x)"));
+    }
+    {
+        // Given back as it was: the same connection comes again.
+        auto c = pool.acquire();
+        ASSERT_TRUE(c) << c.error().message();
+        auto n = marked(*c);
+        ASSERT_TRUE(n) << n.error().message();
+        EXPECT_EQ(*n, 1);
         c->discard();
     }
     EXPECT_EQ(pool.size(), 0u);
     auto c = pool.acquire();
-    ASSERT_TRUE(c);
+    ASSERT_TRUE(c) << c.error().message();
     EXPECT_EQ(pool.size(), 1u);
-    (void)first;
+    auto n = marked(*c);
+    ASSERT_TRUE(n) << n.error().message();
+    EXPECT_EQ(*n, 0);
 }
 
 // Another connection holds the write lock; a write through the pool retries for the busy
@@ -297,13 +315,13 @@ TEST_F(PoolTest, LockedDatabaseFailsAfterTheBusyTimeout) {
 TEST_F(PoolTest, WriteProtectedFileIsRefused) {
     migrated_pool();  // dropped before the fork: the child starts without the pool's thread
     // chmod does not bind root: check as an unprivileged user in a child process.
-    ::chmod(path.c_str(), 0444);
-    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(file_.c_str(), 0444);
+    ::chmod(dir_.path().c_str(), 0755);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        auto p = DbPool::open(path);
+        auto p = DbPool::open(file_);
         if (p) _exit(1);
         _exit(p.error().code() == 8 ? 0 : 2);  // SQLITE_READONLY
     }
@@ -315,8 +333,8 @@ TEST_F(PoolTest, WriteProtectedFileIsRefused) {
 
 TEST_F(PoolTest, ReadOnlyFolder) {
     migrated_pool();
-    ::chmod(path.c_str(), 0666);
-    ::chmod(dir.path().c_str(), 0555);
+    ::chmod(file_.c_str(), 0666);
+    ::chmod(dir_.path().c_str(), 0555);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -326,7 +344,7 @@ TEST_F(PoolTest, ReadOnlyFolder) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         std::string report;
         // The file opens and reads, but a write cannot create its journal beside it.
-        if (auto p = DbPool::open(path); !p) {
+        if (auto p = DbPool::open(file_); !p) {
             report = "open: " + p.error().message();
         } else {
             auto c = p->acquire();
@@ -335,7 +353,7 @@ TEST_F(PoolTest, ReadOnlyFolder) {
             report = (n ? std::to_string(*n) : n.error().message()) + "|" + (w ? std::string("written") : w.error().message());
         }
         // Nor is any file created in the folder.
-        auto missing = DbPool::open((dir.path() / "other.db").string());
+        auto missing = DbPool::open((dir_.path() / "other.db").string());
         report += missing ? "|created" : "|" + std::to_string(missing.error().code());
         (void)!write(fds[1], report.data(), report.size());
         _exit(0);
@@ -350,7 +368,7 @@ TEST_F(PoolTest, ReadOnlyFolder) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(report, "3|error returned from database: (code: 1544) attempt to write a readonly database|14");
-    EXPECT_FALSE(fs::exists(dir.file("other.db")));
+    EXPECT_FALSE(fs::exists(dir_.file("other.db")));
 }
 
 }  // namespace

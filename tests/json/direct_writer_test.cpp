@@ -6,16 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "services/import_export_service.hpp"
 #include "json/json.hpp"
 #include "json/record.hpp"
+#include "support/reference_cases.hpp"
 
 namespace direct {
 
@@ -189,21 +188,12 @@ TEST(DirectWriters, DeepNestingIndentsPastTheUsualDepth) {
 }
 
 // The archive records on every reference archive that reads.
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(DirectWriters, ArchiveRecordsOnReferenceCases) {
-    namespace fs = std::filesystem;
     int read = 0;
-    for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / "archive")) {
-        if (e.path().extension() == ".expected") continue;
-        auto a = dv::json::from_json<dv::ConcoursExport>(read_file(e.path()));
+    for (const auto& input : dv::test::reference_cases("archive")) {
+        auto a = dv::json::from_json<dv::ConcoursExport>(dv::test::read_file(input));
         if (!a) continue;
-        SCOPED_TRACE(e.path().filename().string());
+        SCOPED_TRACE(input.filename().string());
         expect_same_as_value_writers(*a);
         ++read;
     }

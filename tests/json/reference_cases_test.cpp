@@ -3,45 +3,26 @@
 // the compact bytes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "json/json.hpp"
 #include "json/record.hpp"
 #include "services/import_export_service.hpp"
+#include "support/reference_cases.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dv::ConcoursExport;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The inputs of one reference folder (every file that has an answer beside it).
-std::vector<std::string> case_names(const char* folder) {
-    std::vector<std::string> names;
-    const fs::path dir = fs::path(DV_REFERENCE_DIR) / folder;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.ends_with(".expected")) continue;
-        if (fs::exists(e.path().string() + ".expected")) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using dv::test::case_name;
+using dv::test::expected_answer;
+using dv::test::read_file;
+using dv::test::reference_cases;
 
 std::string hmac_hex(std::string_view data) {
-    return dv::hmac_sha256_hex(read_file(fs::path(DV_REFERENCE_DIR) / "HMAC_KEY.txt"), data);
+    return dv::hmac_sha256_hex(read_file(dv::test::reference_path("HMAC_KEY.txt")), data);
 }
 
 std::string archive_answer(const std::string& text) {
@@ -66,36 +47,26 @@ std::string trim_final_newline(std::string s) {
     return s;
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-    std::string n = info.param.substr(0, info.param.find('.'));
-    std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return "c" + n;
-}
-
-class ArchiveCase : public testing::TestWithParam<std::string> {};
+class ArchiveCase : public testing::TestWithParam<fs::path> {};
 
 TEST_P(ArchiveCase, AnswersAsExpected) {
-    const fs::path input = fs::path(DV_REFERENCE_DIR) / "archive" / GetParam();
-    const std::string expected = read_file(input.string() + ".expected");
-    EXPECT_EQ(archive_answer(read_file(input)), expected);
+    EXPECT_EQ(archive_answer(read_file(GetParam())), expected_answer(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, ArchiveCase, testing::ValuesIn(case_names("archive")), test_name);
+INSTANTIATE_TEST_SUITE_P(Reference, ArchiveCase, testing::ValuesIn(reference_cases("archive")), case_name);
 
-class IdsCase : public testing::TestWithParam<std::string> {};
+class IdsCase : public testing::TestWithParam<fs::path> {};
 
 TEST_P(IdsCase, AnswersAsExpected) {
-    const fs::path input = fs::path(DV_REFERENCE_DIR) / "ids" / GetParam();
-    const std::string expected = trim_final_newline(read_file(input.string() + ".expected"));
-    EXPECT_EQ(ids_answer(read_file(input)), expected);
+    EXPECT_EQ(ids_answer(read_file(GetParam())), trim_final_newline(expected_answer(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, IdsCase, testing::ValuesIn(case_names("ids")), test_name);
+INSTANTIATE_TEST_SUITE_P(Reference, IdsCase, testing::ValuesIn(reference_cases("ids")), case_name);
 
-// The folders are there: an empty listing would pass silently.
+// The folders hold the whole set.
 TEST(ReferenceFolders, HoldCases) {
-    EXPECT_GT(case_names("archive").size(), 70u);
-    EXPECT_GT(case_names("ids").size(), 15u);
+    EXPECT_GT(reference_cases("archive").size(), 70u);
+    EXPECT_GT(reference_cases("ids").size(), 15u);
 }
 
 }  // namespace

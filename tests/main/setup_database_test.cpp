@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -15,9 +16,12 @@
 #include "db/connection.hpp"
 #include "db/migrate.hpp"
 #include "support/temp_dir.hpp"
+#include "support/value_of.hpp"
 
 namespace dv {
 namespace {
+
+using dv::test::value_of;
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -73,8 +77,8 @@ std::vector<std::string> settings_rows(db::Connection& c) {
     std::vector<std::string> rows;
     auto r = c.query("SELECT code, value, coalesce(type, 'NULL') AS type FROM settings ORDER BY id",
                      [&](const db::Row& row) {
-                         rows.push_back(*row.get_text("code") + "=" + *row.get_text("value") + "/" +
-                                        *row.get_text("type"));
+                         rows.push_back(value_of(row.get_text("code")) + "=" + value_of(row.get_text("value")) + "/" +
+                                        value_of(row.get_text("type")));
                      });
     EXPECT_TRUE(r) << r.error().message();
     return rows;
@@ -122,8 +126,8 @@ TEST(SetupDatabaseTest, LaterStartReusesTheFileAndItsTheme) {
             "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie,"
             " points_par_tour, total_points_table, mode_participation, mode_tirage)"
             " VALUES ('Gardé', 'd', 4, 70, 12, 162, 1944, 'equipes', 'classement')"));
-        before_settings = *c.query_one("SELECT updated_at || value || type AS s FROM settings",
-                                       [](const db::Row& r) { return r.get_text("s"); });
+        before_settings = value_of(c.query_one("SELECT updated_at || value || type AS s FROM settings",
+                                       [](const db::Row& r) { return r.get_text("s"); }));
     }
     Recorder second;
     auto pool = second.run(dir.path().string());
@@ -134,10 +138,10 @@ TEST(SetupDatabaseTest, LaterStartReusesTheFileAndItsTheme) {
     EXPECT_TRUE(second.reports.empty());
 
     auto c = open_file(db_file(dir.path()));
-    EXPECT_EQ(*c.query_one("SELECT updated_at || value || type AS s FROM settings",
-                           [](const db::Row& r) { return r.get_text("s"); }),
+    EXPECT_EQ(value_of(c.query_one("SELECT updated_at || value || type AS s FROM settings",
+                           [](const db::Row& r) { return r.get_text("s"); })),
               before_settings);
-    EXPECT_EQ(*c.query_one("SELECT nom FROM concours", [](const db::Row& r) { return r.get_text("nom"); }),
+    EXPECT_EQ(value_of(c.query_one("SELECT nom FROM concours", [](const db::Row& r) { return r.get_text("nom"); })),
               "Gardé");
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4));
 }
@@ -162,13 +166,13 @@ TEST(SetupDatabaseTest, StoredThemeThatIsNotTextGivesTheDefault) {
             auto c = open_file(db_file(dir.path()));
             ASSERT_TRUE(c.execute(std::string("UPDATE settings SET value = ") + k.value_sql +
                                   " WHERE code = 'theme'"));
-            before = *c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); });
+            before = value_of(c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); }));
         }
         Recorder rec;
         ASSERT_TRUE(rec.run(dir.path().string()));
         EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
         auto c = open_file(db_file(dir.path()));
-        EXPECT_EQ(*c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); }), before);
+        EXPECT_EQ(value_of(c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); })), before);
     }
 }
 
@@ -376,8 +380,9 @@ TEST(SetupDatabaseMigrationTest, MigrationErrorGoesToTheErrorOutput) {
     EXPECT_EQ(err.back(), '\n');
 }
 
-// Another program holds the write lock a little longer than one busy wait:
-// the start waits for it and loses nothing of either side.
+// Another program holds the write lock a little longer than one busy wait
+// (until the start has given up on a statement once): the start waits for it
+// and loses nothing of either side.
 TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
     test::TempDir dir;
     {
@@ -386,6 +391,14 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
         auto c = open_file(db_file(dir.path()));
         ASSERT_TRUE(c.execute("UPDATE settings SET value = 'blue'"));
     }
+    Recorder rec;
+    SetupOptions options = rec.options({{"LOCALAPPDATA", dir.path().string()}});
+    std::promise<void> gave_up;
+    std::atomic<bool> reported{false};
+    options.report = [&, record = options.report](std::string_view line) {
+        record(line);
+        if (!reported.exchange(true)) gave_up.set_value();
+    };
     std::promise<void> locked;
     auto holder = std::async(std::launch::async, [&] {
         auto c = open_file(db_file(dir.path()));
@@ -396,19 +409,18 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
             " points_par_tour, total_points_table, mode_participation, mode_tirage)"
             " VALUES ('Autre', 'd', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
         locked.set_value();
-        std::this_thread::sleep_for(std::chrono::seconds(6));
+        EXPECT_EQ(gave_up.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_TRUE(c.execute("COMMIT"));
     });
     locked.get_future().wait();
-    Recorder rec;
-    auto pool = rec.run(dir.path().string());
+    auto pool = setup_database(rec.host(), options);
     holder.wait();
     ASSERT_TRUE(pool) << pool.error().text();
     EXPECT_THAT(rec.calls, ElementsAre("emit", "register"));
     // Whatever the lock cost, every outcome is reported and nothing is lost.
     for (const auto& line : rec.reports) EXPECT_THAT(line, StartsWith("Migration error: "));
     auto c = open_file(db_file(dir.path()));
-    EXPECT_EQ(*c.query_one("SELECT nom FROM concours", [](const db::Row& r) { return r.get_text("nom"); }),
+    EXPECT_EQ(value_of(c.query_one("SELECT nom FROM concours", [](const db::Row& r) { return r.get_text("nom"); })),
               "Autre");
     EXPECT_THAT(settings_rows(c), ElementsAre("theme=blue/enum"));
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4));

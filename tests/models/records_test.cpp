@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 #include "db/pool.hpp"
 #include "json/json.hpp"
 #include "models/app_error.hpp"
-#include "support/temp_dir.hpp"
+#include "support/db_fixture.hpp"
+#include "support/reference_cases.hpp"
 
 namespace dv {
 namespace {
@@ -100,35 +102,14 @@ TEST(RecordJsonTest, ExtremeIntegers) {
     EXPECT_NE(text.find("\"score_a\":-9223372036854775808,"), std::string::npos);
 }
 
-// A migrated database file in a fresh folder.
-class RowReaderTest : public ::testing::Test {
+class RowReaderTest : public test::DbFixture {
 protected:
-    void SetUp() override {
-        const auto file = dir_.write("belote.db");
-        auto pool = db::DbPool::open(file.string());
-        ASSERT_TRUE(pool) << pool.error().message();
-        pool_.emplace(std::move(*pool));
-        auto m = db::run_migrations(*pool_);
-        ASSERT_TRUE(m) << m.error().message();
-        auto c = pool_->acquire();
-        ASSERT_TRUE(c);
-        conn_.emplace(std::move(*c));
-    }
-    db::Connection& conn() { return **conn_; }
-
-    void exec(std::string_view sql) {
-        auto r = conn().execute_script(sql);
-        ASSERT_TRUE(r) << r.error().message();
-    }
-
     template <class F>
     auto one(std::string_view sql, F reader) {
-        return conn().query_one(sql, [&](const db::Row& row) { return reader(row); });
+        auto c = pool().acquire();
+        if (!c) throw std::runtime_error(c.error().message());
+        return (*c)->query_one(sql, [&](const db::Row& row) { return reader(row); });
     }
-
-    test::TempDir dir_;
-    std::optional<db::DbPool> pool_;
-    std::optional<db::PooledConnection> conn_;
 };
 
 TEST_F(RowReaderTest, ConcoursWithNullsAndEmptyTexts) {
@@ -273,14 +254,9 @@ TEST(EquipeIdsTest, CompactTextOfIds) {
 
 // The reference side texts: "OK [ids]" or "ERR ...".
 TEST(EquipeIdsTest, ReadsTheReferenceSides) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(DV_REFERENCE_DIR) / "ids";
-    ASSERT_TRUE(fs::is_directory(folder)) << folder;
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const fs::path input = entry.path();
-        if (input.extension() == ".expected") continue;
-        std::string expected = test::read_file(fs::path(input.string() + ".expected"));
+    for (const auto& input : test::reference_cases("ids")) {
+        std::string expected = test::expected_answer(input);
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
             expected.pop_back();
         SCOPED_TRACE(input.filename().string());

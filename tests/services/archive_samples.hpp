@@ -1,35 +1,16 @@
 #pragma once
-// Shared by the archive tests: the reference case files and a sample archive.
+// Shared by the archive tests: a sample archive and what its copies share.
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "services/import_export_service.hpp"
+#include "support/reference_cases.hpp"
 
 namespace dv::archive_samples {
 
 namespace fs = std::filesystem;
-
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline std::vector<std::string> archive_cases() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / "archive"))
-        if (e.path().extension() == ".json") names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-inline fs::path case_path(const std::string& name) { return fs::path(DV_REFERENCE_DIR) / "archive" / name; }
 
 // A message naming a whole float may be written "1000" or "1000.0".
 inline std::string without_point_zero(std::string s) {

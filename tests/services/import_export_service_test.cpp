@@ -14,9 +14,12 @@
 #include "json/json.hpp"
 #include "services/archive_samples.hpp"
 #include "services/file_io.hpp"
+#include "support/value_of.hpp"
 
 namespace dv {
 namespace {
+
+using dv::test::value_of;
 
 using namespace archive_samples;
 namespace fs = std::filesystem;
@@ -32,12 +35,12 @@ std::string describe(std::string_view bytes, std::string_view hmac_key) {
            "\nPRETTY:\n" + concours_export_to_pretty_json(*archive) + "\n";
 }
 
-class ArchiveReference : public ::testing::TestWithParam<std::string> {};
+class ArchiveReference : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(ArchiveReference, ReaderAndEncodingsGiveTheReferenceAnswer) {
-    const std::string key = slurp(fs::path(DV_REFERENCE_DIR) / "HMAC_KEY.txt");
-    std::string expected = slurp(case_path(GetParam()).string() + ".expected");
-    std::string got = describe(slurp(case_path(GetParam())), key);
+    const std::string key = test::read_file(test::reference_path("HMAC_KEY.txt"));
+    std::string expected = test::expected_answer(GetParam());
+    std::string got = describe(test::read_file(GetParam()), key);
     if (expected.starts_with("JSON_ERROR")) {
         EXPECT_EQ(without_point_zero(got), without_point_zero(expected));
     } else {
@@ -45,13 +48,8 @@ TEST_P(ArchiveReference, ReaderAndEncodingsGiveTheReferenceAnswer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReference, ::testing::ValuesIn(archive_cases()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReference, ::testing::ValuesIn(test::reference_cases("archive")),
+                         test::case_name);
 
 // ---- encodings and signature ---------------------------------------------------
 
@@ -129,14 +127,14 @@ TEST(ArchiveSignature, VerifiesValuesNotBytes) {
 
 TEST(ArchiveSides, NumbersFromIdsAndBack) {
     std::map<std::int64_t, std::int64_t> numero_by_id{{10, 1}, {11, 2}, {12, 7}};
-    EXPECT_EQ(*equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id), (std::vector<std::int64_t>{7, 1, 7}));
+    EXPECT_EQ(value_of(equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id)), (std::vector<std::int64_t>{7, 1, 7}));
     EXPECT_TRUE(equipe_numeros_from_ids("[]", numero_by_id)->empty());
     for (std::string_view bad : {"10,11", "", "[10.0]", "[10]x", "{}", "[\"10\"]"})
         EXPECT_TRUE(equipe_numeros_from_ids(bad, numero_by_id).error().is<AppError::Json>()) << bad;
     EXPECT_TRUE(equipe_numeros_from_ids("[10,13]", numero_by_id).error().is<AppError::InvalidFormat>());
 
     std::map<std::int64_t, std::int64_t> id_by_numero{{1, 10}, {7, 12}};
-    EXPECT_EQ(*equipe_ids_from_numeros({7, 1, 7}, id_by_numero), (std::vector<std::int64_t>{12, 10, 12}));
+    EXPECT_EQ(value_of(equipe_ids_from_numeros({7, 1, 7}, id_by_numero)), (std::vector<std::int64_t>{12, 10, 12}));
     EXPECT_TRUE(equipe_ids_from_numeros({}, id_by_numero)->empty());
     EXPECT_TRUE(equipe_ids_from_numeros({1, 2}, id_by_numero).error().is<AppError::InvalidFormat>());
 }

@@ -1,20 +1,21 @@
 #include "services/parties_service.hpp"
 
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 #include "services/participants_service.hpp"
+#include "support/reference_cases.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <set>
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
     using V = std::vector<std::int64_t>;
@@ -54,20 +55,15 @@ TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
 
 // The side reader accepts exactly the sides that the reference cases accept.
 TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
-    namespace fs = std::filesystem;
-    int cases = 0;
-    for (const auto& e : fs::directory_iterator(fs::path(DV_REFERENCE_DIR) / "ids")) {
-        if (e.path().extension() != ".txt") continue;
-        std::ifstream in(e.path(), std::ios::binary), answer(e.path().string() + ".expected", std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
-        const std::string expected{std::istreambuf_iterator<char>(answer), {}};
+    for (const auto& input : test::reference_cases("ids")) {
+        const std::string expected = test::expected_answer(input);
         std::vector<std::int64_t> ids;
-        const bool read = parse_equipe_ids_into(text, ids);
-        EXPECT_EQ(read, expected.starts_with("OK ")) << e.path() << ": " << expected;
-        if (read) EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << e.path();
-        ++cases;
+        const bool read = parse_equipe_ids_into(test::read_file(input), ids);
+        EXPECT_EQ(read, expected.starts_with("OK ")) << input << ": " << expected;
+        if (read) {
+            EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << input;
+        }
     }
-    EXPECT_GT(cases, 10);
 }
 
 Table side(std::string a, std::string b, std::optional<std::int64_t> sa, std::optional<std::int64_t> sb) {
@@ -173,7 +169,7 @@ TEST(Draw, ShuffleReachesEveryPermutationEvenly) {
     EXPECT_TRUE(empty.empty());
 }
 
-class PartiesService : public DbFixture {};
+class PartiesService : public test::DbFixture {};
 
 TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
     const std::int64_t c = add_concours("individuel");
@@ -214,8 +210,8 @@ TEST_F(PartiesService, CandidateQueriesSelectByNameColumns) {
     exec("INSERT INTO participants (concours_id, numero, joueur1) VALUES (" + sc + ", 3, 'a')");
     const std::int64_t solo = exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sc + ", 2, 'n')");
     const std::int64_t team = exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" + sc + ", 1, 'a', 'b')");
-    EXPECT_EQ(*get_team_ids_by_concours(pool(), c), (std::vector<std::int64_t>{team, all}));
-    EXPECT_EQ(*get_player_ids_by_concours(pool(), c), (std::vector<std::int64_t>{solo}));
+    EXPECT_EQ(value_of(get_team_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{team, all}));
+    EXPECT_EQ(value_of(get_player_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{solo}));
 }
 
 TEST_F(PartiesService, TablesUpToAndBeforeARound) {
@@ -235,12 +231,12 @@ TEST_F(PartiesService, TablesUpToAndBeforeARound) {
         for (const auto& t : *r) s += t.equipe_a;
         return s;
     };
-    auto conn = pool().acquire();
+    auto conn = value_of(pool().acquire());
     EXPECT_EQ(sides(get_tables_up_to_partie(pool(), c, 2)), "[1][2]");
-    EXPECT_EQ(sides(get_tables_up_to_partie(**conn, c, 3)), "[1][2][3]");
-    EXPECT_EQ(sides(get_tables_up_to_partie(**conn, c, 0)), "");
-    EXPECT_EQ(sides(get_tables_before_partie(**conn, c, 2)), "[1]");
-    EXPECT_EQ(sides(get_tables_before_partie(**conn, c, 1)), "");
+    EXPECT_EQ(sides(get_tables_up_to_partie(*conn, c, 3)), "[1][2][3]");
+    EXPECT_EQ(sides(get_tables_up_to_partie(*conn, c, 0)), "");
+    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 2)), "[1]");
+    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 1)), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/tables_service.hpp"
 
-#include "services/db_fixture.hpp"
+#include "support/db_fixture.hpp"
+#include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace dv::testing {
 namespace {
+
+using dv::test::value_of;
 
 using std::nullopt;
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -45,7 +48,7 @@ TEST(TableStateForScores, Rule) {
     }
 }
 
-class TablesService : public DbFixture {};
+class TablesService : public test::DbFixture {};
 
 TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     const std::int64_t c = add_concours();
@@ -75,7 +78,7 @@ TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     EXPECT_EQ((*t)[0].numero, 4);
 
     const std::int64_t none[] = {0};
-    auto fk = insert_table_with_scores(**pool().acquire(), c, 9999, 1, none, none, nullopt, nullopt, "pending");
+    auto fk = insert_table_with_scores(*value_of(pool().acquire()), c, 9999, 1, none, none, nullopt, nullopt, "pending");
     ASSERT_FALSE(fk.has_value());
     EXPECT_TRUE(fk.error().is<AppError::Database>());
 }

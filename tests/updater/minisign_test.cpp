@@ -21,11 +21,15 @@ std::string comment_key_id(const std::string& pub_file) {
     return first.substr(first.rfind(' ') + 1);
 }
 
+// The key this build was configured with (DV_UPDATE_PUBKEY) reads, and names
+// its own identifier in its comment line.
 TEST(MinisignKey, ReadsTheProductKey) {
     EXPECT_EQ(product_public_key.size(), 152u);
     auto key = parse_public_key(product_public_key);
     ASSERT_TRUE(key) << key.error();
-    EXPECT_EQ(key_id_text(key->key_id), "A4DE165682261A35");
+    auto file = base64_decode(product_public_key);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(key_id_text(key->key_id), comment_key_id(std::string(file->begin(), file->end())));
 }
 
 TEST(MinisignKey, IdentifierMatchesTheToolsOwn) {

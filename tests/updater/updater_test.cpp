@@ -298,7 +298,7 @@ TEST(UpdaterSettings, ReadsTheConfiguredEndpointAndKey) {
     ASSERT_TRUE(config) << config.error();
     EXPECT_EQ(config->endpoint, "https://donnevale.fr/updates/latest.json");
     EXPECT_EQ(config->pubkey, key);
-    EXPECT_EQ(config->current_version, "1.2.3");
+    EXPECT_EQ(config->current_version, app_version);
     EXPECT_TRUE(config->ca_file.empty());
 
     const std::vector<std::pair<const char*, std::string>> bad = {
@@ -323,7 +323,7 @@ TEST(UpdaterSettings, DefaultsAreTheProductsOwn) {
     EXPECT_EQ(config.endpoint, product_endpoint);
     EXPECT_TRUE(config.endpoint.ends_with("/updates/latest.json"));
     EXPECT_EQ(config.pubkey, product_public_key);
-    EXPECT_EQ(config.current_version, "1.2.3");
+    EXPECT_EQ(config.current_version, app_version);
     EXPECT_EQ(config.platform, Config::current_platform());
 }
 

@@ -1,6 +1,53 @@
-// Being built.
-import { PagePlaceholder } from '../shell/PagePlaceholder';
+// A created tournament: its settings (read only) beside its registrations.
+import { useEffect, useState } from 'react';
+import { getConcours } from '../lib/api/concours';
+import type { Concours } from '../lib/records';
+import { usePageTitle } from '../shell/PageTitleContext';
+import { ConcoursForm } from './ConcoursForm';
+import { ParticipantsPanel } from './ParticipantsPanel';
 
-export default function ConcoursEditPage(_props: { concoursId: number }) {
-  return <PagePlaceholder />;
+const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-sm';
+
+export default function ConcoursEditPage({ concoursId }: { concoursId: number }) {
+  const { setTitle, setConcoursTitle } = usePageTitle();
+  const [state, setState] = useState<{ concours: Concours } | 'loading' | 'failed'>('loading');
+
+  useEffect(() => {
+    let current = true;
+    setState('loading');
+    getConcours(concoursId).then(
+      (concours) => {
+        if (!current) return;
+        setState({ concours });
+        setTitle(concours.nom);
+        setConcoursTitle(concours.nom);
+      },
+      (e) => {
+        console.error('get_concours', e);
+        if (current) setState('failed');
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [concoursId, setTitle, setConcoursTitle]);
+
+  if (state === 'loading') return <p className="py-6 text-sm text-text">Chargement...</p>;
+  if (state === 'failed') return <p className="py-6 text-sm text-accent">Erreur : concours introuvable.</p>;
+
+  const { concours } = state;
+  return (
+    <div className="grid grid-cols-1 gap-6 py-6 lg:h-full lg:grid-cols-2 lg:grid-rows-1">
+      <div className={PANEL}>
+        <ConcoursForm key={concours.id} mode="edit" defaultValues={concours} />
+      </div>
+      <div className={PANEL}>
+        <ParticipantsPanel
+          concoursId={concours.id}
+          modeParticipation={concours.mode_participation}
+          locked={concours.inscriptions_bloquees !== 0}
+        />
+      </div>
+    </div>
+  );
 }

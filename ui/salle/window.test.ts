@@ -1,8 +1,5 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
-
-vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
-
-import { fake, monitor } from '../test/fakeBridge';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { host, monitor } from '../test/fakeTransport';
 import * as hall from './window';
 import { pickHallMonitor, pickMonitorFrom } from './window';
 
@@ -10,7 +7,12 @@ const A = monitor(0, 0, 1920, 1080);
 const B = monitor(1920, 0, 1280, 1024);
 const C = monitor(0, 1080, 800, 600);
 
-beforeEach(() => fake.reset());
+beforeEach(() => host.reset());
+afterEach(() => vi.restoreAllMocks());
+
+const hallOps = () => host.windowOps.filter((o) => o.label === 'ecran-salle');
+/** The bridge itself fails, as when the host is gone. */
+const bridgeDown = () => vi.spyOn(window.__DV_IPC__!, 'invoke').mockRejectedValue('bridge down');
 
 describe('hall monitor choice', () => {
   it.each([
@@ -27,10 +29,14 @@ describe('hall monitor choice', () => {
     expect(pickMonitorFrom(monitors, primary)).toBe(expected);
   });
 
-  it('asks the bridge for the list and the primary', async () => {
-    fake.monitors = [A, B];
-    fake.primary = A;
-    expect(await pickHallMonitor()).toBe(B);
+  it.each([
+    ['primary reported', [A, B], A, B],
+    ['no primary reported', [B, A], null, A],
+    ['no monitor', [], null, null],
+  ])('asks the host for the list and the primary: %s', async (_name, monitors, primary, expected) => {
+    host.monitors = monitors;
+    host.primary = primary;
+    expect(await pickHallMonitor()).toEqual(expected);
   });
 });
 
@@ -40,15 +46,24 @@ const NAMINGS = [
   ['hall names', { open: hall.openHallDisplay, move: hall.moveHallDisplay, close: hall.closeHallDisplay, isOpen: hall.isHallDisplayOpen }],
 ] as const;
 
-describe.each(NAMINGS)('hall window (%s)', (_naming, { open: openEcranSalle, move: moveEcranSalleTo, close: closeEcranSalle, isOpen: isEcranSalleOpen }) => {
+const PLACED_ON_B = [
+  { label: 'ecran-salle', op: 'set_position', value: { x: 1920, y: 0 } },
+  { label: 'ecran-salle', op: 'set_size', value: { width: 1280, height: 1024 } },
+  { label: 'ecran-salle', op: 'show' },
+  { label: 'ecran-salle', op: 'set_fullscreen', value: true },
+  { label: 'ecran-salle', op: 'set_focus' },
+];
+
+describe.each(NAMINGS)('hall window (%s)', (_naming, { open, move, close, isOpen }) => {
   it('opens hidden and undecorated, then places, shows, goes full screen and takes the focus', async () => {
-    fake.monitors = [A, B];
-    fake.primary = A;
-    expect(await openEcranSalle(7)).toBe(true);
-    expect(fake.created).toEqual([
+    host.monitors = [A, B];
+    host.primary = A;
+    expect(await open(7)).toBe(true);
+    expect(host.created).toEqual([
       {
         label: 'ecran-salle',
         options: {
+          label: 'ecran-salle',
           url: '/?concoursId=7',
           title: 'Écran salle',
           decorations: false,
@@ -59,63 +74,51 @@ describe.each(NAMINGS)('hall window (%s)', (_naming, { open: openEcranSalle, mov
         },
       },
     ]);
-    expect(fake.calls.filter((c) => c.label === 'ecran-salle')).toEqual([
-      { label: 'ecran-salle', op: 'setPosition', arg: { x: 1920, y: 0 } },
-      { label: 'ecran-salle', op: 'setSize', arg: { width: 1280, height: 1024 } },
-      { label: 'ecran-salle', op: 'show' },
-      { label: 'ecran-salle', op: 'setFullscreen', arg: true },
-      { label: 'ecran-salle', op: 'setFocus' },
-    ]);
-    expect(await isEcranSalleOpen()).toBe(true);
+    expect(hallOps()).toEqual(PLACED_ON_B);
+    expect(await isOpen()).toBe(true);
   });
 
   it('an open hall display only takes the focus', async () => {
-    fake.windows.add('ecran-salle');
-    fake.monitors = [A];
-    expect(await openEcranSalle(3)).toBe(true);
-    expect(fake.created).toEqual([]);
-    expect(fake.ops('ecran-salle')).toEqual(['setFocus']);
+    host.windows.add('ecran-salle');
+    host.monitors = [A];
+    expect(await open(3)).toBe(true);
+    expect(host.created).toEqual([]);
+    expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'set_focus' }]);
   });
 
   it('without a monitor nothing is created', async () => {
-    expect(await openEcranSalle(3)).toBe(false);
-    expect(fake.created).toEqual([]);
+    expect(await open(3)).toBe(false);
+    expect(host.created).toEqual([]);
   });
 
   it('a failed creation is reported to the caller', async () => {
-    fake.monitors = [A];
-    fake.createError = 'refusé';
-    await expect(openEcranSalle(3)).rejects.toBe('refusé');
-    expect(await isEcranSalleOpen()).toBe(false);
+    host.monitors = [A];
+    host.createError = 'refusé';
+    await expect(open(3)).rejects.toBe('refusé');
+    expect(await isOpen()).toBe(false);
   });
 
   it('moving leaves full screen first and comes back to it on the new monitor', async () => {
-    fake.windows.add('ecran-salle');
-    await moveEcranSalleTo(B);
-    expect(fake.calls).toEqual([
-      { label: 'ecran-salle', op: 'setFullscreen', arg: false },
-      { label: 'ecran-salle', op: 'setPosition', arg: { x: 1920, y: 0 } },
-      { label: 'ecran-salle', op: 'setSize', arg: { width: 1280, height: 1024 } },
-      { label: 'ecran-salle', op: 'show' },
-      { label: 'ecran-salle', op: 'setFullscreen', arg: true },
-      { label: 'ecran-salle', op: 'setFocus' },
-    ]);
+    host.windows.add('ecran-salle');
+    await move(B);
+    expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'set_fullscreen', value: false }, ...PLACED_ON_B]);
   });
 
   it('moving or closing without a hall window does nothing', async () => {
-    await moveEcranSalleTo(B);
-    await closeEcranSalle();
-    expect(fake.calls).toEqual([]);
+    await move(B);
+    await close();
+    expect(host.windowOps).toEqual([]);
   });
 
   it('closing destroys the window; failures count as closed', async () => {
-    fake.windows.add('ecran-salle');
-    await closeEcranSalle();
-    expect(fake.ops('ecran-salle')).toEqual(['destroy']);
-    expect(await isEcranSalleOpen()).toBe(false);
+    host.windows.add('ecran-salle');
+    await close();
+    expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'destroy' }]);
+    expect(await isOpen()).toBe(false);
 
-    fake.windowsError = new Error('bridge down');
-    expect(await isEcranSalleOpen()).toBe(false);
-    await expect(closeEcranSalle()).resolves.toBeUndefined();
+    host.windows.add('ecran-salle');
+    bridgeDown();
+    expect(await isOpen()).toBe(false);
+    await expect(close()).resolves.toBeUndefined();
   });
 });

@@ -1,6 +1,56 @@
-// Being built: the home page.
-import { DashboardPlaceholder } from './PagePlaceholder';
+// The home page: how many tournaments there are, and the latest ones.
+import { useCallback, useEffect, useState } from 'react';
+import { Card } from '@mantine/core';
+import { IconTrophy } from '@tabler/icons-react';
+import { countConcours } from '../lib/api/concours';
+import { NewConcoursButton } from '../concours/NewConcoursButton';
+import { RecentConcoursList } from '../concours/RecentConcoursList';
+import { useBreadcrumbs } from './BreadcrumbsContext';
+import { usePage } from './PageContext';
 
 export function DashboardPage() {
-  return <DashboardPlaceholder />;
+  const { setPage } = usePage();
+  const { setCustomText, reset } = useBreadcrumbs();
+  const [count, setCount] = useState<number | null>(null);
+
+  useEffect(() => {
+    setCustomText('Bienvenue 👋');
+    return reset;
+  }, [setCustomText, reset]);
+
+  const readCount = useCallback(() => {
+    countConcours().then(setCount, () => {
+      // Not reported: the card keeps what it showed.
+    });
+  }, []);
+  useEffect(readCount, [readCount]);
+
+  return (
+    <div className="flex min-h-full w-full flex-col gap-10 px-4 py-6 md:px-8">
+      <div className="flex flex-row gap-4">
+        <Card
+          role="button"
+          tabIndex={0}
+          onClick={() => setPage('concours')}
+          onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && setPage('concours')}
+          padding="0.5rem"
+          className="w-64 cursor-pointer bg-primary! text-white hover:bg-secondary!"
+        >
+          <div className="flex items-center justify-between">
+            <span className="text-5xl font-bold leading-tight text-white">{count ?? '—'}</span>
+            <IconTrophy size={32} className="text-white" aria-hidden />
+          </div>
+          <p className="mt-2 text-sm text-white">Nombre total de concours</p>
+        </Card>
+      </div>
+
+      <div className="flex flex-col gap-5">
+        <div className="flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
+          <h2 className="text-xl font-semibold text-gray-700">Concours ajoutés récemment</h2>
+          <NewConcoursButton onClick={() => setPage('concours-new')} />
+        </div>
+        <RecentConcoursList limit={4} defaultView="grid" onConcoursDeleted={readCount} />
+      </div>
+    </div>
+  );
 }

@@ -59,7 +59,6 @@ export const FloatingInput = forwardRef<HTMLInputElement, FloatingInputProps>(fu
         }`}
       >
         {label}
-        {required && <span aria-hidden className="text-accent"> *</span>}
       </label>
     </div>
   );

@@ -1,35 +1,11 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Tooltip } from '@mantine/core';
-import { IconScreenShare, IconScreenShareOff } from '@tabler/icons-react';
-import { toast } from 'sonner';
-import { listen, type UnlistenFn } from '../lib/bridge';
-import { closeEcranSalle, isEcranSalleOpen, openEcranSalle } from '../salle/window';
-
-export type HallView = { type: 'welcome' } | { type: 'partie'; numero: number } | { type: 'resultats' };
-
-export interface HallReport {
-  concoursId: number | null;
-  view: HallView;
-}
-
-/** Listens for as long as the component lives; the handler only calls state setters. */
-function useBridgeListener<T>(event: string, handler: (payload: T) => void) {
-  useEffect(() => {
-    let unlisten: UnlistenFn | null = null;
-    let gone = false;
-    listen<T>(event, (e) => handler(e.payload)).then(
-      (u) => {
-        if (gone) u();
-        else unlisten = u;
-      },
-      () => {},
-    );
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
-  }, [event]);
-}
+import { IconAdjustmentsHorizontal, IconScreenShare, IconScreenShareOff } from '@tabler/icons-react';
+import { EcranSalleRemote } from '../salle/EcranSalleRemote';
+import { SALLE_CLOSED, SALLE_VIEW, parseViewReport, useBridgeEvent, type HallReport } from '../salle/events';
+import { WELCOME, type HallView } from '../salle/hallStore';
+import { closeHallDisplay, isHallDisplayOpen, openHallDisplay } from '../salle/window';
+import { notifySuccess } from './notify';
 
 /**
  * The hall display state kept by the main window's frame: whether the hall window is
@@ -37,12 +13,12 @@ function useBridgeListener<T>(event: string, handler: (payload: T) => void) {
  */
 export function useHallDisplay(editingConcoursId: number | null) {
   const [open, setOpen] = useState(false);
-  const [report, setReport] = useState<HallReport>({ concoursId: null, view: { type: 'welcome' } });
+  const [report, setReport] = useState<HallReport | null>(null);
 
   useEffect(() => {
     if (editingConcoursId === null) return;
     let current = true;
-    isEcranSalleOpen().then((o) => {
+    isHallDisplayOpen().then((o) => {
       if (current) setOpen(o);
     });
     return () => {
@@ -50,48 +26,98 @@ export function useHallDisplay(editingConcoursId: number | null) {
     };
   }, [editingConcoursId]);
 
-  useBridgeListener<{ concoursId?: unknown; view?: HallView } | null>('salle:view', (p) => {
-    if (p && p.view) setReport({ concoursId: typeof p.concoursId === 'number' ? p.concoursId : null, view: p.view });
+  useBridgeEvent(SALLE_VIEW, (payload) => {
+    const r = parseViewReport(payload);
+    if (r) setReport(r);
   });
-  useBridgeListener<unknown>('salle:closed', () => setOpen(false));
+  useBridgeEvent(SALLE_CLOSED, () => setOpen(false));
 
   const toggle = async () => {
     if (editingConcoursId === null) return;
-    if (await isEcranSalleOpen()) {
-      await closeEcranSalle();
+    if (await isHallDisplayOpen()) {
+      await closeHallDisplay();
       setOpen(false);
       return;
     }
     try {
-      if (await openEcranSalle(editingConcoursId)) {
+      if (await openHallDisplay(editingConcoursId)) {
         setOpen(true);
-        toast.success('Écran salle ouvert');
+        notifySuccess('Écran salle ouvert');
       }
     } catch (e) {
       console.error('Ouverture de l’écran salle impossible', e);
     }
   };
 
-  const viewForRemote: HallView =
-    report.concoursId !== null && report.concoursId === editingConcoursId ? report.view : { type: 'welcome' };
+  const viewForRemote: HallView = report !== null && report.concoursId === editingConcoursId ? report.view : WELCOME;
 
   return { open, toggle, viewForRemote };
 }
 
-export function HallToggleButton({ open, onToggle }: { open: boolean; onToggle: () => void }) {
-  const label = open ? 'Fermer l’écran salle' : 'Ouvrir l’écran salle';
+export type HallDisplay = ReturnType<typeof useHallDisplay>;
+
+function HeaderButton({
+  tooltip,
+  colours,
+  onClick,
+  icon,
+  children,
+}: {
+  tooltip: string;
+  colours: string;
+  onClick: () => void;
+  icon: ReactNode;
+  children: ReactNode;
+}) {
   return (
-    <Tooltip label={label} withArrow>
+    <Tooltip label={tooltip} withArrow>
       <button
         type="button"
-        onClick={onToggle}
-        className={`flex min-w-0 cursor-pointer items-center gap-2 rounded-lg px-3 py-2 text-sm font-medium text-white shadow-sm transition-colors ${
-          open ? 'bg-accent hover:bg-accent-hover' : 'bg-primary hover:bg-secondary'
-        }`}
+        onClick={onClick}
+        className={`flex min-w-0 cursor-pointer items-center gap-2 rounded-lg px-3 py-2 text-sm font-medium text-white shadow-sm transition-colors ${colours}`}
       >
-        {open ? <IconScreenShareOff size={18} className="shrink-0" aria-hidden /> : <IconScreenShare size={18} className="shrink-0" aria-hidden />}
-        <span className="truncate">{open ? 'Fermer l’écran salle' : 'Écran salle'}</span>
+        {icon}
+        <span className="truncate">{children}</span>
       </button>
     </Tooltip>
+  );
+}
+
+/** The hall buttons of the header, for the tournament being worked on, and the remote control. */
+export function HallButtons({ hall, concoursId }: { hall: HallDisplay; concoursId: number }) {
+  const [remoteOpen, setRemoteOpen] = useState(false);
+  return (
+    <>
+      {hall.open && (
+        <HeaderButton
+          tooltip="Gestion écran salle"
+          colours="bg-primary hover:bg-secondary"
+          onClick={() => setRemoteOpen(true)}
+          icon={<IconAdjustmentsHorizontal size={18} className="shrink-0" aria-hidden />}
+        >
+          Gestion écran salle
+        </HeaderButton>
+      )}
+      <HeaderButton
+        tooltip={hall.open ? 'Fermer l’écran salle' : 'Ouvrir l’écran salle'}
+        colours={hall.open ? 'bg-accent hover:bg-accent-hover' : 'bg-primary hover:bg-secondary'}
+        onClick={() => void hall.toggle()}
+        icon={
+          hall.open ? (
+            <IconScreenShareOff size={18} className="shrink-0" aria-hidden />
+          ) : (
+            <IconScreenShare size={18} className="shrink-0" aria-hidden />
+          )
+        }
+      >
+        {hall.open ? 'Fermer l’écran salle' : 'Écran salle'}
+      </HeaderButton>
+      <EcranSalleRemote
+        opened={remoteOpen}
+        onClose={() => setRemoteOpen(false)}
+        concoursId={concoursId}
+        view={hall.viewForRemote}
+      />
+    </>
   );
 }

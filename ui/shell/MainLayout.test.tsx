@@ -1,11 +1,9 @@
 import { useEffect } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 
-vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
-
-import { fake, monitor } from '../test/fakeBridge';
+import { host, monitor, windowOpsOf } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
 import { MainLayout } from './MainLayout';
 import { usePage } from './PageContext';
@@ -55,8 +53,8 @@ const crumbs = () =>
 const sidebar = () => within(screen.getByRole('complementary', { name: 'Menu principal' }));
 
 beforeEach(() => {
-  fake.reset();
-  fake.commands.set('get_setting_command', () => 'default');
+  host.reset();
+  host.handle('get_setting_command', () => 'default');
 });
 
 describe('navigation in the frame', () => {
@@ -144,12 +142,12 @@ describe('title bar', () => {
     renderInFrame(<TestPages />);
     await waitFor(() => expect(screen.getByRole('button', { name: 'Agrandir' })).toBeInTheDocument());
     await user.click(screen.getByRole('button', { name: 'Agrandir' }));
-    expect(fake.ops('main')).toContain('maximize');
-    act(() => fake.resize());
+    expect(windowOpsOf('main')).toContain('maximize');
+    act(() => host.deliver('window:resized', { width: 1600, height: 900 }, 'main'));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Restaurer' })).toBeInTheDocument());
 
-    fake.maximized = false; // unmaximised by the window manager
-    act(() => fake.resize());
+    host.maximized = false; // unmaximised by the window manager
+    act(() => host.deliver('window:resized', { width: 800, height: 600 }, 'main'));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Agrandir' })).toBeInTheDocument());
   });
 
@@ -159,9 +157,9 @@ describe('title bar', () => {
     const { fireEvent } = await import('@testing-library/react');
     fireEvent.mouseDown(drag, { button: 0, detail: 1 });
     fireEvent.mouseDown(drag, { button: 0, detail: 2 });
-    await waitFor(() => expect(fake.ops('main')).toEqual(['startDragging', 'maximize']));
+    await waitFor(() => expect(windowOpsOf('main')).toEqual(['start_dragging', 'maximize']));
     fireEvent.mouseDown(drag, { button: 2, detail: 1 });
-    expect(fake.ops('main')).toEqual(['startDragging', 'maximize']);
+    expect(windowOpsOf('main')).toEqual(['start_dragging', 'maximize']);
   });
 
   it('minimise and close act on the current window', async () => {
@@ -169,15 +167,15 @@ describe('title bar', () => {
     renderInFrame(<TestPages />);
     await user.click(screen.getByRole('button', { name: 'Réduire' }));
     await user.click(screen.getByRole('button', { name: 'Fermer' }));
-    expect(fake.ops('main')).toEqual(['minimize', 'close']);
+    expect(windowOpsOf('main')).toEqual(['minimize', 'close']);
   });
 });
 
 describe('hall display buttons', () => {
   it('appear once a tournament is opened, open and close the hall, and follow salle:closed', async () => {
     const user = userEvent.setup();
-    fake.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1920, 1080)];
-    fake.primary = fake.monitors[0];
+    host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1920, 1080)];
+    host.primary = host.monitors[0];
     renderInFrame(<TestPages />);
     expect(screen.queryByRole('button', { name: /écran salle/i })).toBeNull();
 
@@ -185,12 +183,12 @@ describe('hall display buttons', () => {
     await user.click(screen.getByRole('button', { name: 'ouvrir' }));
     await user.click(await screen.findByRole('button', { name: 'Écran salle' }));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Fermer l’écran salle' })).toBeInTheDocument());
-    expect(fake.created.map((c) => c.options.url)).toEqual(['/?concoursId=12']);
+    expect(host.created.map((c) => c.options.url)).toEqual(['/?concoursId=12']);
     expect(await screen.findByText('Écran salle ouvert')).toBeInTheDocument();
 
     // The hall closes itself: the toggle goes back.
-    fake.windows.delete('ecran-salle');
-    act(() => fake.deliver('salle:closed'));
+    host.windows.delete('ecran-salle');
+    act(() => host.deliver('salle:closed'));
     expect(screen.getByRole('button', { name: 'Écran salle' })).toBeInTheDocument();
 
     // The buttons stay on other pages.
@@ -200,13 +198,13 @@ describe('hall display buttons', () => {
     await user.click(screen.getByRole('button', { name: 'Écran salle' }));
     await user.click(await screen.findByRole('button', { name: 'Fermer l’écran salle' }));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Écran salle' })).toBeInTheDocument());
-    expect(fake.ops('ecran-salle')).toContain('destroy');
-    expect(fake.windows.has('ecran-salle')).toBe(false);
+    expect(windowOpsOf('ecran-salle')).toContain('destroy');
+    expect(host.windows.has('ecran-salle')).toBe(false);
   });
 
   it('the flag is read from the windows when a tournament is opened', async () => {
     const user = userEvent.setup();
-    fake.windows.add('ecran-salle');
+    host.windows.add('ecran-salle');
     renderInFrame(<TestPages />);
     await user.click(sidebar().getByRole('button', { name: 'Concours' }));
     await user.click(screen.getByRole('button', { name: 'ouvrir' }));
@@ -222,8 +220,11 @@ describe('hall display buttons', () => {
     const toasts = () => screen.queryAllByText('Écran salle ouvert').length;
     const before = toasts();
     await user.click(await screen.findByRole('button', { name: 'Écran salle' }));
-    await new Promise((r) => setTimeout(r, 50));
-    expect(fake.created).toEqual([]);
+    // The primary monitor is asked last, once the list came back empty; what
+    // follows its answer runs within the same turn.
+    await waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|primary_monitor'));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(host.created).toEqual([]);
     expect(toasts()).toBeLessThanOrEqual(before);
     expect(screen.getByRole('button', { name: 'Écran salle' })).toBeInTheDocument();
   });

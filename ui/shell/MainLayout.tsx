@@ -7,7 +7,7 @@ import { usePageTitle } from './PageTitleContext';
 import { Breadcrumbs } from './Breadcrumbs';
 import { SideBar } from './SideBar';
 import { TitleBar } from './TitleBar';
-import { HallToggleButton, useHallDisplay } from './HallButtons';
+import { HallButtons, useHallDisplay } from './HallButtons';
 import { backTarget, pageHeading, pageLabel } from './pages';
 import { DialogHost } from './dialogs';
 
@@ -97,7 +97,7 @@ export function MainLayout({ children }: { children?: ReactNode }) {
           </div>
           {editingConcoursId !== null && (
             <div className="flex min-w-0 shrink items-center gap-2">
-              <HallToggleButton open={hall.open} onToggle={() => void hall.toggle()} />
+              <HallButtons hall={hall} concoursId={editingConcoursId} />
             </div>
           )}
         </header>

@@ -20,7 +20,7 @@ export function OptionCard({ option, active, onClick }: { option: OptionCardOpti
       }`}
     >
       {option.icon}
-      <span className="text-base font-medium">{option.label}</span>
+      <span className={`text-base ${active ? 'font-semibold' : 'font-medium'}`}>{option.label}</span>
       {option.description && <span className="text-sm font-normal leading-tight text-gray-500">{option.description}</span>}
     </button>
   );

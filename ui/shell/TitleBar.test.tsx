@@ -2,22 +2,20 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 
-vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
-
-import { fake, monitor } from '../test/fakeBridge';
+import { host, monitor, windowOpsOf } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
 import { TitleBar } from './TitleBar';
 import { isEntryActive } from './SideBar';
 
-beforeEach(() => fake.reset());
+beforeEach(() => host.reset());
 
 describe('hall title bar', () => {
   it('lists the monitors, marks the primary and moves the hall to the chosen one', async () => {
     const user = userEvent.setup();
-    fake.label = 'ecran-salle';
-    fake.windows = new Set(['main', 'ecran-salle']);
-    fake.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
-    fake.primary = monitor(0, 0, 1920, 1080);
+    host.label = 'ecran-salle';
+    host.windows = new Set(['main', 'ecran-salle']);
+    host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
+    host.primary = monitor(0, 0, 1920, 1080);
     const after = vi.fn();
     renderInFrame(<TitleBar variant="salle" screenDropdownOpen onAfterScreenChange={after} />);
 
@@ -29,29 +27,29 @@ describe('hall title bar', () => {
 
     await user.click(items[1]);
     await waitFor(() => expect(after).toHaveBeenCalledTimes(1));
-    expect(fake.calls.filter((c) => c.label === 'ecran-salle').map((c) => c.op)).toEqual([
-      'setFullscreen',
-      'setPosition',
-      'setSize',
+    expect(windowOpsOf('ecran-salle')).toEqual([
+      'set_fullscreen',
+      'set_position',
+      'set_size',
       'show',
-      'setFullscreen',
-      'setFocus',
+      'set_fullscreen',
+      'set_focus',
     ]);
-    expect(fake.calls.find((c) => c.op === 'setPosition')?.arg).toEqual({ x: 1920, y: 0 });
+    expect(host.windowOps.find((o) => o.op === 'set_position')?.value).toEqual({ x: 1920, y: 0 });
     await waitFor(() => expect(screen.queryByRole('menuitem')).toBeNull());
   });
 
   it('the picker is absent while the bars are hidden, and the drag area does nothing', async () => {
     const user = userEvent.setup();
-    fake.label = 'ecran-salle';
-    fake.windows = new Set(['ecran-salle']);
+    host.label = 'ecran-salle';
+    host.windows = new Set(['ecran-salle']);
     renderInFrame(<TitleBar variant="salle" screenDropdownOpen={false} />);
     expect(screen.queryByRole('button', { name: /Écran de projection/ })).toBeNull();
     await user.pointer({ keys: '[MouseLeft]', target: screen.getByTestId('titlebar-drag') });
-    expect(fake.calls).toEqual([]);
+    expect(host.windowOps).toEqual([]);
     await user.click(screen.getByRole('button', { name: 'Fermer' }));
     expect(screen.getByRole('button', { name: 'Réduire' })).toBeInTheDocument();
-    expect(fake.ops('ecran-salle')).toEqual(['close']);
+    expect(windowOpsOf('ecran-salle')).toEqual(['close']);
   });
 });
 

@@ -1,9 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 
-vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
-
-import { fake } from '../test/fakeBridge';
+import { host, isListening, windowOpsOf } from '../test/fakeTransport';
 import { BreadcrumbsProvider } from './BreadcrumbsContext';
 import { PageProvider } from './PageContext';
 import { WindowRoot } from './WindowRoot';
@@ -22,9 +20,9 @@ function renderRoot() {
 const root = document.documentElement;
 
 beforeEach(() => {
-  fake.reset();
+  host.reset();
   root.removeAttribute('data-theme');
-  fake.commands.set('get_setting_command', () => 'default');
+  host.handle('get_setting_command', () => 'default');
 });
 afterEach(() => vi.restoreAllMocks());
 
@@ -34,13 +32,13 @@ describe('window root', () => {
     ['main', 'Accueil'],
     ['anything-else', 'Accueil'],
   ])('the label %s picks its page', async (label, text) => {
-    fake.label = label;
+    host.label = label;
     renderRoot();
     expect((await screen.findAllByText(text)).length).toBeGreaterThan(0);
   });
 
   it('the hall window shows its own page without the frame', async () => {
-    fake.label = 'ecran-salle';
+    host.label = 'ecran-salle';
     renderRoot();
     expect(await screen.findByRole('button', { name: 'Fermer' })).toBeInTheDocument();
     expect(screen.queryByRole('complementary', { name: 'Menu principal' })).toBeNull();
@@ -54,15 +52,18 @@ describe('window root', () => {
     ['', null],
   ])('applies the stored theme %s', async (stored, attr) => {
     root.setAttribute('data-theme', 'gold'); // what the pre-theme script may have set
-    fake.commands.set('get_setting_command', () => stored);
+    host.handle('get_setting_command', () => stored);
     renderRoot();
     await waitFor(() => expect(root.getAttribute('data-theme')).toBe(attr));
-    expect(fake.invoked).toContainEqual({ cmd: 'get_setting_command', args: { code: 'theme', default: 'default' } });
+    expect(host.invoked('get_setting_command')).toContainEqual({
+      cmd: 'get_setting_command',
+      args: { code: 'theme', default: 'default' },
+    });
   });
 
   it('a failed theme read keeps what the document had', async () => {
     root.setAttribute('data-theme', 'gold');
-    fake.commands.set('get_setting_command', () => {
+    host.handle('get_setting_command', () => {
       throw 'Erreur base de données: locked';
     });
     renderRoot();
@@ -80,10 +81,10 @@ describe('window root', () => {
     expect(ev.defaultPrevented).toBe(true);
   });
 
-  it('a page not built yet says so in the page area', async () => {
+  it('a page loaded on first use shows in the page area', async () => {
     renderRoot();
     fireEvent.click(await screen.findByRole('button', { name: 'Concours' }));
-    expect(await screen.findByText('Cette page n’est pas encore disponible.')).toBeInTheDocument();
+    expect(await screen.findByText('Tous les concours')).toBeInTheDocument();
   });
 
   it.each([
@@ -99,30 +100,39 @@ describe('window root', () => {
 });
 
 describe('closing the main window', () => {
+  /** The window manager asks the main window to close; resolves once it is gone. */
+  async function closeMain() {
+    host.deliver('window:close-requested', null, 'main');
+    await waitFor(() => expect(host.windows.has('main')).toBe(false));
+  }
+
   it('destroys the splash and the hall windows first', async () => {
-    fake.windows = new Set(['main', 'splash', 'ecran-salle']);
+    host.windows = new Set(['main', 'splash', 'ecran-salle']);
     renderRoot();
-    await waitFor(() => expect(fake.closeHandlers.has('main')).toBe(true));
-    await fake.requestClose('main');
-    const destroyed = fake.calls.filter((c) => c.op === 'destroy').map((c) => c.label);
-    expect(destroyed).toEqual(['splash', 'ecran-salle']);
-    expect(fake.windows.size).toBe(0);
+    await waitFor(() => expect(isListening('window:close-requested', 'main')).toBe(true));
+    await closeMain();
+    const destroyed = host.windowOps.filter((o) => o.op === 'destroy').map((o) => o.label);
+    expect(destroyed).toEqual(['splash', 'ecran-salle', 'main']);
+    expect(host.windows.size).toBe(0);
   });
 
   it('only the main window listens for its close', async () => {
-    fake.label = 'ecran-salle';
-    fake.windows = new Set(['main', 'ecran-salle']);
+    host.label = 'ecran-salle';
+    host.windows = new Set(['main', 'ecran-salle']);
     renderRoot();
     await screen.findByRole('button', { name: 'Fermer' });
-    expect(fake.closeHandlers.has('main')).toBe(false);
+    expect(isListening('window:close-requested', 'main')).toBe(false);
   });
 
   it('a failure still lets the main window close', async () => {
-    fake.windows = new Set(['main', 'ecran-salle']);
+    host.windows = new Set(['main', 'ecran-salle']);
     renderRoot();
-    await waitFor(() => expect(fake.closeHandlers.has('main')).toBe(true));
-    fake.windowsError = new Error('bridge down');
-    await expect(fake.requestClose('main')).resolves.toBeUndefined();
-    expect(fake.windows.has('main')).toBe(false);
+    await waitFor(() => expect(isListening('window:close-requested', 'main')).toBe(true));
+    host.handle('plugin:window|get_all_windows', () => {
+      throw 'bridge down';
+    });
+    await closeMain();
+    expect(windowOpsOf('main')).toEqual(['destroy']);
+    expect(host.windows.has('ecran-salle')).toBe(true);
   });
 });

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { MantineProvider } from '@mantine/core';
 import { currentLabel, getCurrentWindow, getWindowByLabel } from '../lib/bridge';
 import { getSetting } from '../lib/api/settings';
-import { EcranSallePlaceholder } from '../salle/EcranSallePlaceholder';
+import { EcranSallePage } from '../salle/EcranSallePage';
 import { kitTheme } from './kitTheme';
 import { MainLayout } from './MainLayout';
 import { usePage } from './PageContext';
@@ -69,7 +69,7 @@ export function WindowRoot() {
     <MantineProvider theme={kitTheme} forceColorScheme="light">
       <PageTitleProvider>
         {label === 'ecran-salle' ? (
-          <EcranSallePlaceholder />
+          <EcranSallePage />
         ) : (
           <MainLayout>{pageFor(page, editingConcoursId)}</MainLayout>
         )}

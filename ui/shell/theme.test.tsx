@@ -4,9 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 
-vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
-
-import { fake } from '../test/fakeBridge';
+import { host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
 import { applyTheme, THEMES } from './theme';
 import { SettingsPage } from './SettingsPage';
@@ -14,7 +12,7 @@ import { SettingsPage } from './SettingsPage';
 const root = document.documentElement;
 
 beforeEach(() => {
-  fake.reset();
+  host.reset();
   localStorage.clear();
   root.removeAttribute('data-theme');
 });
@@ -102,14 +100,14 @@ describe('palettes of the style sheet', () => {
 
 describe('settings page', () => {
   function serve(stored: string | Error) {
-    fake.commands.set('get_setting_command', () => {
+    host.handle('get_setting_command', () => {
       if (stored instanceof Error) throw 'Erreur base de données: disk I/O error';
       return stored;
     });
-    fake.commands.set('set_setting_command', () => null);
+    host.handle('set_setting_command', () => null);
   }
   const select = () => screen.getByRole('combobox', { name: 'Thème de l’application :' }) as HTMLSelectElement;
-  const saves = () => fake.invoked.filter((c) => c.cmd === 'set_setting_command').map((c) => c.args);
+  const saves = () => host.invoked('set_setting_command').map((c) => c.args);
 
   it('lists the five themes and shows the stored one and the version', async () => {
     serve('red');
@@ -119,7 +117,7 @@ describe('settings page', () => {
     expect(Array.from(select().options).map((o) => o.textContent)).toEqual(THEMES.map((t) => t.label));
     expect(Array.from(select().options).map((o) => o.value)).toEqual(['default', 'blue', 'red', 'purple', 'gold']);
     expect(screen.getByText('Version :').parentElement).toHaveTextContent('Version : 1.2.3');
-    expect(fake.invoked[0]).toEqual({ cmd: 'get_setting_command', args: { code: 'theme', default: 'default' } });
+    expect(host.invoked()[0]).toEqual({ cmd: 'get_setting_command', args: { code: 'theme', default: 'default' } });
   });
 
   it('a choice goes to local storage, the document and the stored setting', async () => {
@@ -165,7 +163,7 @@ describe('settings page', () => {
   it('a failed save keeps the palette on the page and in local storage, without a message', async () => {
     const user = userEvent.setup();
     serve('default');
-    fake.commands.set('set_setting_command', () => {
+    host.handle('set_setting_command', () => {
       throw 'Erreur base de données: database is locked';
     });
     renderInFrame(<SettingsPage />);
@@ -182,7 +180,7 @@ describe('settings page', () => {
     renderInFrame(<SettingsPage />);
     await user.click(await screen.findByRole('button', { name: /Signaler un bug/ }));
     await user.click(screen.getByRole('link', { name: /@/ }));
-    expect(fake.opened[0]).toMatch(/^https:\/\//);
-    expect(fake.opened[1]).toMatch(/^mailto:[^@]+@[^@]+$/);
+    expect(host.opened[0]).toMatch(/^https:\/\//);
+    expect(host.opened[1]).toMatch(/^mailto:[^@]+@[^@]+$/);
   });
 });

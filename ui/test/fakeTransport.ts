@@ -1,6 +1,6 @@
 // A stand-in for the host's transport (`window.__DV_IPC__`), so that the real bridge
 // module runs in page tests: program commands answer from a table, events go through
-// the bridge's own sink, and window, dialog and app operations are recorded.
+// the bridge's own sink, and window, dialog, opener and app operations are recorded.
 import type { Monitor } from '../lib/bridge';
 
 type Sink = (event: string, payload: unknown, target: string | null) => void;
@@ -39,7 +39,10 @@ function freshState() {
     dialogAnswers: [] as Array<string | string[] | null>,
     dialogs: [] as Array<{ op: string; args: any }>,
     emitted: [] as Array<{ event: string; payload: unknown; target: string | null }>,
+    /** Listeners the page registered with the core, by "event@target" ("event@" for any window). */
     listening: new Map<string, number>(),
+    /** Addresses given to the opener. */
+    opened: [] as string[],
     version: '1.2.3',
   };
 }
@@ -51,7 +54,8 @@ export const host = {
   reset() {
     Object.assign(host, freshState());
   },
-  /** Answers a program command; a thrown value rejects the call with it. */
+  /** Answers a program command, or stands in for a framework operation ("plugin:…");
+   *  a thrown value rejects the call with it. */
   handle(cmd: string, fn: Handler) {
     host.commands.set(cmd, fn);
   },
@@ -125,6 +129,9 @@ function frameworkCall(cmd: string, args: any): unknown {
       host.dialogs.push({ op, args });
       if (op === 'open' || op === 'save') return host.dialogAnswers.length ? host.dialogAnswers.shift() : null;
       return op === 'message' ? null : true;
+    case 'opener':
+      host.opened.push(String(args?.url));
+      return null;
     case 'app':
       return op === 'version' ? host.version : 'Donnevale';
   }
@@ -138,10 +145,10 @@ const transport = {
   invoke(cmd: string, args: any): Promise<unknown> {
     host.calls.push({ cmd, args });
     try {
-      if (cmd.startsWith('plugin:')) return Promise.resolve(frameworkCall(cmd, args));
       const h = host.commands.get(cmd);
-      if (!h) return Promise.reject(`Command ${cmd} not found`);
-      return Promise.resolve(h(args));
+      if (h) return Promise.resolve(h(args));
+      if (cmd.startsWith('plugin:')) return Promise.resolve(frameworkCall(cmd, args));
+      return Promise.reject(`Command ${cmd} not found`);
     } catch (e) {
       return Promise.reject(e);
     }
@@ -152,6 +159,16 @@ const transport = {
 };
 
 Object.defineProperty(window, '__DV_IPC__', { configurable: true, value: transport });
+
+/** The operations asked of one window, in order ("set_position", "close"…). */
+export function windowOpsOf(label: string): string[] {
+  return host.windowOps.filter((o) => o.label === label).map((o) => o.op);
+}
+
+/** Whether the page listens to `event` for the window `label` (null: for any window). */
+export function isListening(event: string, label: string | null = null): boolean {
+  return (host.listening.get(`${event}@${label ?? ''}`) ?? 0) > 0;
+}
 
 export function monitor(x: number, y: number, width: number, height: number, name: string | null = null): Monitor {
   return { name, position: { x, y }, size: { width, height }, scaleFactor: 1 };

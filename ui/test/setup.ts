@@ -6,8 +6,8 @@ import { afterEach } from 'vitest';
 configure({ asyncUtilTimeout: 5000 });
 afterEach(() => cleanup());
 
-// jsdom lacks these; the component kit asks for them.
-if (!window.matchMedia) {
+// jsdom lacks these; the component kit asks for them. (Files run under Node have no window.)
+if (typeof window !== 'undefined' && !window.matchMedia) {
   window.matchMedia = (query: string) =>
     ({
       matches: false,
@@ -20,7 +20,7 @@ if (!window.matchMedia) {
       dispatchEvent: () => false,
     }) as unknown as MediaQueryList;
 }
-if (!('ResizeObserver' in window)) {
+if (typeof window !== 'undefined' && !('ResizeObserver' in window)) {
   (window as unknown as { ResizeObserver: unknown }).ResizeObserver = class {
     observe() {}
     unobserve() {}

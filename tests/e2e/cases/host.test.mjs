@@ -39,7 +39,7 @@ test('monitors, window placement, full screen and resize notices', async (t) => 
      window.__DV_IPC__.invoke('plugin:event|listen', { event: 'window:resized', target: 'ecran-salle' }).then(done, done);`,
     [],
   );
-  await switchTo(driver, 'splash');
+  // The hall window steers itself from here on: the splash closes on its own after 3 s.
   for (const [op, args] of [
     ['set_position', { value: { x: 100, y: 50 } }],
     ['set_size', { value: { width: 640, height: 480 } }],
@@ -47,7 +47,6 @@ test('monitors, window placement, full screen and resize notices', async (t) => 
   ]) {
     assert.deepEqual(await call(driver, `plugin:window|${op}`, { label: 'ecran-salle', ...args }), { ok: null }, op);
   }
-  await switchTo(driver, 'ecran-salle');
   const inner = () => driver.executeScript('return [window.innerWidth, window.innerHeight, window.screenX, window.screenY]', []);
   await until('the 640 × 480 window at 100, 50', async () => {
     const [w, h, x, y] = await inner();
@@ -61,9 +60,9 @@ test('monitors, window placement, full screen and resize notices', async (t) => 
     const [w, h] = await inner();
     return w === 1600 && h === 900;
   });
-  await switchTo(driver, 'splash');
+  await switchTo(driver, 'main', 30000);
   assert.deepEqual(await call(driver, 'plugin:window|destroy', { label: 'ecran-salle' }), { ok: null });
-  assert.deepEqual(await call(driver, 'plugin:window|get_all_windows'), { ok: ['splash'] });
+  assert.equal((await call(driver, 'plugin:window|get_all_windows')).ok.includes('ecran-salle'), false);
   assert.deepEqual(await call(driver, 'plugin:window|show', { label: 'ecran-salle' }), { err: 'window not found' });
 });
 

@@ -15,6 +15,9 @@ export const program = process.env.DV_PROGRAM ?? join(root, 'build', 'donnevale'
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** The two-monitor display run.sh starts (1920×1080 primary, 1280×1024 on its right). */
+export const dualDisplay = process.env.DV_DUAL_DISPLAY ?? null;
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const s = createServer();
@@ -85,9 +88,10 @@ export function runPlain(args = [], env = {}, timeoutMs = 30000) {
 
 /**
  * Starts the program under WebKitWebDriver with --automation on a fresh data
- * folder. Returns { driver, dataDir, exitCode(), waitForExit(), stop() }.
+ * folder, on `display` (default: the process's DISPLAY). Returns
+ * { driver, dataDir, exitCode(), waitForExit(), stop() }.
  */
-export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['--automation'], sessionTimeoutMs = 20000 } = {}) {
+export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['--automation'], sessionTimeoutMs = 20000, display = null } = {}) {
   const port = await freePort();
   const exitFile = join(dataDir, 'exit-code');
   const pidFile = join(dataDir, 'pid');
@@ -98,6 +102,7 @@ export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['-
     DV_PROGRAM: program,
     DV_EXIT_FILE: exitFile,
     DV_PID_FILE: pidFile,
+    ...(display ? { DISPLAY: display } : {}),
     ...env,
   };
   if (driverEnv.LOCALAPPDATA === '') delete driverEnv.LOCALAPPDATA;
@@ -186,10 +191,11 @@ export function call(driver, cmd, args = {}) {
   );
 }
 
-/** Whether a window with this title is mapped on the display (xdotool). */
-export function visibleWindows(title) {
+/** The windows with this title mapped on the display (xdotool). */
+export function visibleWindows(title, display = null) {
   return new Promise((resolve) => {
-    const p = spawn('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { stdio: ['ignore', 'pipe', 'ignore'] });
+    const env = display ? { ...process.env, DISPLAY: display } : process.env;
+    const p = spawn('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     p.stdout.on('data', (d) => (out += d));
     p.on('exit', () => resolve(out.split('\n').filter(Boolean)));

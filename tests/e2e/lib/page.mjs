@@ -49,6 +49,11 @@ export function pageOf(driver) {
     trail: () =>
       p.exec('return Array.from(document.querySelectorAll(\'nav[aria-label="Fil d’Ariane"] li:not([aria-hidden])\')).map((li) => li.textContent);'),
     async screenshot(name) {
+      // The web view's screenshot waits for the next frame, which a page holding a
+      // scrolled inner panel may not draw on its own: keep frames coming while it is taken.
+      await p.exec(`let n = 0;
+        const step = () => { document.body.style.opacity = n++ % 2 ? '1' : '0.999'; if (n < 120) requestAnimationFrame(step); else document.body.style.opacity = ''; };
+        requestAnimationFrame(step);`);
       mkdirSync(artifacts, { recursive: true });
       writeFileSync(join(artifacts, `${name}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
     },

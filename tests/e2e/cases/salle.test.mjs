@@ -1,0 +1,266 @@
+// The hall display on the real program: a second window full screen on the other
+// monitor (or over the main window with one monitor), its three views, bars, zoom,
+// keys and screen picker, and its results following scores saved in the main window.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, switchTo, until, pages, sleep, dualDisplay } from '../lib/harness.mjs';
+import { pageOf, xpathText } from '../lib/page.mjs';
+import { screenshotArea } from '../lib/screen.mjs';
+import { button, callOk, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
+
+const HALL = 'ecran-salle';
+
+/** Sends a page-to-page event from the current page, as the remote control does. */
+const send = (driver, event, payload) => callOk(driver, 'plugin:event|emit', { event, payload });
+
+// What the second monitor shows (the web view's own screenshots stall on this display).
+const shoot = (name) => screenshotArea(dualDisplay, name, { x: 1920, y: 0, width: 1280, height: 1024 });
+
+async function placedOn(driver, [x, y, w, h]) {
+  await until(`the hall at ${x},${y} ${w}×${h}`, async () => JSON.stringify(await geometry(driver)) === JSON.stringify([x, y, w, h]));
+}
+
+test('two monitors: the hall covers the other monitor, shows its three views and follows the main window', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+  const app = await launch({ display: dualDisplay });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const [primary, second] = (await callOk(driver, 'plugin:window|available_monitors'));
+  assert.deepEqual([primary.position, primary.size, second.position, second.size], [
+    { x: 0, y: 0 }, { width: 1920, height: 1080 }, { x: 1920, y: 0 }, { width: 1280, height: 1024 },
+  ]);
+  const { id, tables } = await prepareTournament(driver, { rounds: 3, drawn: 2, finished: 1 });
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
+  const hall = await switchTo(driver, HALL);
+  const p = pageOf(driver);
+  await placedOn(driver, [1920, 0, 1280, 1024]);
+  await until('the hall full screen', () => windowStates('Écran salle', dualDisplay).some((s) => s.includes('_NET_WM_STATE_FULLSCREEN')));
+
+  // Welcome view.
+  await p.find(withText('Bienvenue'));
+  await p.find(withText('Belote de Pâques', 'h1'));
+  await p.find(withText('Salle des fêtes'));
+  await p.find(withText('samedi 12 avril 2025'));
+  await movePointer(driver);
+  await p.find(button('Zoomer'));
+  shoot('salle-welcome');
+
+  // The bottom bar: drawn rounds only; the results wait for every round to finish.
+  const pills = await p.exec(
+    "return Array.from(document.querySelectorAll('nav[aria-label=\"Pages de l’écran salle\"] button')).map((b) => b.textContent + (b.disabled ? ' (off)' : ''))",
+  );
+  assert.deepEqual(pills, ['Accueil', 'Partie 1', 'Partie 2', 'Partie 3 (off)', 'Résultats (off)']);
+
+  // Round view, zoomed in and out.
+  await p.click(button('Partie 2'));
+  await p.find(withText('Partie 2', 'span'));
+  const numeros = await until('the table cards', async () => {
+    const cards = await p.exec("return Array.from(document.querySelectorAll('[data-testid=\"table-card\"]')).map((c) => Array.from(c.querySelectorAll('span')).map((s) => s.textContent))");
+    return cards.length === tables[1].length ? cards : null;
+  });
+  assert.deepEqual(numeros.flat().map(Number).sort((a, b) => a - b), [1, 2, 3, 4, 5, 6, 7, 8]);
+  const cardFont = async () => Math.round(parseFloat(await p.exec("return getComputedStyle(document.querySelector('[data-testid=\"table-card\"]')).fontSize")) * 10) / 10;
+  assert.equal(await cardFont(), 16);
+  await p.click(button('Zoomer'));
+  assert.equal(await hallScale(driver), '1.2');
+  assert.equal(await cardFont(), 19.2);
+  await p.click(button('Dézoomer'));
+  await p.click(button('Dézoomer'));
+  assert.equal(await hallScale(driver), '0.9');
+  await p.click(button('Zoomer'));
+  assert.equal(await hallScale(driver), '1.1');
+  shoot('salle-partie');
+
+  // Results, asked by the main window although the hall's own list has them disabled.
+  await driver.switchToWindow(main);
+  const ranking = await callOk(driver, 'get_classement_partie', { concoursId: id, partieNumero: 3 });
+  await send(driver, 'salle:navigate', { view: 'resultats' });
+  await driver.switchToWindow(hall);
+  const shows = (entry) => p.find(`//p[normalize-space()=${xpathText(`Équipe ${entry.numero}`)}]/preceding-sibling::p[normalize-space()=${xpathText(`${entry.total_points} pts`)}]`);
+  await p.find(withText('#1'));
+  await shows(ranking[0]);
+  await press(driver, 'ArrowRight');
+  await press(driver, 'ArrowRight');
+  await shows(ranking[2]);
+  await press(driver, 'ArrowLeft');
+  await shows(ranking[1]);
+  await press(driver, 'ArrowLeft');
+  await shows(ranking[0]);
+  await movePointer(driver);
+  shoot('salle-resultats');
+
+  // A score saved in the main window shows within the refresh (the leader gains, so stays shown).
+  await driver.switchToWindow(main);
+  const shown = ranking[0];
+  const table = tables[1].find((tb) => JSON.parse(tb.equipe_a).includes(shown.participant_id) || JSON.parse(tb.equipe_b).includes(shown.participant_id));
+  const onA = JSON.parse(table.equipe_a).includes(shown.participant_id);
+  await callOk(driver, 'update_table_score', { id: table.id, scoreA: onA ? 900 : 100, scoreB: onA ? 100 : 900 });
+  const saved = Date.now();
+  await driver.switchToWindow(hall);
+  await until('the new points in the hall', async () => (await p.exec('return document.body.textContent')).includes(`${shown.total_points + 900} pts`), 6000, 100);
+  assert.ok(Date.now() - saved < 2000 + 1500, `shown ${Date.now() - saved} ms after the save`);
+
+  // The screen picker moves the hall to the primary monitor and back; the bars hide at once.
+  for (const [item, place] of [['Écran 1', [0, 0, 1920, 1080]], ['Écran 2', [1920, 0, 1280, 1024]]]) {
+    await movePointer(driver);
+    await p.click(button('Écran de projection'));
+    const items = await until('the monitor list', async () => {
+      const texts = await p.exec("return Array.from(document.querySelectorAll('[role=\"menuitem\"]')).map((i) => i.textContent)");
+      return texts.length ? texts : null;
+    });
+    assert.deepEqual(items, ['Écran 1Principal1920 × 1080', 'Écran 21280 × 1024']);
+    await p.click(`//*[@role='menuitem'][starts-with(normalize-space(), ${xpathText(item)})]`);
+    await placedOn(driver, place);
+    await p.gone(button('Zoomer'), 2000);
+    await until('full screen again', () => windowStates('Écran salle', dualDisplay).some((s) => s.includes('_NET_WM_STATE_FULLSCREEN')));
+  }
+
+  // Escape closes the hall; the main window's toggle goes back.
+  await press(driver, 'Escape');
+  await driver.switchToWindow(main);
+  await until('the hall window gone', async () => !(await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL));
+  await pageOf(driver).find(button('Écran salle'));
+  await pageOf(driver).gone(button('Gestion écran salle'));
+  assert.equal((await pages(driver)).has(HALL), false);
+});
+
+test('one monitor: the hall covers the main window’s monitor and Escape closes it', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const { id } = await prepareTournament(driver, { rounds: 1, drawn: 0 });
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
+  await switchTo(driver, HALL);
+  await placedOn(driver, [0, 0, 1600, 900]);
+  await pageOf(driver).find(withText('Bienvenue'));
+  await press(driver, 'Escape');
+  await driver.switchToWindow(main);
+  await until('the hall window gone', async () => !(await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL));
+  await pageOf(driver).find(button('Écran salle'));
+});
+
+test('two monitors: the remote control steers the hall', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+  const app = await launch({ display: dualDisplay });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const { id, parties } = await prepareTournament(driver, { rounds: 3, drawn: 2, finished: 1 });
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
+  const hall = await switchTo(driver, HALL);
+  await placedOn(driver, [1920, 0, 1280, 1024]);
+  await driver.switchToWindow(main);
+  const p = pageOf(driver);
+
+  /** Looks in the hall, then comes back to the main window. */
+  const inHall = async (check) => {
+    await driver.switchToWindow(hall);
+    try {
+      return await check(pageOf(driver));
+    } finally {
+      await driver.switchToWindow(main);
+    }
+  };
+  const option = (label) => `//label[.//span[normalize-space()=${xpathText(label)}]]`;
+  const marked = (label) => p.find(`${option(label)}//span[normalize-space()='Affiché']`);
+  // The dialog's own button, not the title bar's close button of the same name.
+  const closeRemote = async () => {
+    await p.click("//*[@role='dialog']//button[normalize-space()='Fermer']");
+    await p.gone(withText('Gestion de l’écran de salle'));
+  };
+  const openRemote = async () => {
+    await p.click(button('Gestion écran salle'));
+    await p.find(withText('Gestion de l’écran de salle'));
+    await p.find(option('Accueil'));
+  };
+
+  await openRemote();
+  await marked('Accueil');
+  const rows = await p.exec(
+    "return Array.from(document.querySelectorAll('[role=\"radiogroup\"] label')).map((l) => l.textContent + (l.querySelector('input').disabled ? ' (off)' : ''))",
+  );
+  assert.deepEqual(rows, [
+    'AccueilCliquer pour afficherAffiché',
+    'Partie 1Cliquer pour afficher',
+    'Partie 2Cliquer pour afficher',
+    'Partie 3Non disponible pour le moment (off)',
+    'RésultatsNon disponible pour le moment (off)',
+  ]);
+
+  // Every available page, the badge following what the hall reports.
+  for (const [label, shows] of [['Partie 1', withText('Partie 1', 'span')], ['Partie 2', withText('Partie 2', 'span')], ['Accueil', withText('Bienvenue')]]) {
+    await p.click(option(label));
+    await inHall((h) => h.find(shows));
+    await marked(label);
+  }
+  // A round not drawn cannot be chosen.
+  await p.click(option('Partie 3'));
+  await marked('Accueil');
+
+  // Zoom from the remote.
+  await p.click(button('Zoomer'));
+  await inHall(async () => until('zoomed in', async () => (await hallScale(driver)) === '1.2'));
+  await p.click(button('Dézoomer'));
+  await p.click(button('Dézoomer'));
+  await inHall(async () => until('zoomed out', async () => (await hallScale(driver)) === '0.9'));
+
+  // Every round finished: the dialog reads the rounds again at its next opening.
+  await closeRemote();
+  for (const partie of parties.slice(1)) {
+    if (partie.etat === 'pending') await callOk(driver, 'effectuer_tirage', { partieId: partie.id });
+    for (const tb of await callOk(driver, 'get_tables', { partieId: partie.id })) {
+      await callOk(driver, 'update_table_score', { id: tb.id, scoreA: 400 + 30 * tb.numero, scoreB: 600 - 30 * tb.numero });
+    }
+    await callOk(driver, 'set_etat_partie', { partieId: partie.id, nouvelEtat: 'finished' });
+  }
+  const ranking = await callOk(driver, 'get_classement_partie', { concoursId: id, partieNumero: 3 });
+  const shownIs = (i) =>
+    inHall((h) => h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]/preceding-sibling::p[normalize-space()=${xpathText(`#${ranking[i].rang}`)}]`));
+  await openRemote();
+  await p.click(option('Résultats'));
+  await marked('Résultats');
+  await shownIs(0);
+  const field = "//input[@type='number']";
+  const fieldIs = (v) => until(`the position field at ${v}`, async () => (await p.exec(`return document.evaluate("${field}", document, null, 9, null).singleNodeValue?.value`)) === v);
+  await fieldIs('1');
+  await p.find(withText(`/ ${ranking.length}`, 'span'));
+  await p.find("//p[substring-after(normalize-space(), '?')='Utilisez les flèches < et > du clavier pour naviguer.']");
+
+  screenshotArea(dualDisplay, 'salle-remote', { x: 0, y: 0, width: 1920, height: 1080 });
+
+  // Arrow keys of the main window, while the dialog is open.
+  await press(driver, 'ArrowRight');
+  await press(driver, 'ArrowRight');
+  await shownIs(2);
+  await fieldIs('3');
+  await press(driver, 'ArrowLeft');
+  await shownIs(1);
+  await fieldIs('2');
+  await p.click(button('Résultat suivant'));
+  await shownIs(2);
+  await p.click(button('Résultat précédent'));
+  await shownIs(1);
+
+  // The position field: a number beyond the total is refused; Enter sends the one typed.
+  await p.type(field, '5');
+  await press(driver, 'Enter');
+  await shownIs(4);
+  await fieldIs('5');
+  await p.type(field, '20');
+  await fieldIs('2');
+  await press(driver, 'Enter');
+  await shownIs(1);
+
+  // The dialog closed, the arrows of the main window send nothing.
+  await closeRemote();
+  await press(driver, 'ArrowRight');
+  await press(driver, 'ArrowRight');
+  await sleep(500);
+  await shownIs(1);
+});

@@ -1,0 +1,148 @@
+// The score sheet on the real program: the edit page's print button makes the PDF in the
+// user's download folder (a temporary one here, named through the XDG user-dirs file);
+// over 4 rounds or 16 deals the button is disabled with the red limit text.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { call, launch, switchTo, until } from '../lib/harness.mjs';
+import { pageOf, xpathText } from '../lib/page.mjs';
+
+const PRINT = "//button[normalize-space(.)='Imprimer la feuille de points']";
+const LIMIT_TEXT = 'La feuille de points est limitée à 4 parties maximum et 16 donnes par partie.';
+const DONE = 'Feuille de points générée dans le dossier de téléchargement';
+const element = (id) => ({ 'element-6066-11e4-a52e-4f735466cecf': id });
+const menu = (label) => `//aside[@aria-label='Menu principal']//button[normalize-space(.)='${label}']`;
+
+const tournament = (over) => ({
+  nom: "Coupe d'hiver",
+  lieu: 'Salle des fêtes',
+  date: '2025-06-14',
+  nb_parties: 4,
+  min_points_equipe: 500,
+  donnes_par_partie: 16,
+  points_par_tour: 162,
+  total_points_table: 2592,
+  mode_participation: 'equipes',
+  mode_tirage: 'classement',
+  reglement: 'Les annonces sont comptées.',
+  ...over,
+});
+
+/** The file once the download has finished writing it: poppler reads it whole. */
+const finishedPdf = (path) =>
+  until(`the PDF ${path}`, () => {
+    if (!existsSync(path)) return null;
+    try {
+      return execFileSync('pdfinfo', [path], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      return null; // still being written
+    }
+  }, 30000, 200);
+
+describe('the score sheet', () => {
+  let app;
+  let page;
+  let config;
+  let downloads;
+
+  before(async () => {
+    config = mkdtempSync(join(tmpdir(), 'dv-e2e-config-'));
+    downloads = join(config, 'Téléchargements');
+    writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+    app = await launch({ env: { XDG_CONFIG_HOME: config } });
+    await switchTo(app.driver, 'main', 30000);
+    page = pageOf(app.driver);
+    await page.waitHeading('Accueil');
+  });
+  after(async () => {
+    await app?.stop();
+    if (config) rmSync(config, { recursive: true, force: true });
+  });
+
+  /** Creates the tournament and opens its edit page from the list, as a user does. */
+  async function openNew(over) {
+    const { ok: id, err } = await call(app.driver, 'create_concours', { data: tournament(over) });
+    assert.equal(err, undefined);
+    await page.click(menu('Concours'));
+    await page.waitHeading('Concours');
+    await page.click(`//li[@data-concours-id='${id}']//p[1]`);
+    await page.waitHeading(over.nom ?? tournament({}).nom);
+    const button = await page.find(PRINT);
+    await page.exec("arguments[0].scrollIntoView({ block: 'center' });", [element(button)]);
+    return button;
+  }
+
+  /** Presses the button; gives the time until the success notification shows. */
+  async function print() {
+    const t = Date.now();
+    await page.click(PRINT);
+    await page.find(`//*[normalize-space(.)=${xpathText(DONE)}]`, 30000);
+    const took = Date.now() - t;
+    await page.gone(`//*[normalize-space(.)=${xpathText(DONE)}]`, 15000);
+    return took;
+  }
+
+  it('saves the sheet of 4 rounds and 16 deals in the download folder under the tournament’s name', async () => {
+    const button = await openNew({});
+    const look = await page.exec(
+      `const b = arguments[0]; const probe = document.createElement('div');
+       probe.style.background = 'var(--color-primary)'; document.body.append(probe);
+       const primary = getComputedStyle(probe).backgroundColor; probe.remove();
+       return { type: b.type, disabled: b.disabled, background: getComputedStyle(b).backgroundColor, primary, inForm: !!b.closest('form') };`,
+      [element(button)],
+    );
+    assert.deepEqual(look, { type: 'button', disabled: false, background: look.primary, primary: look.primary, inForm: true });
+    assert.notEqual(look.primary, '');
+    assert.equal((await page.findAll(`//*[normalize-space(.)=${xpathText(LIMIT_TEXT)}]`)).length, 0);
+    await page.screenshot('score-sheet-edit-page');
+
+    const first = await print();
+    const file = join(downloads, "Coupe d'hiver - feuille de points.pdf");
+    const info = await finishedPdf(file);
+    assert.match(info, /Pages:\s+1\n/);
+    assert.match(info, /Page size:\s+595\.2\d x 841\.8\d pts \(A4\)/);
+    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    for (const expected of ["Coupe d'hiver", 'Salle des fêtes', 'Total 16 donnes : 2592 points', 'Partie 4', 'Les annonces sont comptées.'])
+      assert.ok(text.includes(expected), expected);
+    const images = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+    assert.match(images, /^\s+1\s+0 image\s+600\s+345\s/m, 'the logo, fetched from the page assets');
+    const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' });
+    assert.deepEqual([...fonts.matchAll(/^(\S+)\s+Type 1\s+WinAnsi\s+no/gm)].map((m) => m[1]).sort(), ['Helvetica', 'Helvetica-Bold']);
+
+    // Still on the page, nothing submitted; a second sheet does not overwrite the first.
+    assert.equal(await page.heading(), "Coupe d'hiver");
+    const second = await print();
+    await finishedPdf(join(downloads, "Coupe d'hiver - feuille de points (2).pdf"));
+    console.log(`score sheet: first press ${first} ms, second press ${second} ms (until the notification)`);
+  });
+
+  it('a "/" in the name, which no file name can hold, becomes "_"; accents and apostrophes stay', async () => {
+    await openNew({ nom: "Coupe d'Été 2025/2026", lieu: '', nb_parties: 1, donnes_par_partie: 12, total_points_table: 1944, reglement: '' });
+    await print();
+    const info = await finishedPdf(join(downloads, "Coupe d'Été 2025_2026 - feuille de points.pdf"));
+    assert.match(info, /Pages:\s+1\n/);
+    const text = execFileSync('pdftotext', ['-layout', join(downloads, "Coupe d'Été 2025_2026 - feuille de points.pdf"), '-'], { encoding: 'utf8' });
+    assert.ok(text.includes("Coupe d'Été 2025/2026"), 'the sheet shows the name as typed');
+  });
+
+  for (const [what, over] of [
+    ['5 rounds', { nom: 'Cinq parties', nb_parties: 5 }],
+    ['17 deals', { nom: 'Dix-sept donnes', donnes_par_partie: 17, total_points_table: 2754 }],
+  ]) {
+    it(`${what}: the button is disabled, the red limit text to its left`, async () => {
+      const button = await openNew(over);
+      const limit = await page.find(`//*[normalize-space(.)=${xpathText(LIMIT_TEXT)}]`);
+      const look = await page.exec(
+        `const [b, t] = arguments; const rb = b.getBoundingClientRect(), rt = t.getBoundingClientRect();
+         const [r, g, bl] = getComputedStyle(t).color.match(/[\\d.]+/g).map(Number);
+         return { disabled: b.disabled, cursor: getComputedStyle(b).cursor, left: rt.right <= rb.left, red: r > 150 && g < 100 && bl < 100 };`,
+        [element(button), element(limit)],
+      );
+      assert.deepEqual(look, { disabled: true, cursor: 'not-allowed', left: true, red: true });
+      await page.screenshot(`score-sheet-limit-${what.replace(' ', '-')}`);
+    });
+  }
+});

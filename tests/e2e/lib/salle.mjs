@@ -1,0 +1,107 @@
+// The hall display's end-to-end pieces: a played tournament made through the
+// commands, the hall window's geometry, and the keys and pointer moves the
+// hall and its remote react to.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { call } from './harness.mjs';
+import { pageOf, xpathText } from './page.mjs';
+
+export const withText = (text, tag = '*') => `//${tag}[normalize-space()=${xpathText(text)}]`;
+export const button = (name) => `//button[normalize-space()=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
+
+/** A command that must succeed; gives its answer. */
+export async function callOk(driver, cmd, args) {
+  const r = await call(driver, cmd, args);
+  assert.ok('ok' in r, `${cmd}: ${JSON.stringify(r.err)}`);
+  return r.ok;
+}
+
+/**
+ * A tournament of `teams` teams and `rounds` rounds, locked; the first `drawn`
+ * rounds drawn, and of those the first `finished` scored and finished (side A
+ * of table t scores 500 + 10 t, side B the rest of 1000). Gives
+ * { id, parties, tables: tables of each drawn round }.
+ */
+export async function prepareTournament(driver, { nom = 'Belote de Pâques', lieu = 'Salle des fêtes', date = '2025-04-12', teams = 8, rounds = 2, drawn = rounds, finished = drawn, mode = 'equipes' } = {}) {
+  const id = await callOk(driver, 'create_concours', {
+    data: {
+      nom,
+      lieu,
+      date,
+      nb_parties: rounds,
+      min_points_equipe: 0,
+      donnes_par_partie: 12,
+      points_par_tour: 162,
+      total_points_table: 1000,
+      mode_participation: mode,
+      mode_tirage: 'aleatoire',
+      reglement: null,
+    },
+  });
+  for (let n = 1; n <= teams; n++) {
+    const names = mode === 'equipes' ? { joueur1: `Joueur ${n}A`, joueur2: `Joueur ${n}B` } : { nom: `Joueur ${n}` };
+    await callOk(driver, 'add_participant', { concoursId: id, numero: n, ...names });
+  }
+  await callOk(driver, 'lock_concours', { id });
+  await callOk(driver, 'create_parties', { concoursId: id, nbParties: rounds });
+  const parties = await callOk(driver, 'get_parties', { concoursId: id });
+  const tables = [];
+  for (const p of parties.slice(0, drawn)) {
+    await callOk(driver, 'effectuer_tirage', { partieId: p.id });
+    const ts = await callOk(driver, 'get_tables', { partieId: p.id });
+    tables.push(ts);
+    if (p.numero > finished) continue;
+    for (const t of ts) await callOk(driver, 'update_table_score', { id: t.id, scoreA: 500 + 10 * t.numero, scoreB: 500 - 10 * t.numero });
+    await callOk(driver, 'set_etat_partie', { partieId: p.id, nouvelEtat: 'finished' });
+  }
+  return { id, parties: await callOk(driver, 'get_parties', { concoursId: id }), tables };
+}
+
+/** Opens the tournament from the list of all tournaments, as the organiser does. */
+export async function openTournament(driver, id) {
+  const p = pageOf(driver);
+  await p.click("//aside//button[normalize-space()='Concours']");
+  await p.click(`//li[@data-concours-id='${id}']`);
+  await p.find(button('Écran salle'));
+}
+
+/** The header's toggle opens the hall; its toast says so. */
+export async function openHall(driver) {
+  const p = pageOf(driver);
+  await p.click(button('Écran salle'));
+  await p.find(withText('Écran salle ouvert'));
+  await p.find(button('Fermer l’écran salle'));
+}
+
+/** Where the current page's window stands, in pixels: [x, y, width, height]. */
+export function geometry(driver) {
+  return driver.executeScript('return [window.screenX, window.screenY, window.innerWidth, window.innerHeight]', []);
+}
+
+const KEYS = { Escape: '\uE00C', ArrowLeft: '\uE012', ArrowRight: '\uE014', Enter: '\uE007' };
+
+/** Presses and releases a key in the current page. */
+export function press(driver, key) {
+  const value = KEYS[key] ?? key;
+  return driver.performActions([{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }]);
+}
+
+/** Moves the pointer inside the current page, which wakes the hall's bars. */
+export async function movePointer(driver, x = 200, y = 200) {
+  await driver.performActions([
+    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x, y, origin: 'viewport', duration: 0 }] },
+  ]);
+  await driver.releaseActions();
+}
+
+/** The hall's zoom scale as its document holds it. */
+export function hallScale(driver) {
+  return driver.executeScript("return getComputedStyle(document.documentElement).getPropertyValue('--ui-scale').trim()", []);
+}
+
+/** The window manager's state list of the mapped window with this title (xprop). */
+export function windowStates(title, display) {
+  const env = { ...process.env, DISPLAY: display };
+  const ids = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+  return ids.map((id) => spawnSync('xprop', ['-id', id, '_NET_WM_STATE'], { env, encoding: 'utf8' }).stdout.trim());
+}

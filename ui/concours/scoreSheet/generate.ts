@@ -1,0 +1,31 @@
+// Makes the score sheet and hands it to the web view's download. The PDF library comes
+// with the document module, loaded here on the first sheet only.
+import logoUrl from '../../assets/logo_noir.png';
+import type { ScoreSheetInput } from './input';
+import { scoreSheetFileName } from './layout';
+
+/** How long the document's temporary address outlives the download's start. */
+export const REVOKE_DELAY_MS = 1000;
+
+export async function generateScoreSheet(values: ScoreSheetInput): Promise<void> {
+  const { renderScoreSheet } = await import('./ScoreSheetDocument');
+  // The rendering keeps the page busy: the progress notification is drawn first.
+  await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
+  // An absolute address: the library fetches it itself.
+  const blob = await renderScoreSheet(values, new URL(logoUrl, document.baseURI).href);
+  download(blob, scoreSheetFileName(values.nom));
+}
+
+function download(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
+  try {
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = fileName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  } finally {
+    setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
+  }
+}

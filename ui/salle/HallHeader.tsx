@@ -1,0 +1,9 @@
+/** The tournament's name over a pill naming what is shown. */
+export function HallHeader({ nom, pill }: { nom: string; pill: string }) {
+  return (
+    <div className="flex shrink-0 flex-col items-center gap-2 pt-4 text-center">
+      <h1 className="text-3xl font-bold tracking-wider">{nom}</h1>
+      <span className="rounded-full bg-primary px-4 py-1 text-sm font-semibold text-white">{pill}</span>
+    </div>
+  );
+}

@@ -1,0 +1,38 @@
+import type { Concours } from '../lib/records';
+import fond from '../assets/fond-ecran-salle.jpg';
+
+const longDate = new Intl.DateTimeFormat('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+
+/** "samedi 12 avril 2025" for "2025-04-12"; any other text is shown as it is. */
+export function frenchLongDate(date: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date);
+  if (!m) return date;
+  // A local date: reading the text as UTC could show the day before.
+  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  return d.getDate() === Number(m[3]) ? longDate.format(d) : date;
+}
+
+export function WelcomeView({ concours }: { concours: Concours }) {
+  const lieu = concours.lieu?.trim() ? concours.lieu : null;
+  const date = concours.date.trim() ? frenchLongDate(concours.date) : null;
+  return (
+    <div className="relative flex h-full w-full items-center justify-center overflow-hidden text-text">
+      <img
+        src={fond}
+        alt=""
+        aria-hidden
+        className="pointer-events-none absolute inset-0 h-full w-full object-cover opacity-20 grayscale"
+      />
+      <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
+        <p className="text-5xl uppercase">Bienvenue</p>
+        <h1 className="text-7xl font-extrabold tracking-widest break-words">{concours.nom}</h1>
+        {(lieu || date) && (
+          <div className="text-4xl font-medium">
+            {lieu && <p>{lieu}</p>}
+            {date && <p>{date}</p>}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
