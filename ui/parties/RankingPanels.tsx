@@ -1,0 +1,173 @@
+import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
+import { Button } from '@mantine/core';
+import { IconCheck } from '@tabler/icons-react';
+import { getClassementPartie } from '../lib/api/parties';
+import { updateParticipantLot } from '../lib/api/participants';
+import type { ClassementEntry } from '../lib/records';
+import { FloatingInput } from '../shell/FloatingInput';
+import { notifyPromise } from '../shell/notify';
+import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
+
+/**
+ * The ranking up to a round, read again whenever `refresh` changes. Readings
+ * overlap while scores are typed: only the latest one asked for is kept.
+ */
+function useClassement(concoursId: number, partieNumero: number, refresh = 0) {
+  const [entries, setEntries] = useState<ClassementEntry[]>([]);
+  const [loaded, setLoaded] = useState(false);
+  const asked = useRef(0);
+  useEffect(() => {
+    const seq = ++asked.current;
+    getClassementPartie(concoursId, partieNumero).then(
+      (list) => {
+        if (seq === asked.current) setEntries(list);
+      },
+      () => {}, // the previous rows stay
+    ).finally(() => {
+      if (seq === asked.current) setLoaded(true);
+    });
+  }, [concoursId, partieNumero, refresh]);
+  return { entries, setEntries, loaded };
+}
+
+/**
+ * A ranking under its title, with the participant search: the entries' rank, number,
+ * label and points, then the cell that `more` gives (figures centred when `centred`).
+ */
+function RankingTable({ title, entries, head, centred, more }: {
+  title: string;
+  entries: readonly ClassementEntry[];
+  head: ReactNode;
+  centred: boolean;
+  more?: (entry: ClassementEntry) => ReactNode;
+}) {
+  const [search, setSearch] = useState('');
+  const shown = searchRanking(entries, search);
+  const figure = centred ? 'text-center' : '';
+  return (
+    <div className="flex flex-col gap-3">
+      <h2 className="text-lg font-semibold">{title}</h2>
+      <FloatingInput label="Rechercher un participant" value={search} onChange={(e) => setSearch(e.target.value)} />
+      {shown.length === 0 ? (
+        <p className="py-4 text-center text-sm text-gray-500">{NO_MATCH}</p>
+      ) : (
+        <div className="max-h-[60vh] overflow-y-auto">
+          <table className="w-full text-sm">
+            <thead className="sticky top-0 z-10 bg-white">{head}</thead>
+            <tbody>
+              {shown.map((e) => (
+                <tr key={e.participant_id} className="border-b border-gray-100">
+                  <td className={`py-1 ${figure}`}>#{e.rang}</td>
+                  <td className={`py-1 ${figure}`}>{e.numero}</td>
+                  <td className="py-1">{e.label}</td>
+                  <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
+                  {more?.(e)}
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </div>
+  );
+}
+
+const LOADING = <p className="py-4 text-center text-gray-500">Chargement du classement…</p>;
+
+// Drawn again only when its inputs change, not at every change of the page around it.
+export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId, partieNumero, refresh }: { concoursId: number; partieNumero: number; refresh: number }) {
+  const { entries, loaded } = useClassement(concoursId, partieNumero, refresh);
+  // Only the first reading replaces the panel: later ones (one per saved score) keep
+  // the rows and the search field in place until the answer comes.
+  if (!loaded) return LOADING;
+  return (
+    <RankingTable
+      title="Classement provisoire"
+      entries={entries}
+      centred={false}
+      head={
+        <tr className="border-b text-left">
+          <th className="py-1" />
+          <th className="py-1">N°</th>
+          <th className="py-1">Nom(s)</th>
+          <th className="py-1 text-right">Points</th>
+        </tr>
+      }
+    />
+  );
+});
+
+export function FinalResults({ concoursId, partieNumero }: { concoursId: number; partieNumero: number }) {
+  const { entries, setEntries, loaded } = useClassement(concoursId, partieNumero);
+  const [drafts, setDrafts] = useState<ReadonlyMap<number, string>>(new Map());
+  const fields = useRef(new Map<number, HTMLInputElement>());
+  const saving = useRef(new Set<number>());
+
+  if (!loaded) return LOADING;
+
+  const submit = async (entry: ClassementEntry) => {
+    const id = entry.participant_id;
+    if (saving.current.has(id)) return; // a second Enter while the first is saved
+    saving.current.add(id);
+    const lot = prizeValue(drafts.get(id) ?? entry.lot ?? '');
+    try {
+      await notifyPromise(updateParticipantLot(id, lot), {
+        loading: 'Enregistrement...',
+        success: <b>Lot enregistré !</b>,
+        error: <b>Erreur lors de l'enregistrement du lot.</b>,
+      });
+    } catch {
+      return; // the notification says so; row, draft and focus stay
+    } finally {
+      saving.current.delete(id);
+    }
+    setEntries((list) => list.map((e) => (e.participant_id === id ? { ...e, lot } : e)));
+    const next = nextInRanking(entries, id);
+    if (next !== null) fields.current.get(next)?.focus();
+  };
+
+  return (
+    <RankingTable
+      title="Résultats du concours"
+      entries={entries}
+      centred
+      head={
+        <tr className="border-b text-center">
+          <th className="py-1">Classement</th>
+          <th className="py-1">N°</th>
+          <th className="py-1">Nom(s)</th>
+          <th className="py-1">Points total</th>
+          <th className="py-1">Lot remporté</th>
+        </tr>
+      }
+      more={(e) => (
+        <td className="py-1">
+          <form
+            className="flex items-center gap-2"
+            onSubmit={(ev) => {
+              ev.preventDefault();
+              void submit(e);
+            }}
+          >
+            <FloatingInput
+              ref={(el) => {
+                if (el) fields.current.set(e.participant_id, el);
+                else fields.current.delete(e.participant_id);
+              }}
+              label="Lot"
+              name="lot"
+              value={drafts.get(e.participant_id) ?? e.lot ?? ''}
+              onChange={(ev) => {
+                const text = ev.target.value;
+                setDrafts((d) => new Map(d).set(e.participant_id, text));
+              }}
+            />
+            <Button type="submit" aria-label="Enregistrer le lot" px="xs">
+              <IconCheck size={18} />
+            </Button>
+          </form>
+        </td>
+      )}
+    />
+  );
+}

@@ -1,0 +1,154 @@
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { getParticipants } from '../lib/api/participants';
+import { getTables, updateTableScore } from '../lib/api/tables';
+import type { Concours, Table } from '../lib/records';
+import { FloatingInput } from '../shell/FloatingInput';
+import { ScoreField } from './ScoreField';
+import { createScoreSaver, type Side } from './scoreSaver';
+import { filterTables, numeroById, sideLabel, sideText, tableLook } from './scores';
+
+export interface ScoreEntryPanelProps {
+  partieId: number;
+  concours: Concours;
+  readOnly: boolean;
+  /** A save of this round is about to be sent. */
+  onSaving: (partieId: number) => void;
+  /** A table's scores are saved and read again. */
+  onSaved: (partieId: number) => void;
+}
+
+interface CardProps {
+  table: Table;
+  concours: Concours;
+  numeros: ReadonlyMap<number, number>;
+  readOnly: boolean;
+  busy: boolean;
+  onScore: (table: Table, side: Side, value: number | null) => void;
+}
+
+const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, busy, onScore }: CardProps) {
+  const look = tableLook(table, concours);
+  const field = (side: Side) => (
+    <ScoreField
+      label={sideLabel(concours.mode_participation, sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros))}
+      stored={side === 'a' ? table.score_a : table.score_b}
+      disabled={readOnly}
+      busy={busy}
+      onScore={(value) => onScore(table, side, value)}
+    />
+  );
+  return (
+    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-sm ${look.card}`}>
+      <div className="grid grid-cols-5 items-start gap-2">
+        <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
+        {field('a')}
+        {field('b')}
+      </div>
+      {look.message !== null && (
+        <p className={`mt-2 text-xs italic ${look.tone}`}>
+          <b>Note :</b> {look.message}
+        </p>
+      )}
+    </section>
+  );
+});
+
+const sameTable = (x: Table, y: Table) =>
+  x.numero === y.numero && x.equipe_a === y.equipe_a && x.equipe_b === y.equipe_b && x.score_a === y.score_a && x.score_b === y.score_b && x.etat === y.etat;
+
+/** The new list, with the records that did not change kept as they were, so their cards are not drawn again. */
+function keepUnchanged(prev: readonly Table[], next: Table[]): Table[] {
+  const old = new Map(prev.map((t) => [t.id, t]));
+  return next.map((t) => {
+    const o = old.get(t.id);
+    return o && sameTable(o, t) ? o : t;
+  });
+}
+
+export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSaved }: ScoreEntryPanelProps) {
+  const [tables, setTables] = useState<Table[]>([]);
+  const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
+  const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
+  const [tableFilter, setTableFilter] = useState('');
+  const [participantFilter, setParticipantFilter] = useState('');
+
+  // Readings of the tables overlap: only the latest one asked for is shown.
+  const asked = useRef(0);
+  const shown = useRef(0);
+  const readTables = useCallback(async (): Promise<boolean> => {
+    const seq = ++asked.current;
+    try {
+      const list = await getTables(partieId);
+      if (seq > shown.current) {
+        shown.current = seq;
+        setTables((prev) => keepUnchanged(prev, list));
+      }
+      return true;
+    } catch {
+      return false; // the cards stay as they were
+    }
+  }, [partieId]);
+
+  useEffect(() => {
+    void readTables();
+    getParticipants(concours.id).then(
+      (list) => setNumeros(numeroById(list)),
+      () => {}, // the side numbers stay as they were
+    );
+  }, [readTables, concours.id]);
+
+  // The page's callbacks change with its state; the saver lives as long as the panel.
+  const hooks = useRef({ onSaving, onSaved });
+  hooks.current = { onSaving, onSaved };
+  const saver = useMemo(
+    () =>
+      createScoreSaver({
+        save: updateTableScore,
+        reload: readTables,
+        onBusy: (id, on) =>
+          setBusy((prev) => {
+            const next = new Set(prev);
+            if (on) next.add(id);
+            else next.delete(id);
+            return next;
+          }),
+        onSaving: () => hooks.current.onSaving(partieId),
+        onSaved: () => hooks.current.onSaved(partieId),
+        onError: (e) => console.error('Erreur sauvegarde score :', e),
+      }),
+    [readTables, partieId],
+  );
+  const onScore = useCallback((table: Table, side: Side, value: number | null) => saver.change(table, side, value), [saver]);
+
+  const shownTables = useMemo(
+    () => filterTables(tables, tableFilter, participantFilter, numeros),
+    [tables, tableFilter, participantFilter, numeros],
+  );
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-wrap items-center gap-3">
+        <h2 className="text-lg font-semibold">Saisie des scores</h2>
+        <span className="text-sm text-gray-600">Rechercher par :</span>
+        <div className="w-28">
+          <FloatingInput label="N° table" type="number" min={1} size="sm" value={tableFilter} onChange={(e) => setTableFilter(e.target.value)} />
+        </div>
+        <div className="w-28">
+          <FloatingInput
+            label={concours.mode_participation === 'equipes' ? 'N° équipe' : 'N° participant'}
+            type="number"
+            min={1}
+            size="sm"
+            value={participantFilter}
+            onChange={(e) => setParticipantFilter(e.target.value)}
+          />
+        </div>
+      </div>
+      <div className="grid grid-cols-1 gap-3 xl:grid-cols-2">
+        {shownTables.map((t) => (
+          <TableCard key={t.id} table={t} concours={concours} numeros={numeros} readOnly={readOnly} busy={busy.has(t.id)} onScore={onScore} />
+        ))}
+      </div>
+    </div>
+  );
+});

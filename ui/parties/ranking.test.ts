@@ -1,0 +1,40 @@
+import { describe, expect, it } from 'vitest';
+import type { ClassementEntry } from '../lib/records';
+import { nextInRanking, prizeValue, searchRanking } from './ranking';
+
+const entry = (participant_id: number, label: string): ClassementEntry => ({ participant_id, numero: participant_id, label, total_points: 0, rang: 1, lot: null });
+const entries = [entry(1, 'Anne & Paul'), entry(2, 'Martin'), entry(3, 'Éloïse & Marc'), entry(4, 'Paulette')];
+
+describe('ranking search', () => {
+  it.each([
+    { search: '', shown: [1, 2, 3, 4] },
+    { search: '   ', shown: [1, 2, 3, 4] },
+    { search: 'paul', shown: [1, 4] },
+    { search: 'PAUL', shown: [1, 4] },
+    { search: 'éLOÏSE', shown: [3] },
+    { search: ' & ', shown: [1, 3] },
+    // not trimmed for the comparison
+    { search: 'martin ', shown: [] },
+    { search: 'zoé', shown: [] },
+  ])('"$search"', ({ search, shown }) => {
+    expect(searchRanking(entries, search).map((e) => e.participant_id)).toEqual(shown);
+  });
+});
+
+describe('prize', () => {
+  it.each([
+    ['', null],
+    ['   ', null],
+    ['\t\n', null],
+    ['Jambon', 'Jambon'],
+    ['  Jambon ', '  Jambon '],
+  ])('%j is sent as %j', (text, lot) => {
+    expect(prizeValue(text)).toBe(lot);
+  });
+
+  it('the next field is the next entry in rank order, none after the last', () => {
+    expect(nextInRanking(entries, 2)).toBe(3);
+    expect(nextInRanking(entries, 4)).toBeNull();
+    expect(nextInRanking(entries, 99)).toBeNull();
+  });
+});

@@ -1,0 +1,136 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { deferred, host, type Deferred } from '../test/fakeTransport';
+import { getTables, updateTableScore } from '../lib/api/tables';
+import { createScoreSaver } from './scoreSaver';
+
+// Every save and every reading of the tables waits until the test answers it.
+let saves: Array<{ args: { id: number; scoreA: number | null; scoreB: number | null }; answer: Deferred<null> }>;
+let reads: Array<Deferred<unknown[]>>;
+let events: string[];
+
+function saver() {
+  return createScoreSaver({
+    save: updateTableScore,
+    reload: () => getTables(1).then(() => true, () => false),
+    onBusy: (id, busy) => events.push(`${busy ? 'busy' : 'idle'} ${id}`),
+    onSaving: () => events.push('saving'),
+    onSaved: () => events.push('saved'),
+    onError: (e) => events.push(`error ${e}`),
+  });
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const sent = () => saves.map((s) => [s.args.id, s.args.scoreA, s.args.scoreB]);
+const table = (id: number, score_a: number | null = null, score_b: number | null = null) => ({ id, score_a, score_b });
+
+beforeEach(() => {
+  host.reset();
+  saves = [];
+  reads = [];
+  events = [];
+  host.handle('update_table_score', (args) => {
+    const answer = deferred<null>();
+    saves.push({ args, answer });
+    return answer.promise;
+  });
+  host.handle('get_tables', () => {
+    const d = deferred<unknown[]>();
+    reads.push(d);
+    return d.promise;
+  });
+});
+
+describe('score saves of one table', () => {
+  it('typing "1944" while the first save is under way sends 1, then 1944 once', async () => {
+    const s = saver();
+    for (const v of [1, 19, 194, 1944]) s.change(table(5), 'a', v);
+    expect(sent()).toEqual([[5, 1, null]]);
+    saves[0].answer.resolve(null);
+    await settle();
+    expect(sent()).toEqual([[5, 1, null], [5, 1944, null]]);
+    expect(reads).toHaveLength(0); // no reading between two saves of one table
+    saves[1].answer.resolve(null);
+    await settle();
+    expect(reads).toHaveLength(1);
+    reads[0].resolve([]);
+    await settle();
+    expect(events).toEqual(['busy 5', 'saving', 'saved', 'idle 5']);
+  });
+
+  it('the other side carries its latest typed value, not the score read before', async () => {
+    const s = saver();
+    s.change(table(5, 700, null), 'a', 1000);
+    s.change(table(5, 700, null), 'b', 944); // the tables are not read again yet
+    saves[0].answer.resolve(null);
+    await settle();
+    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+  });
+
+  it('a stored 0 on the other side is sent as null', () => {
+    saver().change(table(5, 0, 300), 'b', 400);
+    expect(sent()).toEqual([[5, null, 400]]);
+  });
+
+  it('a change made while the tables are read is sent after the reading, then read again', async () => {
+    const s = saver();
+    s.change(table(5), 'a', 1000);
+    saves[0].answer.resolve(null);
+    await settle();
+    s.change(table(5, 1000), 'b', 944);
+    expect(sent()).toHaveLength(1);
+    reads[0].resolve([]);
+    await settle();
+    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    saves[1].answer.resolve(null);
+    await settle();
+    reads[1].resolve([]);
+    await settle();
+    expect(events).toEqual(['busy 5', 'saving', 'saving', 'saved', 'idle 5']);
+  });
+
+  it('a failed save reads nothing again, and the next change starts from the stored scores', async () => {
+    const s = saver();
+    s.change(table(5, 600, 1344), 'a', 1000);
+    saves[0].answer.reject('Erreur base de données: database is locked');
+    await settle();
+    expect(reads).toHaveLength(0);
+    expect(events).toEqual(['busy 5', 'saving', 'error Erreur base de données: database is locked', 'idle 5']);
+    s.change(table(5, 600, 1344), 'b', 1300);
+    expect(sent()[1]).toEqual([5, 600, 1300]);
+  });
+
+  it('after a failed save a newer change is still sent, with the value that failed', async () => {
+    const s = saver();
+    s.change(table(5), 'a', 1000);
+    s.change(table(5), 'b', 944);
+    saves[0].answer.reject('Erreur base de données: database is locked');
+    await settle();
+    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    saves[1].answer.resolve(null);
+    await settle();
+    expect(reads).toHaveLength(1);
+  });
+
+  it('when the tables cannot be read again, the saved pair stays the reference', async () => {
+    const s = saver();
+    s.change(table(5), 'a', 1000);
+    saves[0].answer.resolve(null);
+    await settle();
+    reads[0].reject('Erreur base de données: disk I/O error');
+    await settle();
+    s.change(table(5), 'b', 944); // the cards still show the table without scores
+    expect(sent()[1]).toEqual([5, 1000, 944]);
+  });
+
+  it('saves of two tables run side by side', async () => {
+    const s = saver();
+    s.change(table(5), 'a', 1000);
+    s.change(table(6), 'a', 800);
+    expect(sent()).toEqual([[5, 1000, null], [6, 800, null]]);
+    saves[1].answer.resolve(null);
+    await settle();
+    expect(reads).toHaveLength(1);
+    expect(events).toContain('busy 5');
+    expect(events).not.toContain('idle 5');
+  });
+});

@@ -1,0 +1,88 @@
+// Score saves, one queue per table. The core replaces both scores of a table on
+// every save, so two saves of one table must never race: a table has at most one
+// save under way, the changes made meanwhile are merged into one pair that is sent
+// when it settles, and the pair always carries the latest value typed for each side
+// (not the score read before the other side was typed). The tables are read again
+// once the table's last save has settled.
+import { sentScore } from './scores';
+
+export type Side = 'a' | 'b';
+
+interface Pair {
+  a: number | null;
+  b: number | null;
+}
+
+export interface SaverHooks {
+  save(tableId: number, scoreA: number | null, scoreB: number | null): Promise<void>;
+  /** Reads the tables again; true when they were read. */
+  reload(): Promise<boolean>;
+  /** A table's queue starts (true) or has settled and its tables are read again (false). */
+  onBusy(tableId: number, busy: boolean): void;
+  /** A save is about to be sent. */
+  onSaving(): void;
+  /** Saves went through and the tables are read again. */
+  onSaved(): void;
+  onError(error: unknown): void;
+}
+
+interface Queue {
+  /** What the user last asked for; null when the stored scores are the reference. */
+  wanted: Pair | null;
+  running: boolean;
+  /** `wanted` changed since the pair under way was sent. */
+  dirty: boolean;
+}
+
+export interface ScoreSaver {
+  /** A new value of one side of a table, whose stored scores are given. */
+  change(table: { id: number; score_a: number | null; score_b: number | null }, side: Side, value: number | null): void;
+}
+
+export function createScoreSaver(hooks: SaverHooks): ScoreSaver {
+  const queues = new Map<number, Queue>();
+
+  async function run(id: number, q: Queue): Promise<void> {
+    q.running = true;
+    hooks.onBusy(id, true);
+    for (;;) {
+      hooks.onSaving();
+      let saved = false;
+      do {
+        const pair = { ...q.wanted! };
+        q.dirty = false;
+        try {
+          await hooks.save(id, pair.a, pair.b);
+          saved = true;
+        } catch (e) {
+          hooks.onError(e);
+          // The field goes back to the stored score unless a newer change is waiting.
+          if (!q.dirty) q.wanted = null;
+        }
+      } while (q.dirty);
+      if (!saved) break;
+      const read = await hooks.reload();
+      if (q.dirty) continue; // typed while the tables were read
+      // Unread tables keep showing older scores: the pair stays the reference.
+      if (read) q.wanted = null;
+      hooks.onSaved();
+      break;
+    }
+    q.running = false;
+    hooks.onBusy(id, false);
+  }
+
+  return {
+    change(table, side, value) {
+      let q = queues.get(table.id);
+      if (!q) {
+        q = { wanted: null, running: false, dirty: false };
+        queues.set(table.id, q);
+      }
+      q.wanted ??= { a: sentScore(table.score_a), b: sentScore(table.score_b) };
+      q.wanted[side] = value;
+      if (q.running) q.dirty = true;
+      else void run(table.id, q);
+    },
+  };
+}
