@@ -516,6 +516,7 @@ bool Reader::ignore_str() {
             if (!ignore_escape()) return false;
             continue;
         }
+        ++pos_;  // placed after the character, as when the string is kept
         return error(control_character);
     }
 }
@@ -542,8 +543,11 @@ bool Reader::read_null(bool& is_null) {
 
 // --- skipping -------------------------------------------------------------------
 
+// The faults of a skipped number are told as those of a kept one: a number cut by
+// the end of the text is "EOF while parsing a value".
 bool Reader::ignore_integer() {
-    const unsigned char c = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : 0;
+    if (pos_ >= text_.size()) return error(eof_value);
+    const auto c = static_cast<unsigned char>(text_[pos_++]);
     if (c == '0') {
         if (is_digit(peek_or_null())) return peek_error(invalid_number);
     } else if (c >= '1' && c <= '9') {
@@ -564,7 +568,7 @@ bool Reader::ignore_decimal() {
         eat_char();
         digit = true;
     }
-    if (!digit) return peek_error(invalid_number);
+    if (!digit) return peek_error(peek() ? invalid_number : eof_value);
     const unsigned char n = peek_or_null();
     if (n == 'e' || n == 'E') return ignore_exponent();
     return true;
@@ -574,8 +578,8 @@ bool Reader::ignore_exponent() {
     eat_char();
     const unsigned char s = peek_or_null();
     if (s == '+' || s == '-') eat_char();
-    const unsigned char c = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : 0;
-    if (!is_digit(c)) return error(invalid_number);
+    if (pos_ >= text_.size()) return error(eof_value);
+    if (!is_digit(static_cast<unsigned char>(text_[pos_++]))) return error(invalid_number);
     while (is_digit(peek_or_null())) eat_char();
     return true;
 }
@@ -666,8 +670,9 @@ bool Reader::skip_value() {
 
         if (current == '{') {
             const auto k = parse_whitespace();
-            if (!k) return peek_error(eof_object);
-            // An empty object closed above: a brace here follows a comma.
+            // An empty object closed above, and the end of a fresh one met there: here
+            // the key follows a comma.
+            if (!k) return peek_error(eof_value);
             if (*k == '}') return peek_error(trailing_comma);
             if (*k != '"') return peek_error(key_must_be_string);
             after_comma = false;
