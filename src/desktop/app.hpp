@@ -1,6 +1,7 @@
-// The desktop application: the GTK event loop on the main thread, the
-// windows with their web views, the page bridge, the plugins and the state
-// registry. Every GTK and WebKit call of the program stays behind this layer.
+// The desktop application: the event loop on the main thread, the windows
+// with their web views, the page bridge, the plugins and the state registry.
+// Every GTK and WebKit call of the program stays behind this layer (and,
+// inside it, behind platform.hpp).
 #pragma once
 
 #include "commands/router.hpp"
@@ -122,8 +123,10 @@ public:
     std::expected<Window*, std::string> create_window(const WindowOptions& options);
     Window* find_window(std::string_view label) const;
     std::vector<std::string> window_labels() const;
+    std::size_t live_window_objects() const;  // open, plus closed ones not yet freed
 
     struct Impl;
+    Impl& internals() { return *impl_; }  // for the desktop layer itself
 
 private:
     friend class AppBuilder;

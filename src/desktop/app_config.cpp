@@ -26,6 +26,11 @@ std::optional<Rgba> parse_hex_colour(std::string_view text) {
     return Rgba{v[0], v[1], v[2], v[3]};
 }
 
+Size fit_minimum_size(Size minimum, std::optional<LogicalArea> area) {
+    if (!area || area->width < 1 || area->height < 1) return minimum;
+    return {std::min(minimum.width, area->width), std::min(minimum.height, area->height)};
+}
+
 Icon draw_app_icon() {
     constexpr int n = 256;
     Icon icon{n, n, std::vector<std::uint8_t>(static_cast<std::size_t>(n) * n * 4, 0)};

@@ -33,6 +33,30 @@ std::optional<std::string> decompress(const Asset& asset) {
     return out;
 }
 
+std::vector<std::string_view> inline_scripts(std::string_view html) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return out;
+    };
+    const std::string text = lower(html);
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while ((at = text.find("<script", at)) != std::string::npos) {
+        std::size_t tag_end = text.find('>', at);
+        if (tag_end == std::string::npos) break;
+        std::string_view tag = std::string_view(text).substr(at, tag_end - at);
+        std::size_t close = text.find("</script", tag_end);
+        if (close == std::string::npos) break;
+        bool has_src = false;
+        for (std::size_t p = tag.find("src"); p != std::string_view::npos; p = tag.find("src", p + 1))
+            has_src = has_src || (std::string_view(" \t\n\r").find(tag[p - 1]) != std::string_view::npos);
+        if (!has_src) out.push_back(html.substr(tag_end + 1, close - tag_end - 1));
+        at = close;
+    }
+    return out;
+}
+
 std::string_view content_type_for(std::string_view path) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> types{{
         {".html", "text/html; charset=utf-8"},

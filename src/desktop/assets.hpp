@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dv::desktop {
 
@@ -20,6 +21,13 @@ struct Asset {
 
 // The table the build generated (the page build, or the built-in fallback page).
 std::span<const Asset> embedded_assets();
+
+// SHA-256 (Base64) of each inline script of the table's "/index.html", for
+// the pages' security policy; computed when the table was generated.
+std::span<const std::string_view> embedded_inline_script_hashes();
+
+// The text of each inline script (a script element without src) of a page.
+std::vector<std::string_view> inline_scripts(std::string_view html);
 
 // True when the table is the fallback page (the pages were not built).
 bool embedded_assets_are_fallback();

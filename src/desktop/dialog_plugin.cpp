@@ -1,9 +1,11 @@
 // Native file and message dialogs. They never block the event loop: each is
 // shown and answers the page from its "response" signal.
 #include "desktop/dialog_answers.hpp"
-#include "desktop/host.hpp"
+#include "desktop/gtk_host.hpp"
 #include "desktop/page_scripts.hpp"
 #include "desktop/protocol.hpp"
+
+#include "desktop/gobject_ptr.hpp"
 
 #include <cstdlib>
 
@@ -11,11 +13,33 @@ namespace dv::desktop {
 
 namespace {
 
+// A dialog's call, owned by its "response" handler: freed with the handler
+// however the dialog goes away, and answered as cancelled when the dialog
+// went without an answer (its window closed, for one).
 struct Pending {
     std::shared_ptr<Reply> reply;
     std::string op;
     bool multiple = false;
+    bool answered = false;
+    ~Pending() {
+        if (!answered) reply->ok(op == "ask" || op == "confirm" ? "false" : "null");
+    }
+    void answer(std::string value_json) {
+        answered = true;
+        reply->ok(std::move(value_json));
+    }
 };
+
+// Shows a modal dialog of the calling window whose "response" handler gets pending.
+void show_dialog(GtkWidget* dialog, Window& parent, std::unique_ptr<Pending> pending,
+                 void (*on_response)(GtkDialog*, gint, Pending*)) {
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), native_window(parent));
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), pending.release(),
+                          +[](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
+    gtk_widget_show(dialog);
+}
 
 void add_filters(GtkFileChooser* chooser, const Args& options) {
     for (const auto& f : options.array("filters")) {
@@ -89,12 +113,11 @@ private:
                                            : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                         : GTK_FILE_CHOOSER_ACTION_OPEN);
         std::string title = o.string("title").value_or(save ? "Enregistrer" : "Ouvrir");
-        GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), call.window.gtk, action, "_Annuler",
+        GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), native_window(call.window), action, "_Annuler",
                                                         GTK_RESPONSE_CANCEL, save ? "_Enregistrer" : "_Ouvrir",
                                                         GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-        auto* pending = new Pending{call.reply, std::string(call.op), false};
+        auto pending = std::make_unique<Pending>(call.reply, std::string(call.op));
         if (!save) {
             pending->multiple = o.boolean("multiple").value_or(false);
             gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
@@ -116,11 +139,10 @@ private:
                 gtk_file_chooser_set_current_name(chooser, d.c_str());
             }
         }
-        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-            std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+        show_dialog(dialog, call.window, std::move(pending), +[](GtkDialog* d, gint response, Pending* p) {
             GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
             if (response != GTK_RESPONSE_ACCEPT) {
-                p->reply->ok("null");
+                p->answer("null");
             } else if (p->multiple) {
                 std::string out = "[";
                 GSList* files = gtk_file_chooser_get_filenames(chooser);
@@ -129,16 +151,13 @@ private:
                     out += json_quote(static_cast<const char*>(it->data));
                 }
                 g_slist_free_full(files, g_free);
-                p->reply->ok(out + "]");
+                p->answer(out + "]");
             } else {
-                gchar* file = gtk_file_chooser_get_filename(chooser);
-                p->reply->ok(file ? json_quote(file) : "null");
-                g_free(file);
+                GCharPtr file(gtk_file_chooser_get_filename(chooser));
+                p->answer(file ? json_quote(file.get()) : "null");
             }
             gtk_widget_destroy(GTK_WIDGET(d));
-        }),
-                         pending);
-        gtk_widget_show(dialog);
+        });
     }
 
     static void message_dialog(PluginCall& call) {
@@ -148,7 +167,7 @@ private:
                               : kind == "error" ? GTK_MESSAGE_ERROR
                               : call.op == "message" ? GTK_MESSAGE_INFO
                                                      : GTK_MESSAGE_QUESTION;
-        GtkWidget* dialog = gtk_message_dialog_new(call.window.gtk, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+        GtkWidget* dialog = gtk_message_dialog_new(native_window(call.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                                    text.c_str());
         if (auto title = call.args.string("title")) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
         GtkDialog* d = GTK_DIALOG(dialog);
@@ -161,15 +180,12 @@ private:
             gtk_dialog_add_button(d, call.args.string("okLabel").value_or(ask ? "Oui" : "OK").c_str(),
                                   GTK_RESPONSE_ACCEPT);
         }
-        auto* pending = new Pending{call.reply, std::string(call.op), false};
-        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-            std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-            if (p->op == "message") p->reply->ok("null");
-            else p->reply->ok(response == GTK_RESPONSE_ACCEPT ? "true" : "false");
-            gtk_widget_destroy(GTK_WIDGET(d));
-        }),
-                         pending);
-        gtk_widget_show(dialog);
+        show_dialog(dialog, call.window, std::make_unique<Pending>(call.reply, std::string(call.op)),
+                    +[](GtkDialog* d, gint response, Pending* p) {
+                        if (p->op == "message") p->answer("null");
+                        else p->answer(response == GTK_RESPONSE_ACCEPT ? "true" : "false");
+                        gtk_widget_destroy(GTK_WIDGET(d));
+                    });
     }
 };
 

@@ -1,6 +1,7 @@
 // Opens addresses in the system's default application, within the opener's
 // address scope.
-#include "desktop/host.hpp"
+#include "desktop/gobject_ptr.hpp"
+#include "desktop/gtk_host.hpp"
 #include "desktop/page_scripts.hpp"
 #include "desktop/protocol.hpp"
 
@@ -33,12 +34,8 @@ public:
                 call.reply->error("Not allowed to reveal path " + path);
                 return true;
             }
-            gchar* dir = g_path_get_dirname(path.c_str());
-            gchar* uri = g_filename_to_uri(dir, nullptr, nullptr);
-            std::string u = uri ? uri : "";
-            g_free(dir);
-            g_free(uri);
-            launch(u, call);
+            GCharPtr dir(g_path_get_dirname(path.c_str()));
+            launch(take_string(g_filename_to_uri(dir.get(), nullptr, nullptr)), call);
             return true;
         }
         return false;
@@ -46,16 +43,11 @@ public:
 
 private:
     static void launch(const std::string& uri, PluginCall& call) {
-        GError* error = nullptr;
-        GdkAppLaunchContext* ctx = gdk_display_get_app_launch_context(gdk_display_get_default());
-        gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(ctx), &error);
-        g_object_unref(ctx);
-        if (!ok) {
-            std::string text = "Failed to open " + uri + ": " + (error ? error->message : "unknown error");
-            if (error) g_error_free(error);
-            call.reply->error(text);
-            return;
-        }
+        GError* e = nullptr;
+        auto ctx = GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(gdk_display_get_default()));
+        gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(ctx.get()), &e);
+        GErrorPtr error(e);
+        if (!ok) return call.reply->error("Failed to open " + uri + ": " + (error ? error->message : "unknown error"));
         call.reply->ok("null");
     }
     bool link_clicks_;

@@ -19,13 +19,13 @@ struct CatalogueEntry {
 const std::initializer_list<CatalogueEntry>& catalogue() {
     static const std::initializer_list<CatalogueEntry> entries = {
         {"core:app:default",
-         {"plugin:app|version", "plugin:app|name", "plugin:app|tauri_version",
+         {"plugin:app|version", "plugin:app|name", "plugin:app|framework_version",
           "plugin:app|identifier", "plugin:app|bundle_type", "plugin:app|register_listener",
           "plugin:app|remove_listener"},
          {}},
         {"core:app:allow-version", {"plugin:app|version"}, {}},
         {"core:app:allow-name", {"plugin:app|name"}, {}},
-        {"core:app:allow-tauri-version", {"plugin:app|tauri_version"}, {}},
+        {"core:app:allow-framework-version", {"plugin:app|framework_version"}, {}},
         {"core:app:allow-identifier", {"plugin:app|identifier"}, {}},
         {"core:app:allow-bundle-type", {"plugin:app|bundle_type"}, {}},
         {"core:app:allow-register-listener", {"plugin:app|register_listener"}, {}},

@@ -82,6 +82,17 @@ std::string safe_download_name(std::string_view suggested) {
     return name;
 }
 
+std::string page_content_policy(std::span<const std::string_view> script_hashes) {
+    // The score sheet's layout engine is WebAssembly from the bundle: compiling it is allowed,
+    // eval of text is not.
+    std::string scripts = "'self' 'wasm-unsafe-eval'";
+    for (std::string_view h : script_hashes) scripts += " 'sha256-" + std::string(h) + "'";
+    return "default-src 'none'; script-src " + scripts +
+           "; style-src 'self' 'unsafe-inline'; style-src-attr 'none'; img-src 'self' data: blob:; font-src 'self' data:; "
+           "connect-src 'self' blob:; frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; "
+           "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
 std::string unique_download_path(std::string_view folder, std::string_view name,
                                  const std::function<bool(const std::string&)>& exists) {
     std::string base(folder);

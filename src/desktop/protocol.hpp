@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,13 @@ bool valid_event_name(std::string_view name);
 // A page's suggested download name reduced to one file name: folders and
 // control characters dropped, never empty, never "." or "..".
 std::string safe_download_name(std::string_view suggested);
+
+// The pages' Content-Security-Policy: scripts from the app origin and the
+// inline scripts of these SHA-256 hashes (Base64), styles from the app origin
+// and the style elements the component kit and the toasts write, images and
+// fonts of the app origin or written by the pages (data:, blob:), no frame,
+// no object, no worker and no other origin.
+std::string page_content_policy(std::span<const std::string_view> script_hashes);
 
 // folder/name, or "name (2).ext", "name (3).ext"… when taken: nothing is overwritten.
 std::string unique_download_path(std::string_view folder, std::string_view name,

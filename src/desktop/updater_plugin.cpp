@@ -1,7 +1,7 @@
 // The update check and install of the splash page. The network work runs on
 // the task runtime, never on the main thread.
 #include "runtime/task_runtime.hpp"
-#include "desktop/host.hpp"
+#include "desktop/app.hpp"
 #include "desktop/protocol.hpp"
 #include "updater/updater.hpp"
 

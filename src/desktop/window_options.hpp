@@ -35,3 +35,21 @@ struct WindowOptions {
 };
 
 }  // namespace dv::desktop
+
+namespace dv::desktop {
+
+// The usable part of a monitor (without panels), in logical pixels.
+struct LogicalArea {
+    int width = 0;
+    int height = 0;
+};
+
+// A minimum size no larger than the work area, so that the whole window,
+// its buttons included, fits on the screen it is on.
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+Size fit_minimum_size(Size minimum, std::optional<LogicalArea> area);
+
+}  // namespace dv::desktop

@@ -32,7 +32,7 @@ TEST(PermissionTable, MainCapabilityExpandsToTheThirtyNineOperations) {
     }
     EXPECT_EQ(table.operations.size(), ops.size()) << "one entry per operation";
     const std::set<std::string> expected = {
-        "plugin:app|version", "plugin:app|name", "plugin:app|tauri_version", "plugin:app|identifier",
+        "plugin:app|version", "plugin:app|name", "plugin:app|framework_version", "plugin:app|identifier",
         "plugin:app|bundle_type", "plugin:app|register_listener", "plugin:app|remove_listener",
         "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to",
         "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",

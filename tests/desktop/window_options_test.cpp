@@ -1,4 +1,4 @@
-#include "desktop/host.hpp"
+#include "desktop/gtk_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +79,32 @@ TEST(PageArgsReader, NestedObjectsArraysAndJson) {
     EXPECT_FALSE(args->number("n").has_value());  // not a finite number
     EXPECT_FALSE(args->has("missing"));
     EXPECT_FALSE(args->object("payload")->object("a"));  // an array is not an object
+}
+
+}  // namespace
+}  // namespace dv::desktop
+
+namespace dv::desktop {
+namespace {
+
+TEST(MinimumSize, NeverLargerThanTheWorkArea) {
+    struct Case {
+        Size minimum;
+        std::optional<LogicalArea> area;
+        Size expected;
+    };
+    const Case cases[] = {
+        {{1000, 600}, LogicalArea{1600, 860}, {1000, 600}},  // room enough
+        {{1000, 600}, LogicalArea{960, 508}, {960, 508}},    // 1920 × 1080 at 2×, with a panel
+        {{1000, 600}, LogicalArea{1280, 520}, {1000, 520}},  // only too low
+        {{1000, 600}, std::nullopt, {1000, 600}},            // no monitor known yet
+        {{1000, 600}, LogicalArea{0, 0}, {1000, 600}},
+    };
+    for (const Case& c : cases) {
+        Size got = fit_minimum_size(c.minimum, c.area);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,23 @@ export const MAIN_WINDOW_OPTIONS = {
 
 const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 
+/** The theme's background colour as "#rrggbb" (the style token may be in any CSS colour
+ *  form: a canvas turns it into pixels), or undefined where it cannot be read. */
+export function themeBackground(): string | undefined {
+  const token = getComputedStyle(document.documentElement).getPropertyValue('--color-background').trim();
+  if (!token) return undefined;
+  try {
+    const ctx = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+    if (!ctx) return undefined;
+    ctx.fillStyle = token;
+    ctx.fillRect(0, 0, 1, 1);
+    const [r, g, b] = ctx.getImageData(0, 0, 1, 1).data;
+    return '#' + [r, g, b].map((c) => c.toString(16).padStart(2, '0')).join('');
+  } catch {
+    return undefined; // the window then fills with the host's default until its page draws
+  }
+}
+
 /** The offered update, or null when there is none or the check fails or runs out of time. */
 async function findUpdate(): Promise<Update | null> {
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -61,7 +78,13 @@ export async function runSplashSequence(setStatus: (s: string) => void): Promise
   const rest = MIN_SPLASH_MS - (Date.now() - t0);
   if (rest > 0) await sleep(rest);
 
-  const main = createWindow('main', { ...MAIN_WINDOW_OPTIONS });
+  // The main window paints the page's background colour from its first frame:
+  // never a black or see-through window between the splash and the frame.
+  const background = themeBackground();
+  const main = createWindow('main', {
+    ...MAIN_WINDOW_OPTIONS,
+    ...(background ? { backgroundColor: background } : {}),
+  });
   main.once('created', () => {
     (async () => {
       await main.maximize();

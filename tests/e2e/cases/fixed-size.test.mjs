@@ -66,3 +66,18 @@ test('a fixed-size window takes every size it is given, smaller ones too, around
   await op('set_fullscreen', { value: true });
   await reaches(driver, 'full screen again', [1600, 900, 0, 0]);
 });
+
+test('at 2× scaling the main window’s minimum size stays within the screen', async (t) => {
+  // 1600 × 900 at 2× is 800 × 450 logical pixels: less than the main window's 1000 × 600 minimum.
+  const app = await launch({ env: { GDK_SCALE: '2' } });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main', 30000);
+  const op = async (name, args = {}) =>
+    assert.deepEqual(await call(driver, `plugin:window|${name}`, { label: 'main', ...args }), { ok: null }, name);
+  await op('unmaximize');
+  await op('set_position', { value: { x: 0, y: 0 } });
+  await op('set_size', { value: { width: 400, height: 300 } });
+  // As small as it may go: the minimum, cut to the screen.
+  await reaches(driver, 'the minimum within 800 × 450', [800, 450]);
+});

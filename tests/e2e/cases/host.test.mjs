@@ -6,6 +6,7 @@ import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { launch, switchTo, call, until, freshDataFolder, fileAppears, visibleWindows } from '../lib/harness.mjs';
+import { pageOf } from '../lib/page.mjs';
 
 test('monitors, window placement, full screen and resize notices', async (t) => {
   const app = await launch();
@@ -189,4 +190,60 @@ test('a page download is saved in the download folder under its own name', async
   // A second sheet of the same name does not replace the first.
   await driver.executeScript(download, [name]);
   await fileAppears(join(home, 'Downloads', "Coupe d'hiver - feuille de points (2).pdf"));
+});
+
+test('the pages run under a strict security policy: no frame, no inline script, no eval, kit styles drawn', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main', 20000);
+  const page = pageOf(driver);
+  await page.find("//button[@aria-label='Paramètres'] | //*[normalize-space()='Paramètres']");
+  // Nothing of the pages themselves was refused since the document started.
+  const refusedSoFar = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const seen = [];
+     const o = new ReportingObserver((reports) => seen.push(...reports), { types: ['csp-violation'], buffered: true });
+     o.observe();
+     setTimeout(() => { o.disconnect(); done(seen.map((r) => r.body.effectiveDirective + ' ' + r.body.blockedURL)); }, 300);`,
+    [],
+  );
+  assert.deepEqual(refusedSoFar, []);
+  // Every style element the kit and the toasts wrote is in force.
+  assert.deepEqual(
+    await driver.executeScript(
+      `const styles = Array.from(document.querySelectorAll('style'));
+       return [styles.length > 1, styles.filter((s) => !s.sheet).length];`,
+      [],
+    ),
+    [true, 0],
+  );
+
+  // A frame's script tries the bridge and tells its parent what it got.
+  const attempt = `window.webkit.messageHandlers.dv.postMessage({ key: '', id: 1, cmd: 'plugin:app|version', args: {} })
+    .then((a) => parent.postMessage('answer ' + a, '*'), (e) => parent.postMessage('error ' + e, '*'));
+    parent.postMessage('ran', '*');`;
+  const blocked = await driver.executeAsyncScript(
+    `const [attempt, done] = arguments;
+     const heard = [], refused = [];
+     window.addEventListener('message', (e) => heard.push(String(e.data)));
+     document.addEventListener('securitypolicyviolation', (e) => refused.push(e.effectiveDirective));
+     const data = document.createElement('iframe');
+     data.src = 'data:text/html,' + encodeURIComponent('<script>' + attempt + '<\\/script>');
+     const inline = document.createElement('iframe');
+     inline.srcdoc = '<script>' + attempt + '<\\/script>';
+     const script = document.createElement('script');
+     script.textContent = 'window.__inline = true';
+     const object = document.createElement('object');
+     object.data = 'data:text/html,<p>x</p>';
+     document.body.append(data, inline, script, object);
+     // Long enough for a frame that loaded to run and post back.
+     setTimeout(() => done({ heard, refused: [...new Set(refused)].sort(), inline: window.__inline === true }), 1500);`,
+    [attempt],
+  );
+  assert.deepEqual(blocked.heard, []);
+  assert.equal(blocked.inline, false);
+  assert.equal(await driver.executeScript(`try { return eval('1'); } catch { return 'refused'; }`, []), 'refused');
+  for (const directive of ['frame-src', 'object-src', 'script-src-elem'])
+    assert.ok(blocked.refused.includes(directive), `${directive} in ${blocked.refused}`);
 });

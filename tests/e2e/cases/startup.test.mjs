@@ -4,8 +4,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { launch, switchTo, pages, call, until, sleep, visibleWindows, runPlain } from '../lib/harness.mjs';
+import { grabScreen, setRootColour } from '../lib/screen.mjs';
 
 test('splash, then the maximised main window; commands answered; closing main ends with 0', async (t) => {
   const app = await launch();
@@ -128,4 +129,67 @@ test('no usable data folder: exit code 101 and the message on the error output',
 
 test('without --automation the program refuses to be driven', async () => {
   await assert.rejects(launch({ args: [], sessionTimeoutMs: 6000 }));
+});
+
+/** Whether the splash is on screen, or null when the look failed (xdotool
+ *  meeting a window that went while it walked the tree). */
+function splashOnScreen() {
+  const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Donnevale$'], { encoding: 'utf8' });
+  if (r.stderr) return null;
+  if (r.status === 0 && r.stdout.trim()) return true;
+  return r.status === 1 ? false : null;
+}
+
+test('from splash to main the screen never shows a black, see-through or empty main window', async (t) => {
+  // A root colour no page uses: a see-through window would show it.
+  const root = [255, 0, 255];
+  setRootColour('#ff00ff');
+  t.after(() => setRootColour('#000000'));
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'splash');
+  // Outside the splash (centred, 520 × 360 on 1600 × 900): the title bar, the side bar, the page area;
+  // and a point inside the splash, clear of its logo, where main has an empty page area.
+  const points = { 'title bar': [1300, 15], 'side bar': [100, 800], 'page area': [1300, 800], 'in the splash': [1000, 600] };
+  // Each sample knows whether the splash was on screen just before it was
+  // taken (a grab may take half a second on a loaded machine).
+  const samples = [];
+  const splashGoneAt = () => {
+    const last = samples.findLastIndex((s) => s.splash === true);
+    const i = samples.findIndex((s, j) => j > last && s.splash === false);
+    return i < 0 ? null : i;
+  };
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline && (splashGoneAt() === null || samples.length < splashGoneAt() + 10)) {
+    const splash = splashOnScreen();
+    const screen = grabScreen();
+    samples.push({ splash, ...Object.fromEntries(Object.entries(points).map(([name, [x, y]]) => [name, screen.pixel(x, y)])) });
+  }
+  const gone = splashGoneAt();
+  assert.ok(gone !== null, 'the splash closed');
+  const same = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+  const black = (c) => c.every((v) => v < 24);
+  for (const name of Object.keys(points)) {
+    const seen = samples.map((s) => s[name]);
+    const first = seen.findIndex((c) => !same(c, root));
+    assert.ok(first >= 0, `${name}: the main window came`);
+    const after = seen.slice(first);
+    assert.ok(!after.some(black), `${name}: black at sample ${first + after.findIndex(black)} of ${seen.length}`);
+    assert.ok(!after.some((c) => same(c, root)), `${name}: see-through after it came`);
+  }
+  // The first colour of the page area is already the page's background.
+  const firstPage = samples.map((s) => s['page area']).find((c) => !same(c, root));
+  const lastPage = samples.at(-1)['page area'];
+  assert.ok(same(firstPage, lastPage), `page area first ${firstPage}, drawn ${lastPage}`);
+  // The frame is drawn before the splash goes: from then on its title bar and
+  // side bar are in colour, never in the background.
+  const framed = (s) => ['title bar', 'side bar'].every((name) => !same(s[name], lastPage));
+  samples.slice(gone).forEach((s, i) => {
+    assert.ok(framed(s), `title bar ${s['title bar']}, side bar ${s['side bar']} at sample ${gone + i}, the first after the splash closed being ${gone}`);
+  });
+  // Nor does main come in front of the splash before its frame is drawn.
+  samples.forEach((s, i) => {
+    assert.ok(!same(s['in the splash'], lastPage) || framed(s), `main in front of the splash, still empty, at sample ${i}`);
+  });
 });

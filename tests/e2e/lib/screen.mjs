@@ -1,15 +1,17 @@
 // Pictures of what a monitor of an X display shows, read from the server itself
 // (xwd) and written as PNG: the web view's own screenshots stall on the
 // two-monitor Xorg display, and this also shows the window as placed on screen.
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 import { artifacts } from './page.mjs';
 
-/** The root window of `display` as { width, height, pixel(x, y) → [r, g, b] }. */
-export function grabScreen(display) {
+/** The root window of `display` (default: this process's) as { width, height, pixel(x, y) → [r, g, b] }. */
+export function grabScreen(display = process.env.DISPLAY, tries = 3) {
   const r = spawnSync('xwd', ['-root', '-silent', '-display', display], { maxBuffer: 256 * 1024 * 1024 });
+  // A window that went away while xwd walked the tree: look again.
+  if (r.status !== 0 && tries > 1) return grabScreen(display, tries - 1);
   if (r.status !== 0) throw new Error(`xwd: ${r.stderr}`);
   const b = r.stdout;
   const h = (i) => b.readUInt32BE(i * 4);
@@ -60,4 +62,9 @@ export function screenshotArea(display, name, { x, y, width, height }) {
   const path = join(artifacts, `${name}.png`);
   writeFileSync(path, png);
   return path;
+}
+
+/** Sets the colour the screen shows where no window is. */
+export function setRootColour(hex) {
+  execFileSync('xsetroot', ['-solid', hex]);
 }

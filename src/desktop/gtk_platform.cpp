@@ -1,0 +1,175 @@
+// The GTK 3 + WebKitGTK platform: the event loop, the shared web context
+// (embedded pages, downloads, automation), monitors and window creation.
+#include "desktop/gobject_ptr.hpp"
+#include "desktop/gtk_host.hpp"
+#include "desktop/gtk_window.hpp"
+#include "desktop/protocol.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace dv::desktop {
+
+namespace {
+
+// A download that a page starts (the score sheet) goes, without a dialog, to
+// the user's download folder under its own name.
+gboolean decide_download_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+    const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    std::string folder = dir ? dir : std::string(g_get_home_dir()) + "/Downloads";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string path = unique_download_path(folder, safe_download_name(suggested ? suggested : ""),
+                                            [](const std::string& p) { return std::filesystem::exists(p); });
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri) return FALSE;
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+}
+
+void download_started(WebKitWebContext*, WebKitDownload* d, gpointer) {
+    g_signal_connect(d, "decide-destination", G_CALLBACK(decide_download_destination), nullptr);
+    g_signal_connect(d, "failed", G_CALLBACK(+[](WebKitDownload*, GError* e, gpointer) {
+                         std::fprintf(stderr, "Téléchargement échoué : %s\n", e ? e->message : "?");
+                     }),
+                     nullptr);
+}
+
+// Runs fn once from the default main context, at this priority.
+void queue(std::function<void()> fn, int priority) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, priority);
+    g_source_set_callback(
+        source,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(fn)), +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+MonitorInfo monitor_info(GdkMonitor* m) {
+    GdkRectangle g;
+    gdk_monitor_get_geometry(m, &g);
+    int s = gdk_monitor_get_scale_factor(m);
+    const char* model = gdk_monitor_get_model(m);
+    return {model ? std::optional<std::string>(model) : std::nullopt, g.x * s, g.y * s, g.width * s, g.height * s, s};
+}
+
+class GtkPlatform final : public Platform {
+public:
+    GtkPlatform(const AppConfig& config, RunOptions options, WindowEvents& events)
+        : config_(config), options_(options), events_(events) {}
+
+    std::expected<void, std::string> init() {
+        if (!options_.automation) {
+            // Without the switch nothing may attach to the engine from outside.
+            g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+            g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+        }
+        // Without a GPU device (a virtual display) WebKit's DMA-BUF renderer draws nothing.
+        if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") && !std::filesystem::exists("/dev/dri"))
+            g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+        g_set_prgname(config_.identity.package_name.c_str());
+        g_set_application_name(config_.identity.product_name.c_str());
+        if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+
+        const Icon& icon = config_.default_icon;
+        if (icon.width > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4) {
+            // The pixbuf keeps its own copy of the pixels.
+            GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+            auto pix = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+                bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+            g_bytes_unref(bytes);
+            gtk_window_set_default_icon(pix.get());
+        }
+
+        context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+        WebKitWebContext* ctx = context_.get();
+        webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        register_asset_scheme(ctx, config_);
+        g_signal_connect(ctx, "download-started", G_CALLBACK(download_started), nullptr);
+        if (options_.automation) {
+            webkit_web_context_set_automation_allowed(ctx, TRUE);
+            g_signal_connect(ctx, "automation-started", G_CALLBACK(automation_started), this);
+        }
+        return {};
+    }
+
+    std::expected<std::unique_ptr<Window>, std::string> create_window(
+        const WindowOptions& options, const std::string& address, const std::vector<std::string>& scripts) override {
+        Window* first = events_.first_window();
+        WebKitWebView* related = first ? static_cast<GtkWebWindow*>(first)->view() : nullptr;
+        auto w = std::make_unique<GtkWebWindow>(options, events_, context_.get(), related, options_.automation,
+                                                config_.identity.product_name);
+        for (const std::string& s : scripts) w->add_script(s);
+        w->load(address);
+        return w;
+    }
+
+    std::vector<MonitorInfo> monitors() const override {
+        std::vector<MonitorInfo> out;
+        GdkDisplay* display = gdk_display_get_default();
+        for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
+            out.push_back(monitor_info(gdk_display_get_monitor(display, i)));
+        return out;
+    }
+
+    std::optional<MonitorInfo> primary_monitor() const override {
+        GdkMonitor* m = gdk_display_get_primary_monitor(gdk_display_get_default());
+        return m ? std::optional(monitor_info(m)) : std::nullopt;
+    }
+
+    std::string engine_version() const override {
+        return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+               std::to_string(webkit_get_micro_version());
+    }
+
+    void run_loop() override { gtk_main(); }
+    void quit_loop() override { gtk_main_quit(); }
+
+    void later(std::function<void()> fn) override { queue(std::move(fn), G_PRIORITY_DEFAULT_IDLE); }
+
+private:
+    static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, self->config_.identity.package_name.c_str());
+        webkit_application_info_set_version(info, 1, 2, 3);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view",
+                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                             Window* w = static_cast<GtkPlatform*>(data)->events_.first_window();
+                             return w ? static_cast<GtkWebWindow*>(w)->view() : nullptr;
+                         }),
+                         data);
+    }
+
+    const AppConfig& config_;
+    RunOptions options_;
+    WindowEvents& events_;
+    GObjectPtr<WebKitWebContext> context_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppConfig& config, RunOptions options,
+                                                                    WindowEvents& events) {
+    auto platform = std::make_unique<GtkPlatform>(config, options, events);
+    if (auto ready = platform->init(); !ready) return std::unexpected(ready.error());
+    return platform;
+}
+
+void App::on_main(std::function<void()> fn) {
+    // The main thread inside the loop runs it at once. Anything else is queued
+    // on the default context: g_main_context_invoke would run it at once on a
+    // worker while no thread owns the context (during the setup hook), and
+    // every GTK and WebKit call belongs to the main thread.
+    if (g_main_context_is_owner(g_main_context_default())) return fn();
+    queue(std::move(fn), G_PRIORITY_DEFAULT);
+}
+
+}  // namespace dv::desktop
