@@ -574,7 +574,9 @@ protected:
         const unsigned seed = std::random_device{}();
         std::mt19937 rng(seed);
         std::uniform_int_distribution<std::int64_t> when(0, span.count());
-        for (int k = 0; k < kills; ++k) {
+        // A start may end before its kill (a busy machine makes the measured span
+        // a poor guess): `kills` of them must land, in at most three tries each.
+        for (int k = 0, landed = 0; landed < kills && k < 3 * kills; ++k) {
             const auto delay = std::chrono::microseconds(when(rng));
             SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us (seed " + std::to_string(seed) + ")");
             dv::test::TempDir folder;
@@ -583,7 +585,10 @@ protected:
             std::this_thread::sleep_for(delay);  // the random moment of the kill
             ::kill(pid, SIGKILL);
             const Ended e = wait_for(pid, folder.path());
-            if (WIFSIGNALED(e.status)) ++stopped;
+            if (WIFSIGNALED(e.status)) {
+                ++stopped;
+                ++landed;
+            }
             check(folder.path());
         }
         return stopped;
