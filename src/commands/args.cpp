@@ -17,7 +17,7 @@ std::string CommandArgs::reject(std::string_view key, std::string_view reason) c
 namespace {
 
 const json::Value* present(const json::Value& args, std::string_view key) {
-    const json::Value* v = args.find(key);
+    const json::Value* v = args.find_last(key);
     if (v == nullptr || v->is_null()) return nullptr;
     return v;
 }

@@ -22,9 +22,21 @@ using CommandReply = std::expected<std::string, std::string>;
 // empty one when the page sent none). Runs on a runtime worker.
 using CommandFn = CommandReply (*)(const CommandContext& ctx, const json::Value& args);
 
+// The rounds a tournament may have. Without a bound, a count of 10^18 wrote rounds
+// until the disk was full.
+inline constexpr std::int64_t kMaxNbParties = 100;
+inline constexpr std::string_view kNbPartiesRefused = "Le nombre de parties doit être compris entre 0 et 100";
+inline bool valid_nb_parties(std::int64_t n) { return n >= 0 && n <= kMaxNbParties; }
+
 inline CommandReply reply_null() { return std::string("null"); }
 inline CommandReply reply_json(const json::Value& v) { return json::to_compact(v); }
 inline CommandReply reply_error(std::string text) { return std::unexpected(std::move(text)); }
+
+// The argument object of a call from its JSON text (an empty text or null is no
+// argument at all), or the rejection text. Every member is kept, a repeated key
+// included: a record argument refuses a repeated field as its reader does on the
+// text, and a plain argument takes the last copy of its key.
+std::expected<json::Value, std::string> read_arguments(std::string_view command, std::string_view text);
 
 // Reads a command's arguments by their camelCase keys. Each read gives the
 // value or the rejection text that names the key and the command, e.g.

@@ -8,12 +8,14 @@ namespace dv {
 
 namespace {
 
-// The record argument `data`, read by the tournament input reader.
+// The record argument `data`, read by the tournament input reader; its count of
+// rounds within the bound.
 std::expected<ConcoursInsert, std::string> read_data(const CommandArgs& a) {
     auto v = a.required_value("data");
     if (!v) return std::unexpected(std::move(v.error()));
     auto data = concours_insert_from_json(**v);
     if (!data) return std::unexpected(a.reject("data", data.error().message));
+    if (!valid_nb_parties(data->nb_parties)) return std::unexpected(std::string(kNbPartiesRefused));
     return std::move(*data);
 }
 

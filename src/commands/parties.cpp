@@ -11,6 +11,7 @@ CommandReply create_parties_command(const CommandContext& ctx, const json::Value
     if (!concours_id) return reply_error(concours_id.error());
     auto nb_parties = a.required_i64("nbParties");
     if (!nb_parties) return reply_error(nb_parties.error());
+    if (!valid_nb_parties(*nb_parties)) return reply_error(std::string(kNbPartiesRefused));
     return reply_done(create_parties(*ctx.pool, *concours_id, *nb_parties));
 }
 

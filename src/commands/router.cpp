@@ -75,26 +75,6 @@ CommandFn find_command(std::string_view name) {
     return nullptr;
 }
 
-std::string invalid_call(std::string_view name, std::string_view reason) {
-    std::string s = "invalid args for command `";
-    s.append(name);
-    s += "`: ";
-    s.append(reason);
-    return s;
-}
-
-// Reads the argument object; an empty text counts as no argument at all.
-std::expected<json::Value, std::string> read_arguments(std::string_view name, std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return json::Value::object();
-    auto parsed = json::parse(text);
-    if (!parsed) return std::unexpected(invalid_call(name, parsed.error().message));
-    if (parsed->is_null()) return json::Value::object();
-    if (!parsed->is_object())
-        return std::unexpected(invalid_call(name, "the arguments must be a JSON object"));
-    return std::move(*parsed);
-}
-
 CommandReply run_command(CommandFn fn, const CommandContext& ctx, std::string_view name,
                          std::string_view args_json) {
     auto args = read_arguments(name, args_json);
@@ -110,6 +90,24 @@ CommandReply run_command(CommandFn fn, const CommandContext& ctx, std::string_vi
 }
 
 }  // namespace
+
+std::expected<json::Value, std::string> read_arguments(std::string_view name, std::string_view text) {
+    const auto invalid_call = [&](std::string_view reason) {
+        std::string s = "invalid args for command `";
+        s.append(name);
+        s += "`: ";
+        s.append(reason);
+        return s;
+    };
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return json::Value::object();
+    // Repeated keys are kept: a record argument refuses a repeated field.
+    auto parsed = json::parse_keeping_repeated_keys(text);
+    if (!parsed) return std::unexpected(invalid_call(parsed.error().message));
+    if (parsed->is_null()) return json::Value::object();
+    if (!parsed->is_object()) return std::unexpected(invalid_call("the arguments must be a JSON object"));
+    return std::move(*parsed);
+}
 
 bool is_registered_command(std::string_view name) { return find_command(name) != nullptr; }
 

@@ -20,7 +20,8 @@ std::string position_display(const Position& pos) {
            ", byte: " + std::to_string(pos.byte) + ")";
 }
 
-// Rust-like debug quoting, enough for our own messages.
+// Debug quoting: the text in double quotes, a double quote or a backslash in it
+// preceded by a backslash; enough for our own messages.
 std::string quoted(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
@@ -153,7 +154,8 @@ std::optional<Record> Reader::next_record() {
     Record record;
     for (;;) {
         std::string field;
-        if (text_[at_] == '"') {
+        // A comma at the very end leaves nothing after it: an empty last field.
+        if (at_ < n && text_[at_] == '"') {
             ++at_;
             for (;;) {
                 if (at_ >= n) break;  // unterminated: the field runs to the end

@@ -392,8 +392,9 @@ DbResult<void> Connection::execute_script(std::string_view sql) {
     return {};
 }
 
-DbResult<Transaction> Connection::begin() {
-    if (auto r = execute_script("BEGIN"); !r) return std::unexpected(std::move(r.error()));
+DbResult<Transaction> Connection::begin(TxMode mode) {
+    if (auto r = execute_script(mode == TxMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN"); !r)
+        return std::unexpected(std::move(r.error()));
     return Transaction(this);
 }
 

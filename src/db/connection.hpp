@@ -159,6 +159,12 @@ struct ConnectionOptions {
 
 class Transaction;
 
+// How a transaction takes the database's write lock. Deferred: at its first write,
+// which fails at once ("database is locked") when another writer holds the lock and
+// the transaction has already read. Immediate: at BEGIN, waiting out the busy
+// time-out, so a transaction that reads, then writes, cannot fail midway on the lock.
+enum class TxMode { Deferred, Immediate };
+
 class Connection {
 public:
     // Opens the file at exactly `path` (never read as a URI), read-write. Fails when the
@@ -221,8 +227,8 @@ public:
             std::forward<A>(args_then_fn)...);
     }
 
-    // Deferred BEGIN; the transaction rolls back when dropped uncommitted.
-    DbResult<Transaction> begin();
+    // BEGIN in the given mode; the transaction rolls back when dropped uncommitted.
+    DbResult<Transaction> begin(TxMode mode = TxMode::Deferred);
 
     std::int64_t last_insert_rowid() const noexcept;
     std::int64_t changes() const noexcept;

@@ -69,6 +69,11 @@ MigrateError MigrateError::execute(std::int64_t v, DbError cause) {
 MigrateError MigrateError::execution_time(std::int64_t v, DbError cause) {
     return MigrateError(Kind::ExecutionTime, v, std::move(cause));
 }
+MigrateError MigrateError::check(std::int64_t v, std::string detail) {
+    MigrateError e(Kind::Check, v, std::nullopt);
+    e.detail_ = std::move(detail);
+    return e;
+}
 
 std::string MigrateError::message() const {
     const std::string v = std::to_string(version_);
@@ -85,6 +90,8 @@ std::string MigrateError::message() const {
         return "migration " + v + " failed: " + cause_->message();
     case Kind::ExecutionTime:
         return "migration " + v + " was applied but its duration could not be recorded: " + cause_->message();
+    case Kind::Check:
+        return "migration " + v + " was not applied: " + detail_;
     }
     return {};
 }
@@ -99,6 +106,7 @@ std::string MigrateError::diagnostic() const {
     case Kind::Execute: return "Execute { version: " + v + ", cause: " + cause_->diagnostic() + " }";
     case Kind::ExecutionTime:
         return "ExecutionTime { version: " + v + ", cause: " + cause_->diagnostic() + " }";
+    case Kind::Check: return "Check { version: " + v + ", detail: " + quote_for_diagnostic(detail_) + " }";
     }
     return {};
 }
@@ -108,6 +116,7 @@ std::string MigrateError::diagnostic() const {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Outcome = std::expected<void, MigrateError>;
 
 constexpr std::string_view create_ledger =
     "CREATE TABLE IF NOT EXISTS schema_migrations (\n"
@@ -128,7 +137,7 @@ DbResult<void> record(Connection& c, const Migration& m) {
     return {};
 }
 
-std::expected<void, MigrateError> record_time(Connection& c, const Migration& m, Clock::time_point start) {
+Outcome record_time(Connection& c, const Migration& m, Clock::time_point start) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     auto r = c.execute("UPDATE schema_migrations SET execution_time = ? WHERE version = ?",
                        static_cast<std::int64_t>(ns), m.version);
@@ -136,22 +145,145 @@ std::expected<void, MigrateError> record_time(Connection& c, const Migration& m,
     return {};
 }
 
-std::expected<void, MigrateError> apply(Connection& c, const Migration& m) {
-    const auto start = Clock::now();
-    if (m.no_transaction) {
-        // Each statement commits on its own, so that the foreign-key switches take effect.
-        if (auto r = c.execute_script(m.sql); !r)
-            return std::unexpected(MigrateError::execute(m.version, std::move(r.error())));
-        if (auto r = record(c, m); !r)
-            return std::unexpected(MigrateError::execute(m.version, std::move(r.error())));
-        return record_time(c, m, start);
+DbResult<std::vector<std::string>> texts(Connection& c, std::string_view sql) {
+    std::vector<std::string> out;
+    auto r = c.query(sql, [&](const Row& row) -> DbResult<void> {
+        auto v = row.get_text("v");
+        if (!v) return std::unexpected(std::move(v.error()));
+        out.push_back(std::move(*v));
+        return {};
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+std::string quoted(std::string_view name) {
+    std::string q = "\"";
+    for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+}
+
+DbResult<bool> table_exists(Connection& c, const std::string& name) {
+    auto n = c.query_one("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                         name, [](const Row& row) { return row.get_i64("n"); });
+    if (!n) return std::unexpected(std::move(n.error()));
+    return *n > 0;
+}
+
+// An earlier build ran the table rebuilds statement by statement, each committed on
+// its own; stopped midway, it left a table renamed to <name>_old, alone (stopped right
+// after the rename) or beside the new <name> (empty, or with its copy). Every row goes
+// back under <name>, so that the migration can run again from its first statement.
+// Rows of one id that differ between the two copies (the program was used in between)
+// are not guessed at: the migration stops and both copies stay as they are.
+std::expected<void, std::string> repair_leftover_tables(Connection& c) {
+    auto db_text = [](const DbError& e) { return e.message(); };
+    auto leftovers = texts(c, "SELECT name AS v FROM sqlite_master WHERE type = 'table' "
+                              "AND name LIKE '%\\_old' ESCAPE '\\' ORDER BY name");
+    if (!leftovers) return std::unexpected(db_text(leftovers.error()));
+    for (const std::string& old : *leftovers) {
+        const std::string base = old.substr(0, old.size() - 4);
+        auto exists = table_exists(c, base);
+        if (!exists) return std::unexpected(db_text(exists.error()));
+        if (!*exists) {
+            if (auto r = c.execute_script("ALTER TABLE " + quoted(old) + " RENAME TO " + quoted(base)); !r)
+                return std::unexpected(db_text(r.error()));
+            continue;
+        }
+        auto common = texts(c, "SELECT group_concat('\"' || replace(b.name, '\"', '\"\"') || '\"', ', ') AS v "
+                               "FROM pragma_table_info(" + quoted(base) + ") b "
+                               "WHERE b.name IN (SELECT name FROM pragma_table_info(" + quoted(old) + "))");
+        if (!common) return std::unexpected(db_text(common.error()));
+        const std::string cols = common->empty() ? std::string() : common->front();
+        const std::string in_both = "SELECT " + cols + " FROM " + quoted(old) + " WHERE rowid IN (SELECT rowid FROM " +
+                                    quoted(base) + ") EXCEPT SELECT " + cols + " FROM " + quoted(base);
+        auto differ = c.query_optional(in_both, [](const Row&) { return true; });
+        if (!differ) return std::unexpected(db_text(differ.error()));
+        if (*differ)
+            return std::unexpected("tables " + old + " and " + base +
+                                   " hold different rows under the same id; both are kept as they are");
+        const std::string copy = "INSERT INTO " + quoted(base) + " (" + cols + ") SELECT " + cols + " FROM " +
+                                 quoted(old) + " WHERE rowid NOT IN (SELECT rowid FROM " + quoted(base) + ")";
+        if (auto r = c.execute_script(copy + "; DROP TABLE " + quoted(old)); !r)
+            return std::unexpected(db_text(r.error()));
     }
-    auto tx = c.begin();
-    if (!tx) return std::unexpected(MigrateError::execute(m.version, std::move(tx.error())));
-    if (auto r = c.execute_script(m.sql); !r)
-        return std::unexpected(MigrateError::execute(m.version, std::move(r.error())));
-    if (auto r = record(c, m); !r) return std::unexpected(MigrateError::execute(m.version, std::move(r.error())));
-    if (auto r = tx->commit(); !r) return std::unexpected(MigrateError::execute(m.version, std::move(r.error())));
+    return {};
+}
+
+// Rows that break a foreign key, as "table row N (key K)". With `missing_parents`, a
+// reference into a table that does not exist counts too.
+DbResult<std::vector<std::string>> foreign_key_faults(Connection& c, bool missing_parents) {
+    std::string sql =
+        "SELECT v.\"table\" || ' row ' || v.rowid || ' (key ' || v.fkid || ')' AS v FROM pragma_foreign_key_check AS v";
+    if (!missing_parents)
+        sql += " WHERE EXISTS (SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.name = v.parent COLLATE NOCASE)";
+    return texts(c, sql);
+}
+
+// A rebuild must not make a row break a foreign key that the row kept before. A
+// reference into a missing table counts as broken before the script and is not
+// counted after it: migration 2 leaves the tables that referred to concours referring
+// to the dropped concours_old, which migration 4 mends.
+std::expected<void, std::string> check_foreign_keys(Connection& c, const std::vector<std::string>& before) {
+    auto after = foreign_key_faults(c, false);
+    if (!after) return std::unexpected(after.error().message());
+    for (const std::string& fault : *after)
+        if (!std::binary_search(before.begin(), before.end(), fault))
+            return std::unexpected("foreign key check failed: " + fault);
+    return {};
+}
+
+// Applies `m` unless the ledger records it, read under the write lock: another
+// program starting on the same file may have applied it while this one waited.
+// The script, its checks and its ledger row are one transaction, so a kill or a full
+// disk leaves either all of the migration or none of it. A table rebuild runs with
+// foreign keys off, switched outside the transaction (the pragma is a no-op inside
+// one), or dropping a referenced table would empty the tables that reference it.
+Outcome apply(Connection& c, const Migration& m) {
+    auto fail = [&](std::string detail) { return std::unexpected(MigrateError::check(m.version, std::move(detail))); };
+    auto fail_db = [&](DbError e) { return std::unexpected(MigrateError::execute(m.version, std::move(e))); };
+
+    std::int64_t foreign_keys = 0;
+    if (m.no_transaction) {
+        auto on = c.query_one("PRAGMA foreign_keys", [](const Row& row) { return row.get_i64("foreign_keys"); });
+        if (!on) return fail_db(std::move(on.error()));
+        foreign_keys = *on;
+        if (auto r = c.execute_script("PRAGMA foreign_keys = OFF"); !r) return fail_db(std::move(r.error()));
+    }
+    auto restore = [&]() -> DbResult<void> {
+        if (!m.no_transaction || foreign_keys == 0) return {};
+        return c.execute_script("PRAGMA foreign_keys = ON");
+    };
+    auto outcome = [&]() -> std::expected<bool, MigrateError> {
+        auto tx = c.begin(TxMode::Immediate);
+        if (!tx) return fail_db(std::move(tx.error()));
+        auto sum = c.query_optional("SELECT checksum FROM schema_migrations WHERE version = ?", m.version,
+                                    [](const Row& row) { return row.get_blob("checksum"); });
+        if (!sum) return fail_db(std::move(sum.error()));
+        if (*sum) {
+            if (!std::ranges::equal(**sum, m.checksum)) return std::unexpected(MigrateError::version_mismatch(m.version));
+            return false;
+        }
+        std::vector<std::string> before;
+        if (m.no_transaction) {
+            if (auto r = repair_leftover_tables(c); !r) return fail(std::move(r.error()));
+            auto faults = foreign_key_faults(c, true);
+            if (!faults) return fail_db(std::move(faults.error()));
+            before = std::move(*faults);
+            std::sort(before.begin(), before.end());
+        }
+        if (auto r = c.execute_script(m.sql); !r) return fail_db(std::move(r.error()));
+        if (m.no_transaction)
+            if (auto r = check_foreign_keys(c, before); !r) return fail(std::move(r.error()));
+        if (auto r = record(c, m); !r) return fail_db(std::move(r.error()));
+        if (auto r = tx->commit(); !r) return fail_db(std::move(r.error()));
+        return true;
+    };
+    const auto start = Clock::now();
+    auto applied = outcome();
+    if (auto r = restore(); !r && applied) applied = fail_db(std::move(r.error()));
+    if (!applied) return std::unexpected(std::move(applied.error()));
+    if (!*applied) return {};
     return record_time(c, m, start);
 }
 
@@ -160,15 +292,16 @@ struct Recorded {
     std::vector<unsigned char> checksum;
 };
 
-}  // namespace
-
-std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<const Migration> set) {
-    if (auto r = conn.execute_script(create_ledger); !r)
-        return std::unexpected(MigrateError::database(std::move(r.error())));
+// The ledger, read under the write lock (created first when missing).
+std::expected<std::vector<Recorded>, MigrateError> read_ledger(Connection& conn) {
+    auto fail_db = [](DbError e) { return std::unexpected(MigrateError::database(std::move(e))); };
+    auto tx = conn.begin(TxMode::Immediate);
+    if (!tx) return fail_db(std::move(tx.error()));
+    if (auto r = conn.execute_script(create_ledger); !r) return fail_db(std::move(r.error()));
 
     auto dirty = conn.query_optional("SELECT version FROM schema_migrations WHERE success = false ORDER BY version LIMIT 1",
                                      [](const Row& row) { return row.get_i64("version"); });
-    if (!dirty) return std::unexpected(MigrateError::database(std::move(dirty.error())));
+    if (!dirty) return fail_db(std::move(dirty.error()));
     if (*dirty) return std::unexpected(MigrateError::dirty(**dirty));
 
     std::vector<Recorded> recorded;
@@ -181,16 +314,27 @@ std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<con
                                recorded.push_back({*v, std::move(*sum)});
                                return {};
                            });
-    if (!read) return std::unexpected(MigrateError::database(std::move(read.error())));
+    if (!read) return fail_db(std::move(read.error()));
+    if (auto r = tx->commit(); !r) return fail_db(std::move(r.error()));
+    return recorded;
+}
 
-    for (const auto& r : recorded) {
+}  // namespace
+
+std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<const Migration> set) {
+    // The write lock before the ledger is read: a second program starting on the same
+    // new file waits for the first here, then finds the migrations applied.
+    auto recorded = read_ledger(conn);
+    if (!recorded) return std::unexpected(std::move(recorded.error()));
+
+    for (const auto& r : *recorded) {
         const bool known = std::any_of(set.begin(), set.end(), [&](const Migration& m) { return m.version == r.version; });
         if (!known) return std::unexpected(MigrateError::version_missing(r.version));
     }
 
     for (const auto& m : set) {
-        auto it = std::find_if(recorded.begin(), recorded.end(), [&](const Recorded& r) { return r.version == m.version; });
-        if (it != recorded.end()) {
+        auto it = std::find_if(recorded->begin(), recorded->end(), [&](const Recorded& r) { return r.version == m.version; });
+        if (it != recorded->end()) {
             if (!std::equal(it->checksum.begin(), it->checksum.end(), m.checksum.begin(), m.checksum.end()))
                 return std::unexpected(MigrateError::version_mismatch(m.version));
             continue;

@@ -41,6 +41,7 @@ public:
         VersionMismatch,  // a recorded checksum differs from the migration's (version)
         Execute,          // a migration's statement, ledger row or commit failed (version, cause)
         ExecutionTime,    // the duration could not be recorded (version, cause)
+        Check,            // a table rebuild was rolled back by its own checks (version, detail)
     };
 
     static MigrateError database(DbError cause);
@@ -49,6 +50,7 @@ public:
     static MigrateError version_mismatch(std::int64_t version);
     static MigrateError execute(std::int64_t version, DbError cause);
     static MigrateError execution_time(std::int64_t version, DbError cause);
+    static MigrateError check(std::int64_t version, std::string detail);
 
     Kind kind() const noexcept { return kind_; }
     std::int64_t version() const noexcept { return version_; }  // 0 for Database
@@ -65,10 +67,14 @@ private:
     Kind kind_;
     std::int64_t version_ = 0;
     std::optional<DbError> cause_;
+    std::string detail_;  // Check
 };
 
 // Applies the builtin migrations on one connection borrowed from the pool for the whole
-// run. Blocking: call it from a thread that may wait on the database.
+// run. Each migration, its checks and its ledger row are one immediate transaction (so
+// two programs starting at once apply each migration once), and a table rebuild left
+// half done by an earlier build is repaired first. Blocking: call it from a thread that
+// may wait on the database.
 std::expected<void, MigrateError> run_migrations(const DbPool& pool);
 // Same with another set (ascending versions); used by tests.
 std::expected<void, MigrateError> run_migrations(const DbPool& pool, std::span<const Migration> set);

@@ -95,8 +95,8 @@ public:
     // Waits for a free connection (at most options.acquire_timeout, in arrival order),
     // else DbError::pool_timed_out().
     DbResult<PooledConnection> acquire() const;
-    // A borrowed connection with a deferred transaction begun on it.
-    DbResult<PoolTransaction> begin() const;
+    // A borrowed connection with a transaction begun on it in the given mode.
+    DbResult<PoolTransaction> begin(TxMode mode = TxMode::Deferred) const;
 
     const PoolOptions& options() const noexcept;
     std::size_t size() const;        // connections open (idle and borrowed)

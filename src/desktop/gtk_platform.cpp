@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace dv::desktop {
 
@@ -130,7 +132,13 @@ public:
     void run_loop() override { gtk_main(); }
     void quit_loop() override { gtk_main_quit(); }
 
-    void later(std::function<void()> fn) override { queue(std::move(fn), G_PRIORITY_DEFAULT_IDLE); }
+    // Not run once the platform is gone: the app it serves (and whatever fn refers
+    // to) may have been freed while the call waited on the default context.
+    void later(std::function<void()> fn) override {
+        queue([alive = std::weak_ptr<void>(alive_), fn = std::move(fn)] {
+            if (!alive.expired()) fn();
+        }, G_PRIORITY_DEFAULT_IDLE);
+    }
 
 private:
     static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -152,6 +160,7 @@ private:
     RunOptions options_;
     WindowEvents& events_;
     GObjectPtr<WebKitWebContext> context_;
+    std::shared_ptr<void> alive_ = std::make_shared<char>();
 };
 
 }  // namespace

@@ -28,7 +28,8 @@ namespace dv::json {
 class Value;
 using Array = std::vector<Value>;
 using Member = std::pair<std::string, Value>;
-// Members in insertion order; keys are unique when the value comes from `parse`.
+// Members in insertion order; keys are unique when the value comes from `parse`
+// (not from `parse_keeping_repeated_keys`).
 using Object = std::vector<Member>;
 
 // Message of the file reader when a text is not UTF-8.
@@ -100,6 +101,8 @@ public:
     // Object member by key (first match); nullptr when absent or not an object.
     const Value* find(std::string_view key) const noexcept;
     Value* find(std::string_view key) noexcept;
+    // The last member of that key: what `parse` would have kept of a repeated key.
+    const Value* find_last(std::string_view key) const noexcept;
 
     // Object building: appends the member, or replaces the value of an existing
     // key in place. Turns a null value into an empty object first.
@@ -131,6 +134,9 @@ inline constexpr int max_depth = 128;
 // their members in text order; a repeated key keeps its first place and the
 // last value.
 std::expected<Value, ParseError> parse(std::string_view text);
+// Same, but an object keeps every member in text order, a repeated key included, so
+// that a record read from the value refuses a repeated field as it does on the text.
+std::expected<Value, ParseError> parse_keeping_repeated_keys(std::string_view text);
 
 std::string to_compact(const Value& v);
 void write_compact(std::string& out, const Value& v);

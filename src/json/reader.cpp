@@ -44,16 +44,15 @@ bool overflows(U a, U b, U max) {
     return a >= max / 10 && (a > max / 10 || b > max % 10);
 }
 
-// Exact powers of ten 1e0 ... 1e308, as the literals give them.
+// Exact powers of ten 1e0 ... 1e308, as the literals give them. strtod, not
+// from_chars: libc++ 16 (the fuzzing build) has no floating-point from_chars.
 const std::array<double, 309>& pow10_table() {
     static const std::array<double, 309> table = [] {
         std::array<double, 309> t{};
         for (int i = 0; i < 309; ++i) {
-            char buf[8];
-            buf[0] = '1';
-            buf[1] = 'e';
-            auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
-            std::from_chars(buf, r.ptr, t[static_cast<std::size_t>(i)]);
+            char buf[8] = {'1', 'e'};
+            std::to_chars(buf + 2, buf + sizeof buf - 1, i);
+            t[static_cast<std::size_t>(i)] = std::strtod(buf, nullptr);
         }
         return t;
     }();
@@ -517,6 +516,7 @@ bool Reader::ignore_str() {
             if (!ignore_escape()) return false;
             continue;
         }
+        ++pos_;  // placed after the character, as when the string is kept
         return error(control_character);
     }
 }
@@ -543,8 +543,11 @@ bool Reader::read_null(bool& is_null) {
 
 // --- skipping -------------------------------------------------------------------
 
+// The faults of a skipped number are told as those of a kept one: a number cut by
+// the end of the text is "EOF while parsing a value".
 bool Reader::ignore_integer() {
-    const unsigned char c = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : 0;
+    if (pos_ >= text_.size()) return error(eof_value);
+    const auto c = static_cast<unsigned char>(text_[pos_++]);
     if (c == '0') {
         if (is_digit(peek_or_null())) return peek_error(invalid_number);
     } else if (c >= '1' && c <= '9') {
@@ -565,7 +568,7 @@ bool Reader::ignore_decimal() {
         eat_char();
         digit = true;
     }
-    if (!digit) return peek_error(invalid_number);
+    if (!digit) return peek_error(peek() ? invalid_number : eof_value);
     const unsigned char n = peek_or_null();
     if (n == 'e' || n == 'E') return ignore_exponent();
     return true;
@@ -575,8 +578,8 @@ bool Reader::ignore_exponent() {
     eat_char();
     const unsigned char s = peek_or_null();
     if (s == '+' || s == '-') eat_char();
-    const unsigned char c = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : 0;
-    if (!is_digit(c)) return error(invalid_number);
+    if (pos_ >= text_.size()) return error(eof_value);
+    if (!is_digit(static_cast<unsigned char>(text_[pos_++]))) return error(invalid_number);
     while (is_digit(peek_or_null())) eat_char();
     return true;
 }
@@ -587,9 +590,13 @@ bool Reader::skip_value() {
     if (failed()) return false;
     stack_.clear();
     std::optional<unsigned char> enclosing;
+    bool after_comma = false;
     for (;;) {
         const auto p = parse_whitespace();
         if (!p) return peek_error(eof_value);
+        // As the reader of a kept value says it: a comma just before the bracket.
+        if (after_comma && *p == ']') return peek_error(trailing_comma);
+        after_comma = false;
         std::optional<unsigned char> frame;
         switch (*p) {
             case 'n':
@@ -641,6 +648,7 @@ bool Reader::skip_value() {
             const auto q = parse_whitespace();
             if (q == ',' && accept_comma) {
                 eat_char();
+                after_comma = true;
                 break;
             }
             const bool closes = (q == ']' && current == '[') || (q == '}' && current == '{');
@@ -662,8 +670,12 @@ bool Reader::skip_value() {
 
         if (current == '{') {
             const auto k = parse_whitespace();
-            if (!k) return peek_error(eof_object);
+            // An empty object closed above, and the end of a fresh one met there: here
+            // the key follows a comma.
+            if (!k) return peek_error(eof_value);
+            if (*k == '}') return peek_error(trailing_comma);
             if (*k != '"') return peek_error(key_must_be_string);
+            after_comma = false;
             eat_char();
             if (!ignore_str()) return false;
             const auto c = parse_whitespace();
@@ -916,10 +928,10 @@ bool Reader::read_any(Value& out) {
                     break;
                 }
                 std::size_t at = members.size();
-                if (members.size() < 16) {
+                if (!keep_repeated_ && members.size() < 16) {
                     for (std::size_t i = 0; i < members.size(); ++i)
                         if (members[i].first == key) at = i;
-                } else {
+                } else if (!keep_repeated_) {
                     if (index.empty())
                         for (std::size_t i = 0; i < members.size(); ++i)
                             index.emplace(members[i].first, i);
@@ -957,6 +969,14 @@ bool Reader::read_any(Value& out) {
 
 std::expected<Value, ParseError> parse(std::string_view text) {
     Reader r(text);
+    Value v;
+    if (!r.read_any(v) || !r.end()) return std::unexpected(r.error());
+    return v;
+}
+
+std::expected<Value, ParseError> parse_keeping_repeated_keys(std::string_view text) {
+    Reader r(text);
+    r.keep_repeated_keys();
     Value v;
     if (!r.read_any(v) || !r.end()) return std::unexpected(r.error());
     return v;

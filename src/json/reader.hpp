@@ -60,8 +60,11 @@ public:
     // Records a fault without position; the enclosing container places it.
     bool custom(std::string reason);
 
-    // A whole value into a DOM value.
+    // A whole value into a DOM value. A repeated key of an object keeps its first
+    // place and the last value, unless keep_repeated_keys() was called: then every
+    // member is kept.
     bool read_any(Value& out);
+    void keep_repeated_keys() noexcept { keep_repeated_ = true; }
 
 private:
     struct Number {
@@ -124,6 +127,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int remaining_depth_ = max_depth;
+    bool keep_repeated_ = false;
     std::optional<Fault> fault_;
     std::string scratch_;
     std::string stack_;  // open brackets while skipping a value

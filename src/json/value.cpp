@@ -21,6 +21,14 @@ const Value* Value::find(std::string_view key) const noexcept {
     return nullptr;
 }
 
+const Value* Value::find_last(std::string_view key) const noexcept {
+    if (!is_object()) return nullptr;
+    const Value* last = nullptr;
+    for (const auto& [k, v] : as_object())
+        if (k == key) last = &v;
+    return last;
+}
+
 Value* Value::find(std::string_view key) noexcept {
     return const_cast<Value*>(static_cast<const Value&>(*this).find(key));
 }

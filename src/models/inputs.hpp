@@ -72,8 +72,9 @@ std::expected<std::vector<TableInsert>, json::ParseError> table_inserts_from_jso
     const json::Value& v);
 
 // The same from JSON text (the reader also places the fault: " at line L
-// column C"). A parsed value has already merged a repeated key; only reading
-// from the text refuses one with "duplicate field `k`".
+// column C"). A repeated field is refused with "duplicate field `k`" from the
+// text, and from a value that kept it (json::parse_keeping_repeated_keys, as the
+// command arguments are read); json::parse has already merged it.
 std::expected<ConcoursInsert, json::ParseError> concours_insert_from_json_text(std::string_view text);
 std::expected<TableInsert, json::ParseError> table_insert_from_json_text(std::string_view text);
 std::expected<std::vector<TableInsert>, json::ParseError> table_inserts_from_json_text(

@@ -3,6 +3,7 @@
 // tournament archives). Failures carry the operating system's text in the
 // form "No such file or directory (os error 2)".
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -18,9 +19,18 @@ struct FileError {
 std::string os_error_text(int errnum);
 
 inline constexpr std::string_view kNotUtf8Message = "stream did not contain valid UTF-8";
+// A path is passed to the system as a C string, which would end at a NUL: such a
+// path names another file than the one asked for.
+inline constexpr std::string_view kNulInPathMessage = "Le chemin contient un caractère nul";
+inline constexpr std::string_view kNotAFileMessage = "Ce chemin ne désigne pas un fichier";
+inline constexpr std::string_view kTooLargeMessage = "Fichier trop volumineux (plus de 256 Mio)";
+// Far above any participant list or tournament archive.
+inline constexpr std::uint64_t kMaxReadSize = std::uint64_t{256} << 20;
 
 // Reads the whole file at `path`; bytes that are not UTF-8 text are refused
-// with kNotUtf8Message. A byte-order mark is kept (callers decide).
+// with kNotUtf8Message. Only a regular file of at most kMaxReadSize bytes is read
+// (a device would never end, a pipe could block for ever); a folder gives the
+// system's text. A byte-order mark is kept (callers decide).
 std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 
 // Writes `bytes` as the whole content of `path`: they go to a new file beside
@@ -29,6 +39,8 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 // refused (EACCES), as opening it for writing would be. An existing file's permission bits
 // are kept; a symbolic link is followed, so the file it names is replaced;
 // a device or a pipe already at `path` is written into, not replaced.
+// The temporary file is locked while it is written: a temporary of ours that
+// nobody holds (its writer was killed) is removed by the next write to the folder.
 std::expected<void, FileError> write_file_replacing(const std::string& path,
                                                     std::string_view bytes);
 

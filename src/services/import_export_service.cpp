@@ -13,6 +13,7 @@
 #include "services/participants_service.hpp"
 #include "services/parties_service.hpp"
 #include "services/tables_service.hpp"
+#include "services/with_connection.hpp"
 
 #ifndef DV_ARCHIVE_KEY
 #error "DV_ARCHIVE_KEY must be set by the build"
@@ -86,10 +87,10 @@ template <class Find>
 Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
     std::vector<std::int64_t> out;
     if (!parse_equipe_ids_into(equipe_ids, out)) {
-        // The full reader says what is wrong.
-        auto ids = read_equipe_ids(equipe_ids);
-        if (!ids) return std::unexpected(AppError(ids.error()));
-        out = std::move(*ids);
+        // The side reader alone decides; the JSON reader words what is wrong.
+        auto worded = read_equipe_ids(equipe_ids);
+        return std::unexpected(
+            AppError(worded ? json::ParseError{"invalid table side", "invalid table side"} : worded.error()));
     }
     for (std::int64_t& id : out) {
         const std::int64_t* numero = find(id);
@@ -121,10 +122,12 @@ Result<std::vector<std::int64_t>> equipe_ids_from_numeros(
     return ids;
 }
 
-Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int64_t concours_id) {
-    auto concours = get_concours_by_id(pool, concours_id);
+namespace {
+
+Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_id) {
+    auto concours = get_concours_by_id(conn, concours_id);
     if (!concours) return std::unexpected(concours.error());
-    auto participants = get_participants_by_concours(pool, concours_id);
+    auto participants = get_participants_by_concours(conn, concours_id);
     if (!participants) return std::unexpected(participants.error());
 
     ConcoursExport archive;
@@ -138,11 +141,11 @@ Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int6
     archive.participants.reserve(participants->size());
     for (Participant& p : *participants) archive.participants.push_back(copy_by_name<ExportParticipant>(std::move(p)));
 
-    auto parties = get_parties_by_concours(pool, concours_id);
+    auto parties = get_parties_by_concours(conn, concours_id);
     if (!parties) return std::unexpected(parties.error());
     archive.parties.reserve(parties->size());
     for (Partie& partie : *parties) {
-        auto tables = get_tables_by_partie(pool, partie.id);
+        auto tables = get_tables_by_partie(conn, partie.id);
         if (!tables) return std::unexpected(tables.error());
         ExportPartie out{.numero = partie.numero, .etat = std::move(partie.etat), .tables = {}};
         out.tables.reserve(tables->size());
@@ -172,6 +175,16 @@ Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int6
     return archive;
 }
 
+}  // namespace
+
+Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int64_t concours_id) {
+    // One read transaction: a score saved during the export is either wholly in the
+    // archive or not at all.
+    return with_transaction(pool, db::TxMode::Deferred, [&](db::Connection& conn) {
+        return read_archive(conn, concours_id);
+    });
+}
+
 namespace {
 
 // One line to the error output, written whole so concurrent lines do not mix.
@@ -190,11 +203,7 @@ Result<T> step(Result<T> r, std::string_view prefix) {
     return r;
 }
 
-Result<std::int64_t> store_archive(const db::DbPool& pool, const ConcoursExport& archive) {
-    auto tx = pool.begin();
-    if (!tx) return std::unexpected(AppError(tx.error()));
-    db::Connection& conn = tx->connection();
-
+Result<std::int64_t> store_archive(db::Connection& conn, const ConcoursExport& archive) {
     auto concours_id = step(insert_concours(conn, copy_by_name<ConcoursInsert>(archive.concours),
                                             archive.concours.inscriptions_bloquees),
                             "IMPORT: insert concours failed: ");
@@ -230,7 +239,6 @@ Result<std::int64_t> store_archive(const db::DbPool& pool, const ConcoursExport&
         }
     }
 
-    if (auto r = tx->commit(); !r) return std::unexpected(AppError(r.error()));
     return *concours_id;
 }
 
@@ -241,7 +249,8 @@ Result<std::int64_t> import_concours_archive(const db::DbPool& pool, const Conco
     if (auto verified = verify_archive(archive); !verified)
         id = std::unexpected(verified.error());
     else
-        id = store_archive(pool, archive);
+        id = with_transaction(pool, db::TxMode::Immediate,
+                              [&](db::Connection& conn) { return store_archive(conn, archive); });
     if (!id) report_line("IMPORT FAILED: ", id.error());
     return id;
 }

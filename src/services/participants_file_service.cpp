@@ -9,6 +9,7 @@
 #include "models/records.hpp"
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
+#include "services/with_connection.hpp"
 
 namespace dv {
 
@@ -26,20 +27,16 @@ std::optional<Layout> layout_of(const Concours& concours) {
 // on the import's transaction, so it sees the rows inserted earlier by it.
 Result<std::optional<std::int64_t>> find_by_numero(db::Connection& conn, std::int64_t concours_id,
                                                    std::int64_t numero) {
-    auto id = conn.query_optional("SELECT id FROM participants WHERE concours_id = ? AND numero = ?",
-                                  concours_id, numero,
-                                  [](const db::Row& row) { return row.get_i64("id"); });
-    if (!id) return std::unexpected(AppError(std::move(id.error())));
-    return *id;
+    return as_result(conn.query_optional("SELECT id FROM participants WHERE concours_id = ? AND numero = ?",
+                                         concours_id, numero,
+                                         [](const db::Row& row) { return row.get_i64("id"); }));
 }
 
 Result<void> update_names(db::Connection& conn, std::int64_t id, const std::optional<std::string>& nom,
                           const std::optional<std::string>& joueur1,
                           const std::optional<std::string>& joueur2) {
-    auto r = conn.execute("UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?",
-                          nom, joueur1, joueur2, id);
-    if (!r) return std::unexpected(AppError(std::move(r.error())));
-    return {};
+    return as_result(without_count(conn.execute(
+        "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1, joueur2, id)));
 }
 
 // Updates the participant that has the number, or adds it without a prize.
@@ -87,39 +84,34 @@ Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concou
     auto concours = get_concours_by_id(pool, concours_id);
     if (!concours) return std::unexpected(std::move(concours.error()));
 
-    // Every statement below runs on this transaction; leaving early rolls it back.
-    auto tx = pool.begin();
-    if (!tx) return std::unexpected(AppError(std::move(tx.error())));
-    db::Connection& conn = tx->connection();
+    // Every statement below runs on this transaction; leaving early rolls it back. Immediate:
+    // it reads before it writes, and must wait for another writer rather than fail.
+    return with_transaction(pool, db::TxMode::Immediate, [&](db::Connection& conn) -> Result<void> {
+        const auto layout = layout_of(*concours);
+        if (!layout) return std::unexpected(AppError::invalid_format());
 
-    const auto layout = layout_of(*concours);
-    if (!layout) return std::unexpected(AppError::invalid_format());
-
-    csv::HeaderReader reader(text);
-    for (;;) {
-        auto record = reader.next();
-        if (!record) return std::unexpected(AppError(std::move(record.error())));
-        if (!*record) break;
-        Result<void> merged;
-        if (*layout == Layout::Equipes) {
-            auto row = csv::csv_participant_equipe_from_record(reader.headers(), **record,
-                                                               reader.record_position());
-            if (!row) return std::unexpected(AppError(std::move(row.error())));
-            merged = merge(conn, concours_id, row->numero, std::nullopt, std::move(row->joueur1),
-                           std::move(row->joueur2));
-        } else {
-            auto row = csv::csv_participant_individuel_from_record(reader.headers(), **record,
+        csv::HeaderReader reader(text);
+        for (;;) {
+            auto record = reader.next();
+            if (!record) return std::unexpected(AppError(std::move(record.error())));
+            if (!*record) return {};
+            Result<void> merged;
+            if (*layout == Layout::Equipes) {
+                auto row = csv::csv_participant_equipe_from_record(reader.headers(), **record,
                                                                    reader.record_position());
-            if (!row) return std::unexpected(AppError(std::move(row.error())));
-            merged = merge(conn, concours_id, row->numero, std::move(row->nom), std::nullopt,
-                           std::nullopt);
+                if (!row) return std::unexpected(AppError(std::move(row.error())));
+                merged = merge(conn, concours_id, row->numero, std::nullopt, std::move(row->joueur1),
+                               std::move(row->joueur2));
+            } else {
+                auto row = csv::csv_participant_individuel_from_record(reader.headers(), **record,
+                                                                       reader.record_position());
+                if (!row) return std::unexpected(AppError(std::move(row.error())));
+                merged = merge(conn, concours_id, row->numero, std::move(row->nom), std::nullopt,
+                               std::nullopt);
+            }
+            if (!merged) return std::unexpected(std::move(merged.error()));
         }
-        if (!merged) return std::unexpected(std::move(merged.error()));
-    }
-
-    if (auto committed = tx->commit(); !committed)
-        return std::unexpected(AppError(std::move(committed.error())));
-    return {};
+    });
 }
 
 }  // namespace dv

@@ -1,15 +1,12 @@
 #include "services/participants_service.hpp"
 
+#include "services/with_connection.hpp"
+
 #include <utility>
 
 namespace dv {
 
 namespace {
-
-template <class T>
-Result<T> db_fail(db::DbError e) {
-    return std::unexpected(AppError(std::move(e)));
-}
 
 Result<std::vector<std::int64_t>> ids_query(db::Connection& conn, std::string_view sql,
                                             std::int64_t concours_id) {
@@ -20,7 +17,7 @@ Result<std::vector<std::int64_t>> ids_query(db::Connection& conn, std::string_vi
         ids.push_back(*id);
         return {};
     });
-    if (!done) return db_fail<std::vector<std::int64_t>>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return ids;
 }
 
@@ -43,68 +40,56 @@ Result<std::vector<Participant>> get_participants_by_concours(db::Connection& co
                                list.push_back(std::move(*p));
                                return {};
                            });
-    if (!done) return db_fail<std::vector<Participant>>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return list;
 }
 
 Result<std::vector<Participant>> get_participants_by_concours(const db::DbPool& pool,
                                                               std::int64_t concours_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<Participant>>(std::move(conn.error()));
-    return get_participants_by_concours(**conn, concours_id);
+    return with_connection(pool, [&](db::Connection& conn) { return get_participants_by_concours(conn, concours_id); });
 }
 
 Result<void> add_participant(const db::DbPool& pool, std::int64_t concours_id, std::int64_t numero,
                              const std::optional<std::string>& nom,
                              const std::optional<std::string>& joueur1,
                              const std::optional<std::string>& joueur2) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    auto done = (*conn)->execute(
-        "INSERT INTO participants (numero, nom, joueur1, joueur2, concours_id) VALUES (?, ?, ?, ?, ?)",
-        numero, nom, joueur1, joueur2, concours_id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+    return with_connection(pool, [&](db::Connection& conn) {
+        return without_count(conn.execute(
+            "INSERT INTO participants (numero, nom, joueur1, joueur2, concours_id) VALUES (?, ?, ?, ?, ?)",
+            numero, nom, joueur1, joueur2, concours_id));
+    });
 }
 
 Result<void> insert_participant(db::Connection& conn, const ParticipantInsert& values,
                                 std::int64_t concours_id) {
-    auto done = conn.execute(
+    return as_result(without_count(conn.execute(
         "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
         "VALUES (?, ?, ?, ?, ?, ?)",
-        values.numero, values.nom, values.joueur1, values.joueur2, values.lot, concours_id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+        values.numero, values.nom, values.joueur1, values.joueur2, values.lot, concours_id)));
 }
 
 Result<void> update_participant(const db::DbPool& pool, std::int64_t id,
                                 const std::optional<std::string>& nom,
                                 const std::optional<std::string>& joueur1,
                                 const std::optional<std::string>& joueur2) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    auto done = (*conn)->execute(
-        "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1,
-        joueur2, id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+    return with_connection(pool, [&](db::Connection& conn) {
+        return without_count(conn.execute(
+            "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1,
+            joueur2, id));
+    });
 }
 
 Result<void> update_participant_lot(const db::DbPool& pool, std::int64_t participant_id,
                                     const std::optional<std::string>& lot) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    auto done = (*conn)->execute("UPDATE participants SET lot = ? WHERE id = ?", lot, participant_id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+    return with_connection(pool, [&](db::Connection& conn) {
+        return without_count(conn.execute("UPDATE participants SET lot = ? WHERE id = ?", lot, participant_id));
+    });
 }
 
 Result<void> delete_participant(const db::DbPool& pool, std::int64_t id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    auto done = (*conn)->execute("DELETE FROM participants WHERE id = ?", id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+    return with_connection(pool, [&](db::Connection& conn) {
+        return without_count(conn.execute("DELETE FROM participants WHERE id = ?", id));
+    });
 }
 
 Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(db::Connection& conn,
@@ -119,7 +104,7 @@ Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(db::C
                                list.push_back({*id, *numero});
                                return {};
                            });
-    if (!done) return db_fail<std::vector<ParticipantNumero>>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return list;
 }
 
@@ -128,9 +113,7 @@ Result<std::vector<std::int64_t>> get_team_ids_by_concours(db::Connection& conn,
 }
 
 Result<std::vector<std::int64_t>> get_team_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<std::int64_t>>(std::move(conn.error()));
-    return ids_query(**conn, kTeamIdsSql, concours_id);
+    return with_connection(pool, [&](db::Connection& conn) { return ids_query(conn, kTeamIdsSql, concours_id); });
 }
 
 Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& conn, std::int64_t concours_id) {
@@ -138,9 +121,7 @@ Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& con
 }
 
 Result<std::vector<std::int64_t>> get_player_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<std::int64_t>>(std::move(conn.error()));
-    return ids_query(**conn, kPlayerIdsSql, concours_id);
+    return with_connection(pool, [&](db::Connection& conn) { return ids_query(conn, kPlayerIdsSql, concours_id); });
 }
 
 std::string participant_label(const Participant& p) {

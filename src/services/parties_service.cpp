@@ -3,6 +3,7 @@
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
 #include "services/tables_service.hpp"
+#include "services/with_connection.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +12,6 @@
 namespace dv {
 
 namespace {
-
-template <class T>
-Result<T> db_fail(db::DbError e) {
-    return std::unexpected(AppError(std::move(e)));
-}
 
 // Reads each row of a table query with table_from_row and hands it on, so that
 // the ranking can add up a large tournament without holding every table.
@@ -28,7 +24,7 @@ Result<void> for_each_table(db::Connection& conn, std::string_view sql, std::int
         on_table(*t);
         return {};
     });
-    if (!done) return db_fail<void>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return {};
 }
 
@@ -48,30 +44,6 @@ constexpr std::string_view kTablesBeforeSql =
     "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
     "WHERE p.concours_id = ? AND p.numero < ? ORDER BY p.numero ASC";
 
-// BEGIN IMMEDIATE takes the write lock at once (waiting out the busy time-out),
-// so two draws of one round cannot both pass the "no table yet" check.
-class ImmediateTransaction {
-public:
-    static db::DbResult<ImmediateTransaction> begin(db::Connection& conn) {
-        if (auto r = conn.execute_script("BEGIN IMMEDIATE"); !r) return std::unexpected(std::move(r.error()));
-        return ImmediateTransaction(conn);
-    }
-    ImmediateTransaction(ImmediateTransaction&& o) noexcept : conn_(std::exchange(o.conn_, nullptr)) {}
-    ImmediateTransaction& operator=(ImmediateTransaction&&) = delete;
-    ~ImmediateTransaction() {
-        if (conn_ != nullptr && conn_->in_transaction()) (void)conn_->execute_script("ROLLBACK");
-    }
-    db::DbResult<void> commit() {
-        auto r = conn_->execute_script("COMMIT");
-        if (r) conn_ = nullptr;
-        return r;
-    }
-
-private:
-    explicit ImmediateTransaction(db::Connection& conn) : conn_(&conn) {}
-    db::Connection* conn_;
-};
-
 std::mt19937_64& draw_generator() {
     thread_local std::mt19937_64 rng = [] {
         std::random_device device;
@@ -89,16 +61,16 @@ std::mt19937_64& draw_generator() {
 
 Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, std::int64_t nb_parties) {
     if (nb_parties < 1) return {};
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    for (std::int64_t numero = 1; numero <= nb_parties; ++numero) {
-        auto done = (*conn)->execute(
-            "INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, 'pending')", concours_id,
-            numero);
-        if (!done) return db_fail<void>(std::move(done.error()));
-        if (numero == INT64_MAX) break;
-    }
-    return {};
+    // One transaction: the rounds of a tournament are all there, or none is.
+    return with_transaction(pool, db::TxMode::Immediate, [&](db::Connection& conn) -> db::DbResult<void> {
+        for (std::int64_t numero = 1; numero <= nb_parties; ++numero) {
+            auto done = conn.execute("INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, 'pending')",
+                                     concours_id, numero);
+            if (!done) return std::unexpected(std::move(done.error()));
+            if (numero == INT64_MAX) break;
+        }
+        return {};
+    });
 }
 
 Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn, std::int64_t concours_id) {
@@ -110,59 +82,45 @@ Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn, std::i
                                list.push_back(std::move(*p));
                                return {};
                            });
-    if (!done) return db_fail<std::vector<Partie>>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return list;
 }
 
 Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<Partie>>(std::move(conn.error()));
-    return get_parties_by_concours(**conn, concours_id);
+    return with_connection(pool, [&](db::Connection& conn) { return get_parties_by_concours(conn, concours_id); });
 }
 
 Result<Partie> get_partie_by_numero(const db::DbPool& pool, std::int64_t concours_id,
                                     std::int64_t numero) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<Partie>(std::move(conn.error()));
-    auto p = (*conn)->query_one(
-        "SELECT * FROM parties WHERE concours_id = ? AND numero = ? ORDER BY numero ASC", concours_id,
-        numero, [](const db::Row& row) { return partie_from_row(row); });
-    if (!p) return db_fail<Partie>(std::move(p.error()));
-    return std::move(*p);
+    return with_connection(pool, [&](db::Connection& conn) {
+        return conn.query_one("SELECT * FROM parties WHERE concours_id = ? AND numero = ? ORDER BY numero ASC",
+                              concours_id, numero, [](const db::Row& row) { return partie_from_row(row); });
+    });
 }
 
 Result<Partie> get_partie_by_id(db::Connection& conn, std::int64_t id) {
-    auto p = conn.query_one("SELECT * FROM parties WHERE id = ?", id,
-                            [](const db::Row& row) { return partie_from_row(row); });
-    if (!p) return db_fail<Partie>(std::move(p.error()));
-    return std::move(*p);
+    return as_result(conn.query_one("SELECT * FROM parties WHERE id = ?", id,
+                                    [](const db::Row& row) { return partie_from_row(row); }));
 }
 
 Result<Partie> get_partie_by_id(const db::DbPool& pool, std::int64_t id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<Partie>(std::move(conn.error()));
-    return get_partie_by_id(**conn, id);
+    return with_connection(pool, [&](db::Connection& conn) { return get_partie_by_id(conn, id); });
 }
 
 Result<void> set_etat_partie(db::Connection& conn, std::int64_t partie_id, std::string_view etat) {
-    auto done = conn.execute("UPDATE parties SET etat = ? WHERE id = ?", etat, partie_id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+    return as_result(without_count(conn.execute("UPDATE parties SET etat = ? WHERE id = ?", etat, partie_id)));
 }
 
 Result<void> set_etat_partie(const db::DbPool& pool, std::int64_t partie_id, std::string_view etat) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    return set_etat_partie(**conn, partie_id, etat);
+    return with_connection(pool, [&](db::Connection& conn) { return set_etat_partie(conn, partie_id, etat); });
 }
 
 Result<bool> can_finalize_partie(const db::DbPool& pool, std::int64_t partie_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<bool>(std::move(conn.error()));
-    auto n = (*conn)->query_one(
-        "SELECT COUNT(*) AS n FROM tables WHERE partie_id = ? AND etat != 'finished'", partie_id,
-        [](const db::Row& row) { return row.get_i64("n"); });
-    if (!n) return db_fail<bool>(std::move(n.error()));
+    auto n = with_connection(pool, [&](db::Connection& conn) {
+        return conn.query_one("SELECT COUNT(*) AS n FROM tables WHERE partie_id = ? AND etat != 'finished'",
+                              partie_id, [](const db::Row& row) { return row.get_i64("n"); });
+    });
+    if (!n) return std::unexpected(std::move(n.error()));
     return *n == 0;
 }
 
@@ -170,7 +128,7 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
                                    std::int64_t numero, std::string_view etat) {
     auto done = conn.execute("INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, ?)",
                              concours_id, numero, etat);
-    if (!done) return db_fail<std::int64_t>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return conn.last_insert_rowid();
 }
 
@@ -209,6 +167,7 @@ bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids
             std::uint64_t magnitude = 0;
             if (text[i] == '0') {
                 ++i;  // no leading zeros in JSON
+                if (negative) return fail();  // -0 is a floating point value, not an integer
             } else {
                 while (i < n && text[i] >= '0' && text[i] <= '9') {
                     const auto digit = static_cast<std::uint64_t>(text[i] - '0');
@@ -274,9 +233,9 @@ Result<std::vector<Table>> get_tables_up_to_partie(db::Connection& conn, std::in
 
 Result<std::vector<Table>> get_tables_up_to_partie(const db::DbPool& pool, std::int64_t concours_id,
                                                    std::int64_t partie_numero) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<Table>>(std::move(conn.error()));
-    return tables_query(**conn, kTablesUpToSql, concours_id, partie_numero);
+    return with_connection(pool, [&](db::Connection& conn) {
+        return tables_query(conn, kTablesUpToSql, concours_id, partie_numero);
+    });
 }
 
 Result<std::vector<Table>> get_tables_before_partie(db::Connection& conn, std::int64_t concours_id,
@@ -312,22 +271,22 @@ std::vector<ClassementEntry> build_classement(const PointsMap& points, const Par
 Result<std::vector<ClassementEntry>> get_classement_partie(const db::DbPool& pool,
                                                            std::int64_t concours_id,
                                                            std::int64_t partie_numero) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<ClassementEntry>>(std::move(conn.error()));
-    auto participants = get_participants_by_concours(**conn, concours_id);
-    if (!participants) return std::unexpected(std::move(participants.error()));
-    ParticipantIndex index;
-    index.reserve(participants->size());
-    for (Participant& p : *participants) {
-        const std::int64_t id = p.id;
-        index.emplace(id, std::move(p));
-    }
-    // points_by_participant over get_tables_up_to_partie, one row at a time.
-    PointsMap points;
-    auto read = for_each_table(**conn, kTablesUpToSql, concours_id, partie_numero,
-                               [&points](const Table& t) { credit_table(points, t); });
-    if (!read) return std::unexpected(std::move(read.error()));
-    return build_classement(points, index);
+    return with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<ClassementEntry>> {
+        auto participants = get_participants_by_concours(conn, concours_id);
+        if (!participants) return std::unexpected(std::move(participants.error()));
+        ParticipantIndex index;
+        index.reserve(participants->size());
+        for (Participant& p : *participants) {
+            const std::int64_t id = p.id;
+            index.emplace(id, std::move(p));
+        }
+        // points_by_participant over get_tables_up_to_partie, one row at a time.
+        PointsMap points;
+        auto read = for_each_table(conn, kTablesUpToSql, concours_id, partie_numero,
+                                   [&points](const Table& t) { credit_table(points, t); });
+        if (!read) return std::unexpected(std::move(read.error()));
+        return build_classement(points, index);
+    });
 }
 
 // ---- the draw
@@ -365,42 +324,38 @@ std::vector<TableInsert> form_tables(std::span<const std::int64_t> ordered, bool
 }
 
 Result<void> effectuer_tirage(const db::DbPool& pool, std::int64_t partie_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    db::Connection& c = **conn;
+    return with_connection(pool, [&](db::Connection& c) -> Result<void> {
+        auto partie = get_partie_by_id(c, partie_id);
+        if (!partie) return std::unexpected(std::move(partie.error()));
+        auto concours = get_concours_by_id(c, partie->concours_id);
+        if (!concours) return std::unexpected(std::move(concours.error()));
+        // The write lock from the check for existing tables on: two draws of one round
+        // cannot both pass it.
+        return in_transaction(c, db::TxMode::Immediate, [&](db::Connection&) -> Result<void> {
+            auto existing = get_tables_by_partie(c, partie_id);
+            if (!existing) return std::unexpected(std::move(existing.error()));
+            if (!existing->empty()) return std::unexpected(AppError::tirage_deja_effectue());
 
-    auto partie = get_partie_by_id(c, partie_id);
-    if (!partie) return std::unexpected(std::move(partie.error()));
-    auto concours = get_concours_by_id(c, partie->concours_id);
-    if (!concours) return std::unexpected(std::move(concours.error()));
+            const bool equipes = concours->mode_participation == ModeParticipation::equipes;
+            auto candidates = equipes ? get_team_ids_by_concours(c, concours->id)
+                                      : get_player_ids_by_concours(c, concours->id);
+            if (!candidates) return std::unexpected(std::move(candidates.error()));
 
-    auto tx = ImmediateTransaction::begin(c);
-    if (!tx) return db_fail<void>(std::move(tx.error()));
+            if (concours->mode_tirage == ModeTirage::classement && partie->numero != 1) {
+                auto earlier = get_tables_before_partie(c, concours->id, partie->numero);
+                if (!earlier) return std::unexpected(std::move(earlier.error()));
+                order_by_points(*candidates, points_by_participant(*earlier));
+            } else {
+                shuffle_candidates(*candidates, draw_generator());
+            }
 
-    auto existing = get_tables_by_partie(c, partie_id);
-    if (!existing) return std::unexpected(std::move(existing.error()));
-    if (!existing->empty()) return std::unexpected(AppError::tirage_deja_effectue());
+            const std::vector<TableInsert> tables = form_tables(*candidates, equipes);
+            if (tables.empty()) return std::unexpected(AppError::aucune_table_generee());
 
-    const bool equipes = concours->mode_participation == ModeParticipation::equipes;
-    auto candidates = equipes ? get_team_ids_by_concours(c, concours->id)
-                              : get_player_ids_by_concours(c, concours->id);
-    if (!candidates) return std::unexpected(std::move(candidates.error()));
-
-    if (concours->mode_tirage == ModeTirage::classement && partie->numero != 1) {
-        auto earlier = get_tables_before_partie(c, concours->id, partie->numero);
-        if (!earlier) return std::unexpected(std::move(earlier.error()));
-        order_by_points(*candidates, points_by_participant(*earlier));
-    } else {
-        shuffle_candidates(*candidates, draw_generator());
-    }
-
-    const std::vector<TableInsert> tables = form_tables(*candidates, equipes);
-    if (tables.empty()) return std::unexpected(AppError::aucune_table_generee());
-
-    if (auto r = insert_tables(c, concours->id, partie_id, tables); !r) return r;
-    if (auto r = set_etat_partie(c, partie_id, PartieEtat::active); !r) return r;
-    if (auto r = tx->commit(); !r) return db_fail<void>(std::move(r.error()));
-    return {};
+            if (auto r = insert_tables(c, concours->id, partie_id, tables); !r) return r;
+            return set_etat_partie(c, partie_id, PartieEtat::active);
+        });
+    });
 }
 
 }  // namespace dv

@@ -53,7 +53,8 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
 using PointsMap = std::unordered_map<std::int64_t, std::int64_t>;
 
 // The ids of one side's EquipeIds text; any text that is not one whole JSON
-// array of 64-bit integers gives an empty list.
+// array of 64-bit integers gives an empty list. The one reader of table sides:
+// the draw, the ranking and the archive export use it.
 std::vector<std::int64_t> parse_equipe_ids(std::string_view text);
 // The same into a buffer the caller reuses (cleared first); false, with `ids`
 // empty, for a text that does not read.

@@ -1,19 +1,11 @@
 #include "services/tables_service.hpp"
 
 #include "services/concours_service.hpp"
+#include "services/with_connection.hpp"
 
 #include <utility>
 
 namespace dv {
-
-namespace {
-
-template <class T>
-Result<T> db_fail(db::DbError e) {
-    return std::unexpected(AppError(std::move(e)));
-}
-
-}  // namespace
 
 Result<std::vector<Table>> get_tables_by_partie(db::Connection& conn, std::int64_t partie_id) {
     std::vector<Table> list;
@@ -24,27 +16,21 @@ Result<std::vector<Table>> get_tables_by_partie(db::Connection& conn, std::int64
                                list.push_back(std::move(*t));
                                return {};
                            });
-    if (!done) return db_fail<std::vector<Table>>(std::move(done.error()));
+    if (!done) return db_failure(std::move(done.error()));
     return list;
 }
 
 Result<std::vector<Table>> get_tables_by_partie(const db::DbPool& pool, std::int64_t partie_id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<std::vector<Table>>(std::move(conn.error()));
-    return get_tables_by_partie(**conn, partie_id);
+    return with_connection(pool, [&](db::Connection& conn) { return get_tables_by_partie(conn, partie_id); });
 }
 
 Result<Table> get_table_by_id(db::Connection& conn, std::int64_t id) {
-    auto t = conn.query_one("SELECT * FROM tables WHERE id = ?", id,
-                            [](const db::Row& row) { return table_from_row(row); });
-    if (!t) return db_fail<Table>(std::move(t.error()));
-    return std::move(*t);
+    return as_result(conn.query_one("SELECT * FROM tables WHERE id = ?", id,
+                                            [](const db::Row& row) { return table_from_row(row); }));
 }
 
 Result<Table> get_table_by_id(const db::DbPool& pool, std::int64_t id) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<Table>(std::move(conn.error()));
-    return get_table_by_id(**conn, id);
+    return with_connection(pool, [&](db::Connection& conn) { return get_table_by_id(conn, id); });
 }
 
 Result<void> insert_tables(db::Connection& conn, std::int64_t concours_id, std::int64_t partie_id,
@@ -54,16 +40,16 @@ Result<void> insert_tables(db::Connection& conn, std::int64_t concours_id, std::
             "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) "
             "VALUES (?, ?, ?, ?, ?, 'pending')",
             concours_id, partie_id, t.numero, t.equipe_a, t.equipe_b);
-        if (!done) return db_fail<void>(std::move(done.error()));
+        if (!done) return db_failure(std::move(done.error()));
     }
     return {};
 }
 
 Result<void> insert_tables(const db::DbPool& pool, std::int64_t concours_id, std::int64_t partie_id,
                            std::span<const TableInsert> tables) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    return insert_tables(**conn, concours_id, partie_id, tables);
+    return with_connection(pool, [&](db::Connection& conn) {
+        return insert_tables(conn, concours_id, partie_id, tables);
+    });
 }
 
 Result<void> insert_table_with_scores(db::Connection& conn, std::int64_t concours_id,
@@ -74,12 +60,10 @@ Result<void> insert_table_with_scores(db::Connection& conn, std::int64_t concour
                                       std::optional<std::int64_t> score_b, std::string_view etat) {
     const std::string side_a = equipe_ids_to_text(equipe_a);
     const std::string side_b = equipe_ids_to_text(equipe_b);
-    auto done = conn.execute(
+    return as_result(without_count(conn.execute(
         "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        concours_id, partie_id, numero, side_a, side_b, score_a, score_b, etat);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+        concours_id, partie_id, numero, side_a, side_b, score_a, score_b, etat)));
 }
 
 std::string_view table_state_for_scores(std::optional<std::int64_t> score_a,
@@ -99,18 +83,16 @@ std::string_view table_state_for_scores(std::optional<std::int64_t> score_a,
 Result<void> update_table_score(const db::DbPool& pool, std::int64_t id,
                                 std::optional<std::int64_t> score_a,
                                 std::optional<std::int64_t> score_b) {
-    auto conn = pool.acquire();
-    if (!conn) return db_fail<void>(std::move(conn.error()));
-    auto table = get_table_by_id(**conn, id);
-    if (!table) return std::unexpected(std::move(table.error()));
-    auto concours = get_concours_by_id(**conn, table->concours_id);
-    if (!concours) return std::unexpected(std::move(concours.error()));
-    const std::string_view etat = table_state_for_scores(
-        score_a, score_b, concours->min_points_equipe, concours->total_points_table);
-    auto done = (*conn)->execute("UPDATE tables SET score_a = ?, score_b = ?, etat = ? WHERE id = ?",
-                                 score_a, score_b, etat, id);
-    if (!done) return db_fail<void>(std::move(done.error()));
-    return {};
+    return with_connection(pool, [&](db::Connection& conn) -> Result<void> {
+        auto table = get_table_by_id(conn, id);
+        if (!table) return std::unexpected(std::move(table.error()));
+        auto concours = get_concours_by_id(conn, table->concours_id);
+        if (!concours) return std::unexpected(std::move(concours.error()));
+        const std::string_view etat = table_state_for_scores(
+            score_a, score_b, concours->min_points_equipe, concours->total_points_table);
+        return as_result(without_count(conn.execute(
+            "UPDATE tables SET score_a = ?, score_b = ?, etat = ? WHERE id = ?", score_a, score_b, etat, id)));
+    });
 }
 
 }  // namespace dv

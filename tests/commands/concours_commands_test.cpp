@@ -88,6 +88,23 @@ TEST_F(ConcoursCommands, MalformedDataIsRejectedBeforeAnyWrite) {
     EXPECT_EQ(ok("count_concours"), "0");
 }
 
+// A tournament's count of rounds is refused outside 0..100, at creation and at update.
+TEST_F(ConcoursCommands, RoundCountOutsideTheBoundIsRefused) {
+    const auto with_count = [](const std::string& n) {
+        return std::string(kData).replace(kData.find("\"nb_parties\":4"), 14, "\"nb_parties\":" + n);
+    };
+    const std::int64_t id = create(with_count("100"));
+    for (const char* n : {"-1", "101", "1000000000000000000"}) {
+        const std::string refused = as_json_string("Le nombre de parties doit être compris entre 0 et 100");
+        EXPECT_EQ(err("create_concours", "{\"data\":" + with_count(n) + "}"), refused) << n;
+        EXPECT_EQ(err("update_concours", "{\"id\":" + std::to_string(id) + ",\"data\":" + with_count(n) + "}"),
+                  refused)
+            << n;
+    }
+    EXPECT_EQ(ok("count_concours"), "1");
+    EXPECT_EQ(scalar("SELECT nb_parties AS v FROM concours"), 100);
+}
+
 TEST_F(ConcoursCommands, ListOrderAndLimitForms) {
     EXPECT_EQ(ok("list_concours"), "[]");
     EXPECT_EQ(ok("list_concours", "{\"limit\":4}"), "[]");

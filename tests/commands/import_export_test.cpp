@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "commands/import_export.hpp"
+#include "services/import_export_service.hpp"
 #include "json/json.hpp"
 #include "services/archive_samples.hpp"
 #include "support/db_fixture.hpp"
@@ -224,7 +228,7 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     // A side that is not a JSON array of integers.
     ConcoursExport m = sample_archive();
     std::int64_t id = store(m);
-    for (const char* side : {"12,13", "", "[1.0]"}) {
+    for (const char* side : {"12,13", "", "[1.0]", "[-0]"}) {
         exec(std::string("UPDATE tables SET equipe_b = '") + side + "' WHERE numero = 2 AND concours_id = " +
              std::to_string(id));
         auto bad = export_to(id, file);
@@ -247,6 +251,20 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     ASSERT_FALSE(no_folder.has_value());
     EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+// "important\0.json" would be cut at the NUL and name "important".
+TEST_F(ArchiveTest, PathWithANulIsRefused) {
+    const std::int64_t id = store(sample_archive());
+    const fs::path important = dir_.path() / "important";
+    std::ofstream(important, std::ios::binary) << concours_export_to_pretty_json(signed_copy(sample_archive()));
+    const std::string before = test::read_file(important);
+    const fs::path with_nul = important.string() + std::string("\0.json", 6);
+    EXPECT_EQ(export_to(id, with_nul), CommandReply(std::unexpected(std::string("Le chemin contient un caractère nul"))));
+    EXPECT_EQ(import_from(with_nul),
+              CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
+    EXPECT_EQ(test::read_file(important), before);
+    EXPECT_EQ(rows("concours"), 1);
 }
 
 TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
@@ -331,6 +349,48 @@ TEST_F(ArchiveTest, EmptyTournamentAndEmptySidesImport) {
     ASSERT_TRUE(reply.has_value()) << reply.error();
     EXPECT_EQ(rows("parties"), 2);
     EXPECT_EQ(text("SELECT equipe_a AS v FROM tables"), "[]");
+}
+
+// Scores saved while tournaments are exported: the export reads through one read
+// transaction, so every archive holds one state of the tournament, never the
+// rounds before a save beside the rounds after it.
+TEST_F(ArchiveTest, ExportDuringScoreSavesHoldsOneState) {
+    ConcoursExport a = sample_archive();
+    a.parties.clear();
+    for (std::int64_t n = 1; n <= 40; ++n) a.parties.push_back({n, "active", {{1, {1}, {2}, 0, 0, "finished"}}});
+    const std::int64_t id = store(a);
+    auto writer_conn = db::Connection::open(file_);
+    ASSERT_TRUE(writer_conn) << writer_conn.error().message();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0};
+    std::thread writer([&] {
+        // Every save sets the same score on every table, in one statement; saves come
+        // one after the other, as from a score entry, not in a loop that starves readers.
+        for (int k = 1; !stop && k <= 100000; ++k) {
+            ASSERT_TRUE(writer_conn->execute("UPDATE tables SET score_a = ? WHERE concours_id = ?", k, id));
+            ++saves;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    int exports = 0;
+    int mixed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((saves < 300 || exports < 50) && exports < 5000 && std::chrono::steady_clock::now() < deadline) {
+        auto archive = export_concours_archive(pool(), id);
+        ASSERT_TRUE(archive) << app_error_message(archive.error());
+        ++exports;
+        const auto first = archive->parties.front().tables.front().score_a;
+        for (const ExportPartie& p : archive->parties)
+            if (p.tables.front().score_a != first) {
+                ++mixed;
+                break;
+            }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GE(saves, 1);
+    EXPECT_EQ(mixed, 0) << "of " << exports << " exports, during " << saves << " saves";
 }
 
 }  // namespace

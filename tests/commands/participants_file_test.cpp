@@ -5,6 +5,8 @@
 #include <future>
 #include <iterator>
 #include <optional>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -228,6 +230,43 @@ TEST_F(ParticipantsFileTest, RepeatedNumberKeepsTheLastNames) {
     EXPECT_EQ(std::get<1>(got[0]), Opt("Third"));
 }
 
+// Another program (or connection) holds the write lock for a second: the import
+// waits for it, as every other write does, instead of failing with "database is locked".
+TEST_F(ParticipantsFileTest, ImportWaitsForAnotherWriter) {
+    const auto c = add_concours("individuel");
+    add(c, 1, "Old", std::nullopt, std::nullopt);
+    auto other = db::Connection::open(file_);
+    ASSERT_TRUE(other) << other.error().message();
+    ASSERT_TRUE(other->execute_script("BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('x', 'y')"));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the writer's own work
+        EXPECT_TRUE(other->execute_script("COMMIT"));
+    });
+    auto [reply, err] = import_text(c, "numero,nom\n1,Changed\n2,New\n");
+    writer.join();
+    EXPECT_EQ(reply, CommandReply("null")) << err;
+    EXPECT_EQ(err, "");
+    const auto got = rows(c);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(std::get<1>(got[0]), Opt("Changed"));
+    EXPECT_EQ(std::get<1>(got[1]), Opt("New"));
+    EXPECT_EQ(text("SELECT value AS v FROM settings WHERE code = 'x'"), Opt("y"));
+}
+
+// "important\0.csv" would be cut at the NUL and name "important".
+TEST_F(ParticipantsFileTest, PathWithANulIsRefused) {
+    const auto c = add_concours("individuel");
+    put(file("important"), "numero,nom\n1,A\n");
+    const std::string with_nul = file("important") + std::string("\0.csv", 5);
+    EXPECT_EQ(export_to(c, with_nul),
+              CommandReply(std::unexpected(std::string("Écriture du fichier impossible: Le chemin contient un caractère nul"))));
+    auto [reply, err] = import_from(c, with_nul);
+    EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(get(file("important")), "numero,nom\n1,A\n");
+    EXPECT_TRUE(rows(c).empty());
+}
+
 TEST_F(ParticipantsFileTest, ByteOrderMarkIsSkipped) {
     const auto c = add_concours("individuel");
     auto [reply, err] = import_text(c, "\xEF\xBB\xBFnumero,nom\n1,A\n");
@@ -308,6 +347,7 @@ TEST_F(ParticipantsFileTest, UnreadableFileLeavesDatabaseAlone) {
         {c, file("none.csv"),
          "Lecture du fichier impossible: No such file or directory (os error 2)"},
         {c, dir_.path().string(), "Lecture du fichier impossible: Is a directory (os error 21)"},
+        {c, "/dev/zero", "Lecture du fichier impossible: Ce chemin ne désigne pas un fichier"},
         // Nothing is looked up before the file reads: not even the tournament.
         {c + 100, file("none.csv"),
          "Lecture du fichier impossible: No such file or directory (os error 2)"},

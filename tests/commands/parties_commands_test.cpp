@@ -87,9 +87,7 @@ TEST_F(RoundCommands, CreatePartiesNumbersFromOne) {
         EXPECT_EQ(p.find("etat")->as_string(), "pending");
         EXPECT_EQ(p.find("concours_id")->as_int(), c);
     }
-    for (const char* n : {"0", "-2"}) {
-        EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":" + n + "}"), "null");
-    }
+    EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":0}"), "null");
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 3);
     ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":3}");
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties WHERE numero = 2"), 2);
@@ -98,6 +96,29 @@ TEST_F(RoundCommands, CreatePartiesNumbersFromOne) {
     EXPECT_EQ(fk.rfind("\"Erreur base de données: ", 0), 0u) << fk;
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties WHERE concours_id = 999"), 0);
     EXPECT_EQ(ok("get_parties", "{\"concoursId\":999}"), "[]");
+}
+
+// A count of rounds outside 0..100 is refused before anything is written, and the
+// rounds of one call are written in one transaction: all of them, or none.
+TEST_F(RoundCommands, CreatePartiesIsBoundedAndWholeOrNothing) {
+    const std::int64_t c = add_concours();
+    for (const char* n : {"-1", "101", "1000000000000000000"}) {
+        EXPECT_EQ(err("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":" + n + "}"),
+                  as_json_string("Le nombre de parties doit être compris entre 0 et 100"))
+            << n;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 0);
+
+    exec("CREATE TRIGGER refuse_7 BEFORE INSERT ON parties WHEN NEW.numero = 7 "
+         "BEGIN SELECT RAISE(ABORT, 'round 7 refused'); END");
+    EXPECT_EQ(err("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":10}"),
+              as_json_string("Erreur base de données: error returned from database: (code: 1811) round 7 refused"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 0);
+    exec("DROP TRIGGER refuse_7");
+
+    EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":100}"), "null");
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 100);
+    EXPECT_EQ(scalar("SELECT MAX(numero) AS v FROM parties"), 100);
 }
 
 TEST_F(RoundCommands, GetPartieSetEtatCanFinalize) {

@@ -1,15 +1,13 @@
 #include "commands/command_fixture.hpp"
+#include "services/archive_samples.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -116,6 +114,42 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     EXPECT_EQ(value_of(text("SELECT etat AS v FROM tables WHERE id = " + id)), "finished");
 }
 
+// A field repeated inside a record argument is refused as the record's reader
+// refuses it on the text; a repeated unknown key is ignored, and a plain argument
+// repeated at the top takes its last copy, as before.
+TEST_F(RouterCalls, RepeatedKeysInsideRecordArguments) {
+    const std::int64_t concours = add_concours();
+    const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
+                                     std::to_string(concours) + ", 1)");
+    const std::string ids = "\"concoursId\":" + std::to_string(concours) + ",\"partieId\":" + std::to_string(partie);
+    const std::string data_tail =
+        "\"date\":\"d\",\"nb_parties\":1,\"min_points_equipe\":1,\"donnes_par_partie\":1,\"points_par_tour\":1,"
+        "\"total_points_table\":1,\"mode_participation\":\"equipes\",\"mode_tirage\":\"aleatoire\"}";
+    struct Case {
+        std::string command, args, answer;
+    };
+    const Case refused[] = {
+        {"create_concours", "{\"data\":{\"nom\":\"A\",\"nom\":\"B\"," + data_tail + "}",
+         "invalid args `data` for command `create_concours`: duplicate field `nom`"},
+        {"update_concours", "{\"id\":1,\"data\":{\"nom\":\"A\"," + data_tail.substr(0, data_tail.size() - 1) +
+             ",\"nb_parties\":2}}",
+         "invalid args `data` for command `update_concours`: duplicate field `nb_parties`"},
+        {"create_tables_for_partie",
+         "{" + ids + ",\"tables\":[{\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
+                     "{\"numero\":2,\"equipe_a\":\"[3]\",\"equipe_a\":\"[5]\",\"equipe_b\":\"[4]\"}]}",
+         "invalid args `tables` for command `create_tables_for_partie`: duplicate field `equipe_a`"},
+    };
+    for (const Case& c : refused) EXPECT_EQ(err(c.command, c.args), as_json_string(c.answer)) << c.args;
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);
+
+    ok("create_concours", "{\"data\":{\"x\":1,\"x\":2,\"nom\":\"A\"," + data_tail + "}");
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 2);
+    ok("create_tables_for_partie", "{" + ids + ",\"partieId\":" + std::to_string(partie) +
+                                       ",\"tables\":[[7,\"[1]\",\"[2]\"]],\"tables\":[[8,\"[3]\",\"[4]\"]]}");
+    EXPECT_EQ(scalar("SELECT numero AS v FROM tables"), 8);
+}
+
 TEST_F(RouterCalls, ExtremeIntegersAreAccepted) {
     const std::int64_t concours = add_concours();
     EXPECT_EQ(ok("add_participant", "{\"concoursId\":" + std::to_string(concours) +
@@ -167,16 +201,23 @@ TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
 // The first call reads a pipe that nobody writes yet, so its task stays
 // blocked; the second call of the same command is answered meanwhile, from
 // another worker, and the first answers once the pipe is written and closed.
+// Two calls of one command run as two tasks: the second answers while the first
+// waits for the database's write lock, which another connection holds.
 TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
-    const std::string fifo = (dir_.path() / "archive.pipe").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto first = start("import_concours", "{\"path\":" + as_json_string(fifo) + "}");
-    // A writer can open the pipe without waiting only once its reader has it open.
-    int writer = -1;
+    const auto archive = dir_.path() / "archive.json";
+    std::ofstream(archive, std::ios::binary)
+        << concours_export_to_pretty_json(archive_samples::signed_copy(archive_samples::sample_archive()));
+    const auto borrowed = [&] { return pool().size() - pool().idle_count(); };
+    const std::size_t before = borrowed();  // the pool opens, migrated, before the lock is taken
+    auto holder = open_connection();
+    ASSERT_TRUE(holder.execute_script("BEGIN IMMEDIATE"));
+
+    auto first = start("import_concours", "{\"path\":" + as_json_string(archive.string()) + "}");
+    // The first call has its connection once the pool lends one more: it now waits for the lock.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+    while (borrowed() == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(writer, 0) << "the first call never opened the pipe";
+    ASSERT_GT(borrowed(), before) << "the first call never reached the database";
 
     const std::string missing = (dir_.path() / "absent.json").string();
     auto second = start("import_concours", "{\"path\":" + as_json_string(missing) + "}");
@@ -186,11 +227,11 @@ TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
     EXPECT_EQ(b.json.rfind("\"Lecture du fichier impossible: ", 0), 0u) << b.json;
     EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
-    ASSERT_EQ(::write(writer, "{}", 2), 2);
-    ::close(writer);
+    ASSERT_TRUE(holder.execute_script("COMMIT"));
     ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const Answer a = first.get();
-    EXPECT_EQ(a.json, as_json_string("JSON invalide: missing field `meta` at line 1 column 2"));
+    EXPECT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 1);
     EXPECT_NE(a.thread, b.thread);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,12 @@
 namespace dv::csv {
 namespace {
 
+// Read from a heap copy of exactly the text's bytes: no terminator after it, so a
+// read past its end is caught (under AddressSanitizer).
 std::vector<Record> all_records(std::string_view text) {
-    Reader reader(text);
+    const std::unique_ptr<char[]> bytes(new char[text.size()]);
+    std::copy(text.begin(), text.end(), bytes.get());
+    Reader reader(std::string_view(bytes.get(), text.size()));
     std::vector<Record> out;
     while (auto r = reader.next_record()) out.push_back(std::move(*r));
     return out;
@@ -35,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"crlf", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
         SplitCase{"mixed line ends", "a\rb\nc\r\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},
         SplitCase{"empty text", "", {}},
+        SplitCase{"comma at the very end", "a,", {{"a", ""}}},
+        SplitCase{"comma at the end of a line", "a,\nb,,", {{"a", ""}, {"b", "", ""}}},
         SplitCase{"only empty lines", "\r\n\n\r\r\n", {}},
         SplitCase{"bom skipped", "\xEF\xBB\xBFnumero,nom\n", {{"numero", "nom"}}},
         SplitCase{"bom alone", "\xEF\xBB\xBF", {}},

@@ -120,6 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"numero":1,"equipe_a":"a"} x)", "trailing characters at line 1 column 29"},
         Refusal{R"({"numero":1,"equipe_a":"a")", "EOF while parsing an object at line 1 column 26"}));
 
+// A fault inside the value of an unknown key is told as the reader of a kept value
+// tells it, with the same position: within the record, and where the text ends
+// inside the skipped value.
+TEST(RecordText, FaultsInsideASkippedValue) {
+    const auto same_reading = [](const std::string& text) {
+        auto kept = dv::json::parse(text);
+        auto skipped = from_json<Seat>(text);
+        ASSERT_EQ(kept.has_value(), skipped.has_value()) << text;
+        if (!kept) EXPECT_EQ(skipped.error().message, kept.error().message) << text;
+    };
+    const std::string before = R"({"numero":1,"x":)";
+    for (const char* inner : {"[1,]", "{\"a\":1,}", "[[1,2,],3]", "{\"a\":{\"b\":[],}}", "[1 2]", "{\"a\" 1}",
+                              "{1:2}", "[1,,2]", "{\"a\":1,,}", "[", "{\"a\":", "[1,\n ]", "tru", "-", "[\"\\x\"]",
+                              "{,}", "[,]", "[]", "{}", "\"a\x01b\"", "[1.]", "1e+x", "-x"})
+        same_reading(before + inner + R"(,"equipe_a":"a"})");
+    for (const char* cut : {"-", "1.", "-0.", "1e", "1E-", "[1,", "{\"a\":1,", "{\"a\":1, ", "{", "\"ab", "[\"a\",{\"b\""})
+        same_reading(before + cut);
+}
+
 TEST(RecordText, U32Range) {
     auto neg = from_json<Round>(R"({"version":-1})");
     ASSERT_FALSE(neg.has_value());

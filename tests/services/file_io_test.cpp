@@ -1,7 +1,11 @@
 #include "services/file_io.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <sys/file.h>
+#include <thread>
 #include <iterator>
 #include <csignal>
 #include <random>
@@ -16,6 +20,15 @@ namespace dv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Closes a descriptor the test opened.
+struct Fd_for_test {
+    explicit Fd_for_test(int f) : fd(f) {}
+    ~Fd_for_test() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd;
+};
 
 class FileIoTest : public testing::Test {
 protected:
@@ -80,6 +93,81 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
     ASSERT_FALSE(latin1);
     EXPECT_EQ(latin1.error().os_code, 0);
     EXPECT_EQ(latin1.error().message, "stream did not contain valid UTF-8");
+}
+
+// Only a regular file is read, and not one beyond the bound: a device never ends,
+// a pipe without a writer would block the command for ever.
+TEST_F(FileIoTest, ReadsOnlyARegularFileOfBoundedSize) {
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        Fd_for_test big(::open(path("big.json").c_str(), O_WRONLY | O_CREAT, 0600));
+        ASSERT_EQ(::ftruncate(big.fd, static_cast<off_t>(kMaxReadSize + 1)), 0);  // sparse: no disk used
+    }
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"/dev/zero", std::string(kNotAFileMessage)},
+        {fifo, std::string(kNotAFileMessage)},
+        {path("big.json"), std::string(kTooLargeMessage)},
+    };
+    for (const Case& c : cases) {
+        auto reading = std::make_shared<std::promise<std::expected<std::string, FileError>>>();
+        auto answer = reading->get_future();
+        std::thread([reading, p = c.path] { reading->set_value(read_utf8_file(p)); }).detach();
+        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.path << " is still being read";
+            std::fflush(stdout);
+            std::_Exit(1);  // the reading thread cannot be stopped
+        }
+        auto r = answer.get();
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().message, c.message) << c.path;
+    }
+}
+
+// The system takes a path up to its first NUL: "important\0.csv" would name "important".
+TEST_F(FileIoTest, PathWithANulIsRefused) {
+    put(path("important"), "keep");
+    const std::string with_nul = path("important") + std::string("\0.csv", 5);
+    auto written = write_file_replacing(with_nul, "new");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, kNulInPathMessage);
+    auto read = read_utf8_file(with_nul);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, kNulInPathMessage);
+    EXPECT_EQ(get(path("important")), "keep");
+    EXPECT_EQ(entries(), std::vector<std::string>{"important"});
+}
+
+// A write killed midway (here by a full disk) leaves its temporary file; the next
+// write to the folder removes it, but not a temporary that another write holds,
+// nor files that only look alike.
+TEST_F(FileIoTest, TemporaryOfAKilledWriteIsRemovedByTheNext) {
+    const auto killed_write = [&] {
+        const struct rlimit small = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        (void)write_file_replacing(path("big.json"), std::string(100000, 'z'));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(killed_write(), ::testing::KilledBySignal(SIGXFSZ), "");
+    ASSERT_EQ(entries().size(), 1u);
+    const std::string stale = entries().front();
+    EXPECT_TRUE(stale.starts_with(".big.json.") && stale.ends_with(".tmp")) << stale;
+
+    const std::string held = path(".other.json.0123456789abcdef.tmp");
+    put(held, "being written");
+    Fd_for_test holder(::open(held.c_str(), O_RDONLY));
+    ASSERT_EQ(::flock(holder.fd, LOCK_EX), 0);
+    for (const char* lookalike : {".notes.tmp", ".a.0123456789ABCDEF.tmp", "b.0123456789abcdef.tmp", ".0123456789abcdef.tmp"})
+        put(path(lookalike), "mine");
+
+    ASSERT_TRUE(write_file_replacing(path("list.csv"), "numero,nom\n"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{".0123456789abcdef.tmp", ".a.0123456789ABCDEF.tmp",
+                                                   ".notes.tmp", ".other.json.0123456789abcdef.tmp",
+                                                   "b.0123456789abcdef.tmp", "list.csv"}));
 }
 
 TEST_F(FileIoTest, UnreadableFileIsRefused) {

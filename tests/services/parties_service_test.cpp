@@ -2,6 +2,7 @@
 
 #include "support/db_fixture.hpp"
 #include "services/participants_service.hpp"
+#include "support/reference_cases.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,25 @@ TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
         {"[1,]", {}},
         {"[1", {}},
         {"[01]", {}},
+        {"[-0]", {}},
+        {"[3,-0]", {}},
+        {"[-01]", {}},
+        {"[0]", {0}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_equipe_ids(c.text), c.ids) << c.text;
+}
+
+// The side reader accepts exactly the sides that the reference cases accept.
+TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
+    for (const auto& input : test::reference_cases("ids")) {
+        const std::string expected = test::expected_answer(input);
+        std::vector<std::int64_t> ids;
+        const bool read = parse_equipe_ids_into(test::read_file(input), ids);
+        EXPECT_EQ(read, expected.starts_with("OK ")) << input << ": " << expected;
+        if (read) {
+            EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << input;
+        }
+    }
 }
 
 Table side(std::string a, std::string b, std::optional<std::int64_t> sa, std::optional<std::int64_t> sb) {

@@ -196,9 +196,10 @@ describe('tournaments through the pages', () => {
       await page.click(button('Accéder au concours'));
       await confirm('Verrouiller les inscriptions ?', 'Oui, verrouiller');
       await page.find(toast('Inscriptions verrouillées. Le concours peut commencer !'));
-      await until('the rounds page', async () => (await page.trail()).at(-1) === 'Parties');
+      // The rounds page names its first round once it has read (or created) them.
+      await until('the rounds page', async () => (await page.trail()).at(-1) === 'Partie 1');
       assert.equal(await page.heading(), c.name);
-      assert.deepEqual(await page.trail(), ['Accueil', 'Concours', c.name, 'Parties']);
+      assert.deepEqual(await page.trail(), ['Accueil', 'Concours', c.name, 'Partie 1']);
       assert.equal((await core('get_concours', { id: ids[c.mode] })).inscriptions_bloquees, 1);
     });
 
