@@ -118,9 +118,15 @@ void check(int rc) {
 // The same read and signature check, then the same rows through bare prepared
 // statements in one transaction, every column bound, the table sides mapped
 // from numbers back to ids.
+// The text is bound without a copy: it must outlive the step, so a plain string
+// must not pass through a temporary optional.
+void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_STATIC);
+}
+
 void bind_text(sqlite3_stmt* s, int i, const std::optional<std::string>& v) {
     if (v)
-        sqlite3_bind_text(s, i, v->c_str(), static_cast<int>(v->size()), SQLITE_STATIC);
+        bind_text(s, i, *v);
     else
         sqlite3_bind_null(s, i);
 }
