@@ -83,7 +83,9 @@ std::string safe_download_name(std::string_view suggested) {
 }
 
 std::string page_content_policy(std::span<const std::string_view> script_hashes) {
-    std::string scripts = "'self'";
+    // The score sheet's layout engine is WebAssembly from the bundle: compiling it is allowed,
+    // eval of text is not.
+    std::string scripts = "'self' 'wasm-unsafe-eval'";
     for (std::string_view h : script_hashes) scripts += " 'sha256-" + std::string(h) + "'";
     return "default-src 'none'; script-src " + scripts +
            "; style-src 'self' 'unsafe-inline'; style-src-attr 'none'; img-src 'self' data: blob:; font-src 'self' data:; "

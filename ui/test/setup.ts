@@ -1,10 +1,15 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+import { toast } from 'sonner';
 
 // Waits stay generous: the tests share the machine with builds.
 configure({ asyncUtilTimeout: 5000 });
-afterEach(() => cleanup());
+// Toasts outlive a test's Toaster and the next Toaster would show them again.
+afterEach(() => {
+  cleanup();
+  toast.dismiss();
+});
 
 // jsdom lacks these; the component kit asks for them. (Files run under Node have no window.)
 if (typeof window !== 'undefined' && !window.matchMedia) {

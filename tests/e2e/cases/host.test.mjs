@@ -192,7 +192,7 @@ test('a page download is saved in the download folder under its own name', async
   await fileAppears(join(home, 'Downloads', "Coupe d'hiver - feuille de points (2).pdf"));
 });
 
-test('the pages run under a strict security policy: no frame, no inline script, kit styles drawn', async (t) => {
+test('the pages run under a strict security policy: no frame, no inline script, no eval, kit styles drawn', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
   const { driver } = app;
@@ -243,6 +243,7 @@ test('the pages run under a strict security policy: no frame, no inline script, 
   );
   assert.deepEqual(blocked.heard, []);
   assert.equal(blocked.inline, false);
+  assert.equal(await driver.executeScript(`try { return eval('1'); } catch { return 'refused'; }`, []), 'refused');
   for (const directive of ['frame-src', 'object-src', 'script-src-elem'])
     assert.ok(blocked.refused.includes(directive), `${directive} in ${blocked.refused}`);
 });

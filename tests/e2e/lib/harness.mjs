@@ -138,6 +138,9 @@ export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['-
     removeFolder(dataDir);
     throw e;
   }
+  // Once the session stands, a command may take long on a busy machine (typing a long
+  // text is one request): give each request two minutes, not the session's start-up wait.
+  driver.options.connectionRetryTimeout = 120000;
   const app = {
     driver,
     dataDir,
