@@ -13,48 +13,26 @@
 #include <cstring>
 #include <future>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace {
 
 using dv::desktop::App;
 using dv::desktop::AppConfig;
 
-// The start-up task runs on the shared runtime from before the splash window
-// is made, so that the database work overlaps the window's and its web
-// view's; the setup hook waits for it on the main thread: no page is served
-// and no command routed before the pool exists. What the task announces and
-// registers reaches the application in the hook, on the main thread.
-class StartupTask {
-public:
-    StartupTask() {
-        auto done = std::make_shared<std::promise<Outcome>>();
-        result_ = done->get_future();
-        dv::TaskRuntime::shared().spawn([this, done] {
-            dv::SetupHost host{
-                .emit = [this](std::string_view event,
-                               std::string_view payload) { events_.emplace_back(event, payload); },
-                .register_state = {},  // the pool is the task's result
-            };
-            done->set_value(dv::setup_database(host));
-        });
-    }
-
-    void finish(App& app) {
-        auto outcome = result_.get();
-        if (!outcome) dv::exit_on_startup_failure(outcome.error());
-        app.manage(std::move(*outcome));
-        for (const auto& [event, payload] : events_) app.events().emit(event, payload);
-    }
-
-private:
-    using Outcome = std::expected<std::shared_ptr<dv::db::DbPool>, dv::StartupFailure>;
-    std::future<Outcome> result_;
-    std::vector<std::pair<std::string, std::string>> events_;  // written by the task before its result
-};
+// The start-up task runs on the shared runtime while the main thread waits
+// for it: no page is served and no command routed before the pool exists.
+void setup_hook(App& app) {
+    dv::SetupHost host{
+        .emit = [&app](std::string_view event, std::string_view payload) { app.events().emit(event, payload); },
+        .register_state = [&app](std::shared_ptr<dv::db::DbPool> pool) { app.manage(std::move(pool)); },
+    };
+    std::promise<std::expected<std::shared_ptr<dv::db::DbPool>, dv::StartupFailure>> done;
+    auto result = done.get_future();
+    dv::TaskRuntime::shared().spawn([&] { done.set_value(dv::setup_database(host)); });
+    auto outcome = result.get();
+    if (!outcome) dv::exit_on_startup_failure(outcome.error());
+}
 
 bool command_handler(App& app, std::string_view name, std::string args_json, dv::Completion done) {
     dv::CommandContext ctx{.pool = app.state<dv::db::DbPool>(), .events = &app.events()};
@@ -102,13 +80,11 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
 }
 
 [[noreturn]] void run_application(bool automation) {
-    // Lives as long as the process (a failed start ends it without unwinding).
-    static std::optional<StartupTask> startup;
     dv::desktop::AppBuilder builder;
     builder.plugin(dv::desktop::make_updater_plugin())
         .plugin(dv::desktop::make_opener_plugin(true))
         .plugin(dv::desktop::make_dialog_plugin())
-        .setup([](App& app) { startup->finish(app); })
+        .setup(setup_hook)
         .invoke_handler(command_handler);
 
     auto config = build_config_on_big_stack();
@@ -123,8 +99,6 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
         std::fflush(stderr);
         std::_Exit(101);
     }
-    // Once the display is open: nothing changes the environment, which the task reads, after that.
-    startup.emplace();
     (*app)->run();
 }
 
