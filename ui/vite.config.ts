@@ -3,8 +3,10 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 
-// One page bundle for every window (pages shown later come as chunks loaded on first use),
-// images always emitted as files so that the embedded asset table stays small and fixed.
+// One page bundle for every window (each window's root and the pages shown later come as
+// chunks loaded on first use), images always emitted as files so that the embedded asset
+// table stays small and fixed. No module preload links: the web view does not reuse what
+// they fetch from the app's scheme, so each chunk would be fetched twice.
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
   base: '/',
@@ -14,7 +16,7 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    modulePreload: { polyfill: false },
+    modulePreload: false,
   },
   test: {
     environment: 'jsdom',

@@ -12,7 +12,8 @@ export function Breadcrumbs() {
   const built = breadcrumbItems(page, mode, extras, concoursTitle);
 
   if ('text' in built) {
-    return <p className="text-sm text-text/80">{built.text}</p>;
+    // As high as a trail even while empty, so that the header keeps its height.
+    return <p className="min-h-5 text-sm text-text/80">{built.text}</p>;
   }
 
   const { items } = built;
@@ -24,7 +25,9 @@ export function Breadcrumbs() {
           const action = last ? null : crumbAction(item, setPage);
           const text = last && title !== '' ? title : item.label;
           const content = (
-            <span className="inline-flex items-center gap-1 whitespace-nowrap">
+            // A flex box, not a line of text: the icon's baseline would make the line
+            // taller than the dashboard's greeting.
+            <span className="flex items-center gap-1 whitespace-nowrap">
               {i === 0 && <IconHome size={14} aria-hidden className="shrink-0" />}
               {text}
             </span>

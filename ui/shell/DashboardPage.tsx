@@ -1,5 +1,5 @@
 // The home page: how many tournaments there are, and the latest ones.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { Card } from '@mantine/core';
 import { IconTrophy } from '@tabler/icons-react';
 import { countConcours } from '../lib/api/concours';
@@ -13,7 +13,9 @@ export function DashboardPage() {
   const { setCustomText, reset } = useBreadcrumbs();
   const [count, setCount] = useState<number | null>(null);
 
-  useEffect(() => {
+  // Before the frame is drawn, both ways: the greeting comes with the page's first frame,
+  // and the next page's first frame has its own trail.
+  useLayoutEffect(() => {
     setCustomText('Bienvenue 👋');
     return reset;
   }, [setCustomText, reset]);

@@ -1,10 +1,11 @@
 import { useEffect } from 'react';
+import { createRoot } from 'react-dom/client';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 
 import { host, monitor, windowOpsOf } from '../test/fakeTransport';
-import { renderInFrame } from '../test/render';
+import { FrameProviders, renderInFrame } from '../test/render';
 import { MainLayout } from './MainLayout';
 import { usePage } from './PageContext';
 import { usePageTitle } from './PageTitleContext';
@@ -133,6 +134,52 @@ describe('navigation in the frame', () => {
     await user.click(within(drawers[1]).getByRole('button', { name: 'Paramètres' }));
     expect(screen.getAllByRole('complementary', { name: 'Menu principal' })).toHaveLength(1);
     expect(heading()).toBe('Paramètres');
+  });
+});
+
+describe('the breadcrumb line, frame by frame', () => {
+  it('the dashboard shows its greeting from its first frame and never a trail; the next page never shows the greeting', async () => {
+    // Rendered outside the test helpers' batching, so that every state the page leaves
+    // between two tasks (when a frame may be drawn) can be seen.
+    const env = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const wasAct = env.IS_REACT_ACT_ENVIRONMENT;
+    env.IS_REACT_ACT_ENVIRONMENT = false;
+    const container = document.body.appendChild(document.createElement('div'));
+    const line = () => {
+      const header = container.querySelector('header');
+      if (!header) return null;
+      const nav = header.querySelector('nav');
+      return nav ? `trail: ${nav.textContent}` : `text: ${header.querySelector('p')?.textContent}`;
+    };
+    const seen: string[] = [];
+    const observer = new MutationObserver(() => {
+      const now = line();
+      if (now !== null && now !== seen.at(-1)) seen.push(now);
+    });
+    observer.observe(container, { subtree: true, childList: true, characterData: true });
+    const root = createRoot(container);
+    try {
+      host.handle('count_concours', () => 0);
+      host.handle('get_concours', () => []);
+      root.render(
+        <FrameProviders>
+          <TestPages />
+        </FrameProviders>,
+      );
+      await waitFor(() => expect(container.querySelector('h1')?.textContent).toBe('Accueil'));
+      await waitFor(() => expect(container.textContent).toContain('Nombre total de concours'));
+      expect(seen).toEqual(['text: Bienvenue 👋']);
+
+      seen.length = 0;
+      within(container).getAllByRole('button', { name: 'Paramètres' })[0].click();
+      await waitFor(() => expect(container.querySelector('h1')?.textContent).toBe('Paramètres'));
+      expect(seen).toEqual(['trail: AccueilParamètres']);
+    } finally {
+      observer.disconnect();
+      root.unmount();
+      container.remove();
+      env.IS_REACT_ACT_ENVIRONMENT = wasAct;
+    }
   });
 });
 

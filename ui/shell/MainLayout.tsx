@@ -102,11 +102,14 @@ export function MainLayout({ children }: { children?: ReactNode }) {
           )}
         </header>
 
-        <main className="relative flex-1 overflow-y-auto px-4">
-          <Toaster position="bottom-center" richColors closeButton={false} />
-          <DialogHost />
-          {titledPage === page && <PageArea key={page}>{children}</PageArea>}
-        </main>
+        {/* The toasts stand at the bottom centre of the page area, whatever it scrolls. */}
+        <div className="relative min-h-0 flex-1">
+          <Toaster position="bottom-center" richColors closeButton={false} className="page-toaster" />
+          <main className="absolute inset-0 overflow-y-auto px-4">
+            <DialogHost />
+            {titledPage === page && <PageArea key={page}>{children}</PageArea>}
+          </main>
+        </div>
       </div>
 
       {drawerOpen && (

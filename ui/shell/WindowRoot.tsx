@@ -1,15 +1,26 @@
-import { useEffect, useState } from 'react';
-import { MantineProvider } from '@mantine/core';
+import { useEffect, useState, type ComponentType } from 'react';
 import { currentLabel, getCurrentWindow, getWindowByLabel } from '../lib/bridge';
 import { getSetting } from '../lib/api/settings';
-import { EcranSallePage } from '../salle/EcranSallePage';
-import { kitTheme } from './kitTheme';
-import { MainLayout } from './MainLayout';
-import { usePage } from './PageContext';
-import { PageTitleProvider } from './PageTitleContext';
-import { pageFor } from './routes';
-import { SplashPage } from './SplashPage';
 import { applyTheme } from './theme';
+
+// Each window loads only its own root: the splash draws first without the kit or the frame.
+// (Awaited rather than suspended on: the renderer holds back content revealed after a
+// fallback for a while, which would delay the first paint.)
+let rootLoad: { label: string; root: Promise<ComponentType> } | null = null;
+
+/** The root component of a window, by its label; the load starts on the first call. */
+export function loadWindowRoot(label: string): Promise<ComponentType> {
+  if (rootLoad?.label !== label) {
+    const root =
+      label === 'splash'
+        ? import('./SplashPage').then((m) => m.SplashPage)
+        : label === 'ecran-salle'
+          ? import('../salle/HallWindow').then((m) => m.default)
+          : import('./MainWindow').then((m) => m.default);
+    rootLoad = { label, root };
+  }
+  return rootLoad.root;
+}
 
 /** Closing the main window takes the other windows with it, so the program ends. */
 export async function destroyOtherWindows(): Promise<void> {
@@ -26,18 +37,22 @@ export async function destroyOtherWindows(): Promise<void> {
 const preventContextMenu = (e: Event) => e.preventDefault();
 
 export function WindowRoot() {
-  const { page, editingConcoursId } = usePage();
-  const [label, setLabel] = useState<string | null>(null);
+  // Set once the window's label is known and its root has loaded.
+  const [Root, setRoot] = useState<ComponentType | null>(null);
 
   useEffect(() => {
     document.addEventListener('contextmenu', preventContextMenu);
     document.documentElement.classList.remove('dark');
 
     const own = currentLabel();
-    setLabel(own);
-
     let unlisten: (() => void) | null = null;
     let gone = false;
+    loadWindowRoot(own).then(
+      (root) => {
+        if (!gone) setRoot(() => root);
+      },
+      (e) => console.error(e),
+    );
     if (own === 'main') {
       getCurrentWindow()
         .onCloseRequested(destroyOtherWindows)
@@ -62,18 +77,6 @@ export function WindowRoot() {
     };
   }, []);
 
-  if (label === null) return null;
-  if (label === 'splash') return <SplashPage />;
-
-  return (
-    <MantineProvider theme={kitTheme} forceColorScheme="light">
-      <PageTitleProvider>
-        {label === 'ecran-salle' ? (
-          <EcranSallePage />
-        ) : (
-          <MainLayout>{pageFor(page, editingConcoursId)}</MainLayout>
-        )}
-      </PageTitleProvider>
-    </MantineProvider>
-  );
+  // Until its code has arrived the window shows its background colour.
+  return Root ? <Root /> : null;
 }

@@ -20,7 +20,8 @@ export const kitTheme = createTheme({
   primaryColor: 'brand',
   primaryShade: 6,
   colors: { brand },
-  fontFamily: 'ui-sans-serif, system-ui, sans-serif, "Apple Color Emoji", "Segoe UI Emoji"',
+  // The pages' stack (styles.css), so that the kit's text matches the rest.
+  fontFamily: 'var(--font-sans)',
   components: {
     Card: {
       styles: {

@@ -32,7 +32,6 @@ const labels = (items: Crumb[]) => items.map((c) => c.label);
 
 describe('breadcrumb items', () => {
   it.each<[PageId, string[]]>([
-    ['dashboard', ['Accueil']],
     ['concours', ['Accueil', 'Concours']],
     ['concours-new', ['Accueil', 'Concours', 'Nouveau concours']],
     ['concours-edit', ['Accueil', 'Concours', 'Modifier un concours']],
@@ -60,6 +59,13 @@ describe('breadcrumb items', () => {
 
   it('a single free text in replace mode is shown instead of a trail', () => {
     expect(breadcrumbItems('dashboard', 'replace', [{ label: 'Bienvenue 👋' }], '')).toEqual({ text: 'Bienvenue 👋' });
+  });
+
+  it.each<[string, Crumb[]]>([
+    ['before its greeting is set', []],
+    ['with extras of its own', [{ label: 'x', page: 'concours' }]],
+  ])('the dashboard never has a trail, %s: its line stays empty', (_, extras) => {
+    expect(breadcrumbItems('dashboard', 'default', extras, '')).toEqual({ text: '' });
   });
 
   it('replace mode with a page entry or several crumbs still draws a trail', () => {

@@ -70,6 +70,9 @@ export function breadcrumbItems(
   extras: readonly Crumb[],
   concoursTitle: string,
 ): { text: string } | { items: Crumb[] } {
+  // The dashboard's line holds its greeting and never a trail, not even before the
+  // greeting is set: until then it stays empty.
+  if (page === 'dashboard' && mode === 'default') return { text: '' };
   let trail: Crumb[] = pageTrail(page);
   if (page === 'concours-partie') trail = trail.filter((c) => !(isPageEntry(c) && c.id === 'concours-edit'));
   const items: Crumb[] = [...(mode === 'replace' ? [] : trail), ...extras];

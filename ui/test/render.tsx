@@ -6,15 +6,20 @@ import { PageProvider } from '../shell/PageContext';
 import { PageTitleProvider } from '../shell/PageTitleContext';
 import { kitTheme } from '../shell/kitTheme';
 
-/** Renders inside the same providers as the main window. */
-export function renderInFrame(ui: ReactNode) {
-  return render(
+/** The providers of the main window. */
+export function FrameProviders({ children }: { children: ReactNode }) {
+  return (
     <PageProvider>
       <BreadcrumbsProvider>
         <MantineProvider theme={kitTheme} forceColorScheme="light" env="test">
-          <PageTitleProvider>{ui}</PageTitleProvider>
+          <PageTitleProvider>{children}</PageTitleProvider>
         </MantineProvider>
       </BreadcrumbsProvider>
-    </PageProvider>,
+    </PageProvider>
   );
+}
+
+/** Renders inside the same providers as the main window. */
+export function renderInFrame(ui: ReactNode) {
+  return render(<FrameProviders>{ui}</FrameProviders>);
 }
