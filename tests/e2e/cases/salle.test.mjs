@@ -223,6 +223,10 @@ test('two monitors: the remote control steers the hall', { skip: !dualDisplay &&
   const shownIs = (i) =>
     inHall((h) => h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]/preceding-sibling::p[normalize-space()=${xpathText(`#${ranking[i].rang}`)}]`));
   await openRemote();
+  // The dialog reads the rounds again when it opens: the option is on once they are in.
+  await until('the results option on', async () =>
+    p.exec(`return document.evaluate("${option('Résultats')}//input", document, null, 9, null).singleNodeValue?.disabled === false`),
+  );
   await p.click(option('Résultats'));
   await marked('Résultats');
   await shownIs(0);
