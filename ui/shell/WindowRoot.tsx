@@ -61,7 +61,8 @@ export function WindowRoot() {
             if (gone) u();
             else unlisten = u;
           },
-          () => {},
+          // Unheard, the window still closes; only the other windows are left to the user.
+          (e) => console.error(e),
         );
     }
 
