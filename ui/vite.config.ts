@@ -2,6 +2,10 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { readFileSync } from 'node:fs';
+import { withSplashLogo } from './shell/splashShell';
+
+const fullLogo = fileURLToPath(new URL('./public/concours-de-belote.svg', import.meta.url));
 
 // One page bundle for every window (each window's root and the pages shown later come as
 // chunks loaded on first use), images always emitted as files so that the embedded asset
@@ -11,7 +15,11 @@ export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
   base: '/',
   publicDir: 'public',
-  plugins: [react(), tailwindcss()],
+  plugins: [
+    react(),
+    tailwindcss(),
+    { name: 'splash-logo', transformIndexHtml: (html) => withSplashLogo(html, readFileSync(fullLogo, 'utf8')) },
+  ],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

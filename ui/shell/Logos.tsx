@@ -1,22 +1,17 @@
 import type { SVGProps } from 'react';
 import fullLogoSvg from '../public/concours-de-belote.svg?raw';
 import compactLogoSvg from '../public/belote.svg?raw';
+import { parseSvg, type SvgDrawing } from './svgDrawing';
 
 // The drawings live in the two shipped files; the components reuse their markup so the
 // logo in the pages and the files served at /belote.svg and /concours-de-belote.svg
 // never drift apart.
-function parseSvg(source: string): { viewBox: string; inner: string } {
-  const viewBox = /viewBox="([^"]+)"/.exec(source)?.[1] ?? '0 0 0 0';
-  const inner = source.replace(/^[\s\S]*?<svg[^>]*>/, '').replace(/<\/svg>\s*$/, '').trim();
-  return { viewBox, inner };
-}
-
 const FULL = parseSvg(fullLogoSvg);
 const COMPACT = parseSvg(compactLogoSvg);
 
 type LogoProps = Omit<SVGProps<SVGSVGElement>, 'viewBox' | 'dangerouslySetInnerHTML' | 'children'>;
 
-function Logo({ drawing, ...props }: LogoProps & { drawing: { viewBox: string; inner: string } }) {
+function Logo({ drawing, ...props }: LogoProps & { drawing: SvgDrawing }) {
   return (
     <svg
       xmlns="http://www.w3.org/2000/svg"

@@ -1,10 +1,14 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render, screen } from '@testing-library/react';
+import { renderToStaticMarkup } from 'react-dom/server';
 
 vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
 
 import { fake } from '../test/fakeBridge';
 import { SplashPage } from './SplashPage';
+import { withSplashLogo } from './splashShell';
 
 beforeEach(() => {
   fake.reset();
@@ -88,5 +92,39 @@ describe('splash sequence', () => {
     expect(console.error).toHaveBeenCalledWith('signature invalide');
     await advance(10_000);
     expect(fake.created).toEqual([]);
+  });
+});
+
+describe('first frame drawn by the entry document', () => {
+  const ui = process.cwd();
+  const documentHtml = withSplashLogo(
+    readFileSync(join(ui, 'index.html'), 'utf8'),
+    readFileSync(join(ui, 'public/concours-de-belote.svg'), 'utf8'),
+  );
+
+  /** A tree's markup with the whitespace between tags dropped. */
+  function normalised(root: Element): string {
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    const blank: Node[] = [];
+    while (walker.nextNode()) if (!walker.currentNode.textContent!.trim()) blank.push(walker.currentNode);
+    blank.forEach((n) => n.parentNode!.removeChild(n));
+    return root.innerHTML;
+  }
+
+  it('is the splash page as it first draws, marked to show in the splash window only', () => {
+    const doc = new DOMParser().parseFromString(documentHtml, 'text/html');
+    const shell = doc.querySelector('#root > [data-shell]')!;
+    expect(shell).not.toBeNull();
+    expect(doc.querySelector('#root')!.children).toHaveLength(1);
+    expect(doc.querySelector('style')!.textContent).toContain('html:not([data-window="splash"]) #root > [data-shell] { display: none; }');
+    shell.removeAttribute('data-shell');
+
+    const page = document.createElement('div');
+    page.innerHTML = renderToStaticMarkup(<SplashPage />);
+    expect(normalised(doc.querySelector('#root')!)).toBe(normalised(page));
+  });
+
+  it('needs its logo placeholder', () => {
+    expect(() => withSplashLogo('<div id="root"></div>', '<svg></svg>')).toThrow(/placeholder/);
   });
 });

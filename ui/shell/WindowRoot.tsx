@@ -2,25 +2,7 @@ import { useEffect, useState, type ComponentType } from 'react';
 import { currentLabel, getCurrentWindow, getWindowByLabel } from '../lib/bridge';
 import { getSetting } from '../lib/api/settings';
 import { applyTheme } from './theme';
-
-// Each window loads only its own root: the splash draws first without the kit or the frame.
-// (Awaited rather than suspended on: the renderer holds back content revealed after a
-// fallback for a while, which would delay the first paint.)
-let rootLoad: { label: string; root: Promise<ComponentType> } | null = null;
-
-/** The root component of a window, by its label; the load starts on the first call. */
-export function loadWindowRoot(label: string): Promise<ComponentType> {
-  if (rootLoad?.label !== label) {
-    const root =
-      label === 'splash'
-        ? import('./SplashPage').then((m) => m.SplashPage)
-        : label === 'ecran-salle'
-          ? import('../salle/HallWindow').then((m) => m.default)
-          : import('./MainWindow').then((m) => m.default);
-    rootLoad = { label, root };
-  }
-  return rootLoad.root;
-}
+import { loadedWindowRoot, loadWindowRoot } from './windowRoots';
 
 /** Closing the main window takes the other windows with it, so the program ends. */
 export async function destroyOtherWindows(): Promise<void> {
@@ -38,7 +20,7 @@ const preventContextMenu = (e: Event) => e.preventDefault();
 
 export function WindowRoot() {
   // Set once the window's label is known and its root has loaded.
-  const [Root, setRoot] = useState<ComponentType | null>(null);
+  const [Root, setRoot] = useState<ComponentType | null>(() => loadedWindowRoot(currentLabel()));
 
   useEffect(() => {
     document.addEventListener('contextmenu', preventContextMenu);

@@ -58,6 +58,18 @@ describe('pre-theme script of the page document', () => {
     expect(root.getAttribute('data-theme')).toBe(attr);
   });
 
+  it.each([
+    ['splash', 'splash'],
+    ['main', null],
+    ['ecran-salle', null],
+  ])('in the window %s, the document marks the window as %s', (label, mark) => {
+    root.removeAttribute('data-window');
+    host.label = label;
+    run();
+    expect(root.getAttribute('data-window')).toBe(mark);
+    root.removeAttribute('data-window');
+  });
+
   it('nothing stored, or storage unavailable, leaves the default palette', () => {
     run();
     expect(root.hasAttribute('data-theme')).toBe(false);
