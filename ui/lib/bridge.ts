@@ -83,6 +83,7 @@ async function addListener(event: string, target: string | null, handler: EventH
   }
   return () => {
     if (listeners.delete(l)) {
+      // The page no longer hears the event either way.
       invoke("plugin:event|unlisten", { event, target }).catch(() => {});
     }
   };

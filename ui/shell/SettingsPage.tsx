@@ -6,7 +6,7 @@ import { ABOUT, telHref } from './about';
 import { applyTheme, THEME_STORAGE_KEY, THEMES, type ThemeName } from './theme';
 
 function open(url: string) {
-  openUrl(url).catch(() => {});
+  openUrl(url).catch(() => {}); // a link that cannot open is not reported
 }
 
 export function SettingsPage() {

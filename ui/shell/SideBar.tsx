@@ -33,7 +33,7 @@ export interface SideBarProps {
 export function SideBar({ page, setPage, collapsed = false, onNavigate }: SideBarProps) {
   const [version, setVersion] = useState('');
   useEffect(() => {
-    getVersion().then(setVersion, () => {});
+    getVersion().then(setVersion, () => {}); // without an answer the footer shows no version
   }, []);
 
   return (

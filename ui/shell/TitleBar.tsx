@@ -62,6 +62,7 @@ function BarButton({
   );
 }
 
+// Failed window operations are not reported: the window simply stays as it is.
 function ignore(p: Promise<unknown>) {
   p.catch(() => {});
 }
@@ -79,6 +80,7 @@ export function TitleBar({
   const [primary, setPrimary] = useState<Monitor | null>(null);
 
   useEffect(() => {
+    // Unreported failures: the screen list then stays empty.
     availableMonitors().then(setMonitors, () => {});
     primaryMonitor().then(setPrimary, () => {});
   }, []);
@@ -129,7 +131,7 @@ export function TitleBar({
                     leftSection={<IconDeviceDesktop size={18} />}
                     onClick={() => {
                       moveEcranSalleTo(m)
-                        .catch(() => {})
+                        .catch(() => {}) // the hall stays where it was; not reported
                         .finally(() => onAfterScreenChange?.());
                     }}
                   >
