@@ -3,7 +3,7 @@ import { parseSvg } from './svgDrawing';
 // The entry document carries the splash page's first frame, so that the splash shows
 // before the page code has loaded; the splash page then draws the same markup over it.
 // The logo is written into the document when the pages are built.
-export const LOGO_PLACEHOLDER = '<!-- splash logo -->';
+const LOGO_PLACEHOLDER = '<!-- splash logo -->';
 
 export function withSplashLogo(html: string, logoSvg: string): string {
   if (!html.includes(LOGO_PLACEHOLDER)) throw new Error('the entry document has no splash logo placeholder');
