@@ -1,4 +1,4 @@
-import { Suspense, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
+import { Fragment, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { IconArrowLeft } from '@tabler/icons-react';
 import { Toaster } from 'sonner';
 import { getCurrentWindow, type UnlistenFn } from '../lib/bridge';
@@ -107,7 +107,7 @@ export function MainLayout({ children }: { children?: ReactNode }) {
           <Toaster position="bottom-center" richColors closeButton={false} className="page-toaster" />
           <main className="absolute inset-0 overflow-y-auto px-4">
             <DialogHost />
-            {titledPage === page && <PageArea key={page}>{children}</PageArea>}
+            {titledPage === page && <Fragment key={page}>{children}</Fragment>}
           </main>
         </div>
       </div>
@@ -120,9 +120,4 @@ export function MainLayout({ children }: { children?: ReactNode }) {
       )}
     </div>
   );
-}
-
-// Pages loaded on first use show nothing until their code has arrived.
-function PageArea({ children }: { children?: ReactNode }) {
-  return <Suspense fallback={null}>{children}</Suspense>;
 }

@@ -1,14 +1,15 @@
 // The pages of the main window: each page's id, label, parent (for the trail and the
 // back arrow) and what the page area shows for it.
-import { lazy, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { DashboardPage } from './DashboardPage';
+import { onFirstUse } from './onFirstUse';
 import { SettingsPage } from './SettingsPage';
 
 // The tournament and round pages are loaded when first shown.
-const ConcoursListPage = lazy(() => import('../concours/ConcoursListPage'));
-const ConcoursNewPage = lazy(() => import('../concours/ConcoursNewPage'));
-const ConcoursEditPage = lazy(() => import('../concours/ConcoursEditPage'));
-const PartiesPage = lazy(() => import('../parties/PartiesPage'));
+const ConcoursListPage = onFirstUse(() => import('../concours/ConcoursListPage'));
+const ConcoursNewPage = onFirstUse(() => import('../concours/ConcoursNewPage'));
+const ConcoursEditPage = onFirstUse(() => import('../concours/ConcoursEditPage'));
+const PartiesPage = onFirstUse(() => import('../parties/PartiesPage'));
 
 export type PageId = 'dashboard' | 'concours' | 'concours-new' | 'concours-edit' | 'concours-partie' | 'settings';
 
