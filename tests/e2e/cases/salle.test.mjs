@@ -178,6 +178,11 @@ test('two monitors: the remote control steers the hall', { skip: !dualDisplay &&
     await p.click(button('Gestion écran salle'));
     await p.find(withText('Gestion de l’écran de salle'));
     await p.find(option('Accueil'));
+    // The dialog grows into place: a click aimed while it moves can land beside its target.
+    await until('the dialog in place', () =>
+      p.exec(`const d = document.querySelector('[role="dialog"]');
+        return !!d && document.getAnimations().every((a) => !d.contains(a.effect?.target ?? null));`),
+    );
   };
 
   await openRemote();
