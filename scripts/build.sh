@@ -10,4 +10,4 @@ if [[ -f ui/package-lock.json ]]; then
 fi
 
 cmake -S . -B build -G Ninja "$@"
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${DV_JOBS:-$(nproc)}"
