@@ -147,6 +147,11 @@ AppBuilder& AppBuilder::commands(CommandHandler handler) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config, RunOptions options) {
+    return build(std::move(config), options, make_platform);
+}
+
+std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config, RunOptions options,
+                                                                   const PlatformMaker& make_platform) {
     std::unique_ptr<App> app(new App());
     app->config_ = std::move(config);
     app->options_ = options;
