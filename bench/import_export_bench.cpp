@@ -121,7 +121,7 @@ Fixture& fixture() {
 std::int64_t import_archive(Fixture& f) {
     auto read = dv::concours_export_from_json(f.text);
     if (!read) std::abort();
-    auto id = dv::import_concours_archive(*f.pool, *read);
+    auto id = dv::import_concours_archive(*f.pool, std::move(*read));
     if (!id) std::abort();
     return *id;
 }

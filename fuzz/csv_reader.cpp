@@ -12,9 +12,11 @@
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The readers unquote fields in place: each reads a copy of its own.
+    const std::string text(reinterpret_cast<const char*>(data), size);
 
-    dv::csv::HeaderReader reader(text);
+    std::string for_rows = text;
+    dv::csv::HeaderReader reader(for_rows);
     for (;;) {
         auto record = reader.next();
         if (!record || !*record) break;
@@ -22,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)dv::csv::csv_participant_individuel_from_record(reader.headers(), **record, reader.record_position());
     }
 
-    dv::csv::Reader raw(text);
+    std::string for_records = text;
+    dv::csv::Reader raw(for_records);
     while (auto record = raw.next_record()) {
         (void)dv::csv::parse_i64(record->front());
         std::vector<std::string_view> fields(record->begin(), record->end());
@@ -31,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto written = writer.finish();
         FUZZ_CHECK(written);
         // After a line end: a byte-order mark is skipped only at the very start.
-        const std::string file = "\n" + *written;
+        std::string file = "\n" + *written;
         dv::csv::Reader again(file);
         auto back = again.next_record();
         FUZZ_CHECK(back && *back == *record);

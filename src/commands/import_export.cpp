@@ -18,14 +18,19 @@ CommandReply export_concours_command(const CommandContext& ctx, const ConcoursFi
 }
 
 CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a) {
-    auto text = read_utf8_file(a.path);
-    if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
-    auto archive = concours_export_from_json(*text);
-    if (!archive) return reply_error("JSON invalide: " + archive.error().message);
+    // The file's text goes once it is read: it is not held beside the archive.
+    auto archive = [&]() -> std::expected<ConcoursExport, std::string> {
+        auto text = read_utf8_file(a.path);
+        if (!text) return std::unexpected("Lecture du fichier impossible: " + text.error().message);
+        auto read = concours_export_from_json(*text);
+        if (!read) return std::unexpected("JSON invalide: " + read.error().message);
+        return std::move(*read);
+    }();
+    if (!archive) return reply_error(std::move(archive.error()));
     // As at creation: rounds that could never be created make a tournament that can never be played.
     if (!valid_nb_parties(archive->concours.nb_parties)) return reply_error(std::string(kNbPartiesRefused));
 
-    auto id = import_concours_archive(*ctx.pool, *archive);
+    auto id = import_concours_archive(*ctx.pool, std::move(*archive));
     return reply_with(id, [](std::int64_t v) { return json::Value(v); });
 }
 

@@ -24,7 +24,7 @@ CommandReply import_participants_command(const CommandContext& ctx, const Concou
     auto text = read_utf8_file(a.path);
     if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
 
-    auto imported = import_participants_csv(*ctx.pool, a.concours_id, *text);
+    auto imported = import_participants_csv(*ctx.pool, a.concours_id, std::move(*text));
     if (!imported) {
         const std::string line =
             "IMPORT PARTICIPANTS FAILED: " + app_error_diagnostic(imported.error()) + "\n";

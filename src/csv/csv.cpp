@@ -128,8 +128,8 @@ std::string Error::diagnostic() const {
 
 // ---------------------------------------------------------------- reading
 
-Reader::Reader(std::string_view text) : text_(text) {
-    if (text_.starts_with(kBom)) at_ = kBom.size();
+Reader::Reader(std::span<char> text) : text_(text) {
+    if (std::string_view(text_.data(), text_.size()).starts_with(kBom)) at_ = kBom.size();
 }
 
 std::optional<Record> Reader::next_record() {
@@ -153,7 +153,10 @@ std::optional<Record> Reader::next_record() {
 
     Record record;
     for (;;) {
-        std::string field;
+        // The field's bytes are moved down to `start` as they are read: at most as
+        // far as the reader, so nothing not yet read is overwritten.
+        const std::size_t start = at_;
+        std::size_t end = at_;
         // A comma at the very end leaves nothing after it: an empty last field.
         if (at_ < n && text_[at_] == '"') {
             ++at_;
@@ -162,7 +165,7 @@ std::optional<Record> Reader::next_record() {
                 const char c = text_[at_];
                 if (c == '"') {
                     if (at_ + 1 < n && text_[at_ + 1] == '"') {
-                        field += '"';
+                        text_[end++] = '"';
                         at_ += 2;
                         continue;
                     }
@@ -170,14 +173,19 @@ std::optional<Record> Reader::next_record() {
                     break;
                 }
                 if (c == '\n' || (c == '\r' && (at_ + 1 >= n || text_[at_ + 1] != '\n'))) ++line_;
-                field += c;
+                text_[end++] = c;
                 ++at_;
             }
         }
         // Unquoted text, or whatever follows a closing quote: taken as it is.
-        while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_])) field += text_[at_++];
+        if (end == at_) {
+            while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_])) ++at_;
+            end = at_;
+        } else {
+            while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_])) text_[end++] = text_[at_++];
+        }
 
-        record.push_back(std::move(field));
+        record.emplace_back(text_.data() + start, end - start);
         if (at_ < n && text_[at_] == ',') {
             ++at_;
             continue;
@@ -188,7 +196,7 @@ std::optional<Record> Reader::next_record() {
     return record;
 }
 
-HeaderReader::HeaderReader(std::string_view text) : reader_(text) {
+HeaderReader::HeaderReader(std::span<char> text) : reader_(text) {
     if (auto first = reader_.next_record()) {
         headers_ = std::move(*first);
         header_pos_ = reader_.record_position();

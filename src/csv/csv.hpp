@@ -81,20 +81,23 @@ struct Error {
     static Error io(std::string message);
 };
 
-using Record = std::vector<std::string>;
+// The fields of one record, as views into the text being read.
+using Record = std::vector<std::string_view>;
 
-// Splits a text into records; knows nothing of headers. The text must outlive
-// the reader.
+// Splits a text into records; knows nothing of headers. Fields are not
+// copied: a quoted field is unquoted where it stands in the text (it only
+// gets shorter), so the text is changed behind the reader and must outlive
+// the records it gives.
 class Reader {
 public:
-    explicit Reader(std::string_view text);
+    explicit Reader(std::span<char> text);
     // The next record, or none at the end of the text.
     std::optional<Record> next_record();
     // Where the record last returned by next_record() started.
     Position record_position() const { return record_pos_; }
 
 private:
-    std::string_view text_;
+    std::span<char> text_;
     std::size_t at_ = 0;
     std::uint64_t line_ = 1;
     std::uint64_t record_ = 0;
@@ -104,7 +107,7 @@ private:
 // A reader whose first record is the header row.
 class HeaderReader {
 public:
-    explicit HeaderReader(std::string_view text);
+    explicit HeaderReader(std::span<char> text);
     // The header row; empty when the text holds no record at all.
     const Record& headers() const { return headers_; }
     // The next participant record (none at the end), or the error of a record

@@ -13,18 +13,19 @@
 
 namespace dv::csv {
 
-// Team layout: columns "numero", "joueur1", "joueur2".
+// Team layout: columns "numero", "joueur1", "joueur2". The names are views of
+// the record's fields.
 struct CsvParticipantEquipe {
     std::int64_t numero = 0;
-    std::string joueur1;
-    std::string joueur2;
+    std::string_view joueur1;
+    std::string_view joueur2;
     friend bool operator==(const CsvParticipantEquipe&, const CsvParticipantEquipe&) = default;
 };
 
 // Individual layout: columns "numero", "nom".
 struct CsvParticipantIndividuel {
     std::int64_t numero = 0;
-    std::string nom;
+    std::string_view nom;
     friend bool operator==(const CsvParticipantIndividuel&, const CsvParticipantIndividuel&) = default;
 };
 

@@ -227,10 +227,10 @@ DbResult<void> Statement::bind(int index, const Param& value) {
     } else if (const auto* s = std::get_if<std::string_view>(&v)) {
         // A null data pointer would bind NULL: an empty text stays an empty text.
         rc = sqlite3_bind_text64(stmt_, index, s->data() ? s->data() : empty, s->size(),
-                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+                                 SQLITE_STATIC, SQLITE_UTF8);
     } else if (const auto* b = std::get_if<Blob>(&v)) {
         rc = sqlite3_bind_blob64(stmt_, index, b->bytes.data() ? static_cast<const void*>(b->bytes.data()) : empty,
-                                 b->bytes.size(), SQLITE_TRANSIENT);
+                                 b->bytes.size(), SQLITE_STATIC);
     }
     if (rc != SQLITE_OK) return std::unexpected(engine_error(sqlite3_db_handle(stmt_)));
     return {};

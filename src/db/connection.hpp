@@ -60,7 +60,9 @@ public:
     }
     Param(Blob b) : v_(b) {}
 
-    // Only views are kept: the bound value must outlive the bind call (it is copied then).
+    // Only views are kept, and texts and blobs are bound without a copy (a long text
+    // would otherwise be held twice): the value must stay alive until the statement
+    // has run, as it does through execute() and the query functions.
     using Storage = std::variant<std::monostate, std::int64_t, std::string_view, Blob>;
     const Storage& storage() const noexcept { return v_; }
 
@@ -124,6 +126,8 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
+    // The value is not copied: it must stay alive until the statement has stepped
+    // for the last time with it (or is bound again, or released).
     DbResult<void> bind(int index, const Param& value);
     // Binds every argument in order, from parameter 1.
     template <class... A>

@@ -1,13 +1,18 @@
 #include "services/import_export_service.hpp"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "csv/rfc3339.hpp"
+#include "models/fields.hpp"
 #include "models/records.hpp"
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
@@ -33,19 +38,56 @@ std::expected<ConcoursExport, json::ParseError> concours_export_from_json(std::s
     return json::from_json<ConcoursExport>(text);
 }
 
-std::string hmac_sha256_hex(std::string_view key, std::string_view bytes) {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mac, &len);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * len);
-    for (unsigned int i = 0; i < len; ++i) {
-        hex.push_back(digits[mac[i] >> 4]);
-        hex.push_back(digits[mac[i] & 0x0f]);
+namespace {
+
+// HMAC-SHA256 over bytes given in pieces.
+class Hmac {
+public:
+    explicit Hmac(std::string_view key) {
+        mac_ = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        ctx_ = mac_ ? EVP_MAC_CTX_new(mac_) : nullptr;
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (!ctx_ || EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) != 1)
+            std::abort();  // every build of the library has HMAC-SHA256
     }
-    return hex;
+    Hmac(const Hmac&) = delete;
+    Hmac& operator=(const Hmac&) = delete;
+    ~Hmac() {
+        EVP_MAC_CTX_free(ctx_);
+        EVP_MAC_free(mac_);
+    }
+    void add(std::string_view bytes) {
+        if (EVP_MAC_update(ctx_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
+            std::abort();
+    }
+    // 64 lowercase hexadecimal characters.
+    std::string hex() {
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        std::size_t len = 0;
+        if (EVP_MAC_final(ctx_, mac, &len, sizeof mac) != 1) std::abort();
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string out;
+        out.reserve(2 * len);
+        for (std::size_t i = 0; i < len; ++i) {
+            out.push_back(digits[mac[i] >> 4]);
+            out.push_back(digits[mac[i] & 0x0f]);
+        }
+        return out;
+    }
+
+private:
+    EVP_MAC* mac_ = nullptr;
+    EVP_MAC_CTX* ctx_ = nullptr;
+};
+
+}  // namespace
+
+std::string hmac_sha256_hex(std::string_view key, std::string_view bytes) {
+    Hmac mac(key);
+    mac.add(bytes);
+    return mac.hex();
 }
 
 std::string compute_signature(std::string_view bytes) {
@@ -54,22 +96,68 @@ std::string compute_signature(std::string_view bytes) {
 
 namespace {
 
-// The signature of an archive: over its compact text with the signature left
-// empty, written without copying the archive.
-std::string archive_signature(const ConcoursExport& archive) {
-    ConcoursExport head;
-    head.meta = archive.meta;
-    head.meta.signature.clear();
-    std::string text = "{";
-    bool first = true;
-    for (const auto& field : json_record(json::Tag<ConcoursExport>{}).fields()) {
-        if (!first) text += ',';
-        first = false;
-        field.write_compact(text, field.name() == "meta" ? head : archive);
+template <class T>
+inline constexpr bool is_list = false;
+template <class U>
+inline constexpr bool is_list<std::vector<U>> = true;
+
+// The compact text of an archive, fed to the signature as it is written, a few
+// kilobytes at a time, and with the signature left empty. A long text is held
+// once, beside the archive, and never grows by copying.
+class ArchiveSigner {
+public:
+    explicit ArchiveSigner(const ConcoursExport& archive) : meta_(archive.meta) { meta_.signature.clear(); }
+
+    std::string sign(const ConcoursExport& archive) {
+        value(archive);
+        mac_.add(piece_);
+        return mac_.hex();
     }
-    text += '}';
-    return compute_signature(text);
-}
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    template <class T>
+    void value(const T& v) {
+        if constexpr (HasFieldTable<T>) {
+            piece_ += '{';
+            bool first = true;
+            std::apply([&](const auto&... d) { (member(first, d, v), ...); }, fields_of<T>.defs);
+            piece_ += '}';
+        } else if constexpr (is_list<T>) {
+            piece_ += '[';
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i) piece_ += ',';
+                value(v[i]);
+            }
+            piece_ += ']';
+        } else {
+            json::append_compact_text(piece_, v);
+            if (piece_.size() >= kPiece) {
+                mac_.add(piece_);
+                piece_.clear();
+            }
+        }
+    }
+
+    template <class Def, class T>
+    void member(bool& first, const Def& d, const T& record) {
+        if (!first) piece_ += ',';
+        first = false;
+        json::append_compact_string(piece_, d.name);
+        piece_ += ':';
+        if constexpr (std::is_same_v<typename Def::Type, ExportMeta>)
+            value(meta_);
+        else
+            value(record.*(d.member));
+    }
+
+    ExportMeta meta_;
+    Hmac mac_{DV_ARCHIVE_KEY};
+    std::string piece_;
+};
+
+std::string archive_signature(const ConcoursExport& archive) { return ArchiveSigner(archive).sign(archive); }
 
 }  // namespace
 
@@ -203,9 +291,10 @@ Result<T> step(Result<T> r, std::string_view prefix) {
     return r;
 }
 
-Result<std::int64_t> store_archive(db::Connection& conn, const ConcoursExport& archive) {
-    auto concours_id = step(insert_concours(conn, copy_by_name<ConcoursInsert>(archive.concours),
-                                            archive.concours.inscriptions_bloquees),
+// The tournament's texts are moved to the insert: a long rules text is not held twice.
+Result<std::int64_t> store_archive(db::Connection& conn, ConcoursExport& archive) {
+    const std::int64_t bloquees = archive.concours.inscriptions_bloquees;
+    auto concours_id = step(insert_concours(conn, copy_by_name<ConcoursInsert>(std::move(archive.concours)), bloquees),
                             "IMPORT: insert concours failed: ");
     if (!concours_id) return concours_id;
 
@@ -244,7 +333,7 @@ Result<std::int64_t> store_archive(db::Connection& conn, const ConcoursExport& a
 
 }  // namespace
 
-Result<std::int64_t> import_concours_archive(const db::DbPool& pool, const ConcoursExport& archive) {
+Result<std::int64_t> import_concours_archive(const db::DbPool& pool, ConcoursExport archive) {
     Result<std::int64_t> id = std::unexpected(AppError::invalid_format());
     if (auto verified = verify_archive(archive); !verified)
         id = std::unexpected(verified.error());

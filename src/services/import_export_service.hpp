@@ -158,6 +158,7 @@ Result<std::vector<std::int64_t>> equipe_ids_from_numeros(
 Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int64_t concours_id);
 // Verifies, then stores the archive as a new tournament in one transaction;
 // gives the new id. Step failures and the outcome go to the error output.
-Result<std::int64_t> import_concours_archive(const db::DbPool& pool, const ConcoursExport& archive);
+// Taken by value: its texts are moved into the rows, not copied.
+Result<std::int64_t> import_concours_archive(const db::DbPool& pool, ConcoursExport archive);
 
 }  // namespace dv

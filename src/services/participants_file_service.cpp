@@ -32,23 +32,20 @@ Result<std::optional<std::int64_t>> find_by_numero(db::Connection& conn, std::in
                                          [](const db::Row& row) { return row.get_i64("id"); }));
 }
 
-Result<void> update_names(db::Connection& conn, std::int64_t id, const std::optional<std::string>& nom,
-                          const std::optional<std::string>& joueur1,
-                          const std::optional<std::string>& joueur2) {
+Result<void> update_names(db::Connection& conn, std::int64_t id, std::optional<std::string_view> nom,
+                          std::optional<std::string_view> joueur1, std::optional<std::string_view> joueur2) {
     return as_result(without_count(conn.execute(
         "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1, joueur2, id)));
 }
 
 // Updates the participant that has the number, or adds it without a prize.
 Result<void> merge(db::Connection& conn, std::int64_t concours_id, std::int64_t numero,
-                   std::optional<std::string> nom, std::optional<std::string> joueur1,
-                   std::optional<std::string> joueur2) {
+                   std::optional<std::string_view> nom, std::optional<std::string_view> joueur1,
+                   std::optional<std::string_view> joueur2) {
     auto existing = find_by_numero(conn, concours_id, numero);
     if (!existing) return std::unexpected(std::move(existing.error()));
     if (*existing) return update_names(conn, **existing, nom, joueur1, joueur2);
-    return insert_participant(
-        conn, ParticipantInsert{numero, std::move(nom), std::move(joueur1), std::move(joueur2), std::nullopt},
-        concours_id);
+    return insert_participant(conn, ParticipantInsert{numero, nom, joueur1, joueur2, std::nullopt}, concours_id);
 }
 
 }  // namespace
@@ -79,8 +76,7 @@ Result<std::string> export_participants_csv(const db::DbPool& pool, std::int64_t
     return std::move(*bytes);
 }
 
-Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id,
-                                     std::string_view text) {
+Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id, std::string text) {
     auto concours = get_concours_by_id(pool, concours_id);
     if (!concours) return std::unexpected(std::move(concours.error()));
 
@@ -100,14 +96,12 @@ Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concou
                 auto row = csv::csv_participant_equipe_from_record(reader.headers(), **record,
                                                                    reader.record_position());
                 if (!row) return std::unexpected(AppError(std::move(row.error())));
-                merged = merge(conn, concours_id, row->numero, std::nullopt, std::move(row->joueur1),
-                               std::move(row->joueur2));
+                merged = merge(conn, concours_id, row->numero, std::nullopt, row->joueur1, row->joueur2);
             } else {
                 auto row = csv::csv_participant_individuel_from_record(reader.headers(), **record,
                                                                        reader.record_position());
                 if (!row) return std::unexpected(AppError(std::move(row.error())));
-                merged = merge(conn, concours_id, row->numero, std::move(row->nom), std::nullopt,
-                               std::nullopt);
+                merged = merge(conn, concours_id, row->numero, row->nom, std::nullopt, std::nullopt);
             }
             if (!merged) return std::unexpected(std::move(merged.error()));
         }

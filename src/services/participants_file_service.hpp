@@ -21,7 +21,7 @@ Result<std::string> export_participants_csv(const db::DbPool& pool, std::int64_t
 // transaction on one pooled connection: a number already present is updated
 // (id, numero and lot kept; the other layout's names cleared), a new number is
 // added without lot; nobody is removed. Any failure rolls everything back.
-Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id,
-                                     std::string_view text);
+// The text is read where it stands (taken, not copied: a list may be large).
+Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id, std::string text);
 
 }  // namespace dv

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dv {
@@ -22,12 +23,13 @@ struct ParticipantNumero {
 };
 
 // The values of one participant to store (its tournament is given beside them).
+// Views of the caller's texts, stored without a copy: an import's names may be long.
 struct ParticipantInsert {
     std::int64_t numero = 0;
-    std::optional<std::string> nom;
-    std::optional<std::string> joueur1;
-    std::optional<std::string> joueur2;
-    std::optional<std::string> lot;
+    std::optional<std::string_view> nom;
+    std::optional<std::string_view> joueur1;
+    std::optional<std::string_view> joueur2;
+    std::optional<std::string_view> lot;
 };
 
 // By numero ascending; empty for a tournament that has none or does not exist.

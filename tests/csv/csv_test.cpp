@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,21 +13,26 @@
 namespace dv::csv {
 namespace {
 
+using Fields = std::vector<std::string>;
+
 // Read from a heap copy of exactly the text's bytes: no terminator after it, so a
-// read past its end is caught (under AddressSanitizer).
-std::vector<Record> all_records(std::string_view text) {
+// read past its end is caught (under AddressSanitizer). Each record is taken
+// once the next has been read: the fields read in place stay as they were given.
+std::vector<Fields> all_records(std::string_view text) {
     const std::unique_ptr<char[]> bytes(new char[text.size()]);
     std::copy(text.begin(), text.end(), bytes.get());
-    Reader reader(std::string_view(bytes.get(), text.size()));
-    std::vector<Record> out;
-    while (auto r = reader.next_record()) out.push_back(std::move(*r));
+    Reader reader(std::span<char>(bytes.get(), text.size()));
+    std::vector<Record> records;
+    while (auto r = reader.next_record()) records.push_back(std::move(*r));
+    std::vector<Fields> out;
+    for (const Record& r : records) out.emplace_back(r.begin(), r.end());
     return out;
 }
 
 struct SplitCase {
     const char* what;
     std::string text;
-    std::vector<Record> records;
+    std::vector<Fields> records;
 };
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -62,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"nul byte kept", std::string("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}}));
 
 TEST(Reader, PositionsCountBytesLinesAndRecords) {
-    const std::string text = "\xEF\xBB\xBFh1,h2\r\n\r\n1,\"a\nb\"\r2,c\n";
+    std::string text = "\xEF\xBB\xBFh1,h2\r\n\r\n1,\"a\nb\"\r2,c\n";
     Reader reader(text);
     ASSERT_TRUE(reader.next_record());
     EXPECT_EQ(reader.record_position(), (Position{3, 1, 0}));
@@ -74,7 +80,8 @@ TEST(Reader, PositionsCountBytesLinesAndRecords) {
 }
 
 TEST(HeaderReader, ChecksFieldCountAgainstHeaderRow) {
-    HeaderReader reader("a,b\n1,2\n1,2,3\n4,5\n");
+    std::string text = "a,b\n1,2\n1,2,3\n4,5\n";
+    HeaderReader reader(text);
     EXPECT_EQ(reader.headers(), (Record{"a", "b"}));
     auto first = reader.next();
     ASSERT_TRUE(first && *first);
@@ -94,14 +101,16 @@ TEST(HeaderReader, ChecksFieldCountAgainstHeaderRow) {
 }
 
 TEST(HeaderReader, FewerFieldsIsAnErrorToo) {
-    HeaderReader reader("a,b\n1\n");
+    std::string text = "a,b\n1\n";
+    HeaderReader reader(text);
     auto r = reader.next();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().len, 1u);
 }
 
 TEST(HeaderReader, EmptyTextHasNoHeaderAndNoRecord) {
-    HeaderReader reader("\n\n");
+    std::string text = "\n\n";
+    HeaderReader reader(text);
     EXPECT_TRUE(reader.headers().empty());
     auto r = reader.next();
     ASSERT_TRUE(r);
@@ -109,13 +118,15 @@ TEST(HeaderReader, EmptyTextHasNoHeaderAndNoRecord) {
 }
 
 TEST(HeaderReader, RefusesRecordsThatAreNotUtf8) {
-    HeaderReader reader("a,b\nok,caf\xE9\n");
+    std::string text = "a,b\nok,caf\xE9\n";
+    HeaderReader reader(text);
     auto r = reader.next();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ErrorKind::Utf8);
     EXPECT_EQ(r.error().field, 1u);
 
-    HeaderReader bad_header("caf\xE9\n1\n");
+    std::string bad_text = "caf\xE9\n1\n";
+    HeaderReader bad_header(bad_text);
     auto h = bad_header.next();
     ASSERT_FALSE(h);
     EXPECT_EQ(h.error().kind, ErrorKind::Utf8);
@@ -181,7 +192,7 @@ TEST(Writer, WrittenRecordsReadBack) {
     auto back = all_records(*bytes);
     ASSERT_EQ(back.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(back[i], Record(rows[i].begin(), rows[i].end()));
+        EXPECT_EQ(back[i], Fields(rows[i].begin(), rows[i].end()));
 }
 
 struct IntCase {

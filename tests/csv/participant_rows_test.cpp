@@ -65,7 +65,8 @@ std::string to_json(const CsvParticipantIndividuel& r) {
 template <class Row, class Convert>
 std::string describe_read(const std::string& bytes, Convert convert) {
     if (!is_utf8(bytes)) return "READ_ERROR: stream did not contain valid UTF-8\n";
-    HeaderReader reader(bytes);
+    std::string text = bytes;
+    HeaderReader reader(text);
     std::string out;
     for (;;) {
         auto record = reader.next();

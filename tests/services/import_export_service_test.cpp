@@ -125,6 +125,32 @@ TEST(ArchiveSignature, VerifiesValuesNotBytes) {
     EXPECT_TRUE(refused(signed_copy(changed)));
 }
 
+// An archive far larger than the pieces its signature is computed in, with texts
+// that each span several pieces and need escapes: the signature is still the one of
+// its whole compact text, and a change deep inside it is still seen.
+TEST(ArchiveSignature, LargeArchiveIsSignedOverItsWholeCompactText) {
+    ConcoursExport a = sample_archive();
+    a.concours.reglement = std::string(200000, 'r') + "\"\n\u00e9" + std::string(70000, 's');
+    for (std::int64_t n = 10; n < 3000; ++n)
+        a.participants.push_back({.numero = n, .nom = "Joueur " + std::to_string(n), .joueur1 = std::nullopt,
+                                  .joueur2 = std::nullopt, .lot = n % 7 ? std::nullopt : std::optional<std::string>("Lot")});
+    a.participants.back().nom = std::string(150000, 'n');
+    a = signed_copy(a);
+    ASSERT_GT(concours_export_to_json(a).size(), 500000u);
+    EXPECT_TRUE(verify_archive(a).has_value());
+
+    for (auto change : std::vector<void (*)(ConcoursExport&)>{
+             [](ConcoursExport& x) { (*x.concours.reglement)[150000] = 'R'; },
+             [](ConcoursExport& x) { x.participants[1500].numero += 1; },
+             [](ConcoursExport& x) { x.participants.back().nom->push_back('n'); },
+             [](ConcoursExport& x) { x.parties.back().etat += "!"; },
+         }) {
+        ConcoursExport changed = a;
+        change(changed);
+        EXPECT_FALSE(verify_archive(changed).has_value());
+    }
+}
+
 TEST(ArchiveSides, NumbersFromIdsAndBack) {
     std::map<std::int64_t, std::int64_t> numero_by_id{{10, 1}, {11, 2}, {12, 7}};
     EXPECT_EQ(value_of(equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id)), (std::vector<std::int64_t>{7, 1, 7}));
