@@ -1,12 +1,14 @@
-// Peak memory of the two imports against the size of the file they read: a
+// Peak memory of the imports against the size of the file they read: a
 // tournament archive of 240 MiB made of rows (participants and the tables of
-// 100 rounds), one as large made of one long rules text, and a participant
-// list whose one name is a 100 MiB field. Each import
-// runs through the command router in a fresh process of its own (this program
-// again, with --child), which reports its peak resident size (VmHWM) over the
-// import alone; the two kinds run in turn. Prints min / median / max of the
-// peak and of peak / file size. --smoke: small files, one run each.
-// --archive-mb=N and --field-mb=N change the sizes.
+// 100 rounds), one as large made of one long rules text, and participant
+// lists whose one name is a 100 MiB field, plain or quoted. Each import runs through the command
+// router in a fresh process of its own (this program again, with --child),
+// which reports its peak resident size (VmHWM) over the import alone; the
+// kinds run in turn. Prints min / median / max of the peak and of peak / file
+// size. --smoke: small files, one run each. --archive-mb=N and --field-mb=N
+// change the sizes. To profile one import (heaptrack, massif):
+// --write-files=DIR writes the files and stops; then run
+// `import_memory_bench --child archive|list FILE EMPTY_DIR` under the profiler.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -100,8 +102,15 @@ std::string make_archive(std::size_t bytes, bool long_text) {
     return dv::concours_export_to_pretty_json(a);
 }
 
-// An individual participant list whose one record holds a name of `bytes` bytes.
-std::string make_list(std::size_t bytes) { return "numero,nom\n1," + std::string(bytes, 'n') + "\n"; }
+// An individual participant list whose one record holds a name of `bytes` bytes,
+// plain or quoted with a doubled quote every 64 bytes.
+std::string make_list(std::size_t bytes, bool quoted) {
+    if (!quoted) return "numero,nom\n1," + std::string(bytes, 'n') + "\n";
+    std::string out = "numero,nom\n1,\"";
+    out.reserve(bytes + 32);
+    while (out.size() < bytes) out += std::string(62, 'n') + "\"\"";
+    return out + "\"\n";
+}
 
 // ---- the child: one import, its peak resident size on the standard output
 
@@ -205,14 +214,18 @@ int main(int argc, char** argv) {
     const std::size_t field_bytes = option_mb(argc, argv, "--field-mb=", std::size_t{100} << 20);
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i)
-        if (std::strncmp(argv[i], "--archive-mb=", 13) != 0 && std::strncmp(argv[i], "--field-mb=", 11) != 0)
+        if (std::strncmp(argv[i], "--archive-mb=", 13) != 0 && std::strncmp(argv[i], "--field-mb=", 11) != 0 &&
+            std::strncmp(argv[i], "--write-files=", 14) != 0)
             rest.push_back(argv[i]);
     int rest_count = static_cast<int>(rest.size());
     const int repetitions = bench::initialize(rest_count, rest.data(), 5);
 
     std::string tmpl = (fs::temp_directory_path() / "dv-import-memory-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    const fs::path dir = tmpl;
+    const char* keep = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--write-files=", 14) == 0) keep = argv[i] + 14;
+    if (!keep && !mkdtemp(tmpl.data())) return 1;
+    const fs::path dir = keep ? fs::path(keep) : fs::path(tmpl);
     struct Kind {
         const char* name;
         const char* what;
@@ -221,11 +234,14 @@ int main(int argc, char** argv) {
     };
     std::vector<Kind> kinds{{"archive", "archive import (rows)", dir / "rows.json", {}, {}},
                             {"archive", "archive import (one long text)", dir / "text.json", {}, {}},
-                            {"list", "participant list import (one long name)", dir / "list.csv", {}, {}}};
+                            {"list", "participant list import (one long name)", dir / "list.csv", {}, {}},
+                            {"list", "participant list import (one long quoted name)", dir / "quoted.csv", {}, {}}};
     const std::size_t small = std::size_t{1} << 20;
     std::ofstream(kinds[0].file, std::ios::binary) << make_archive(bench::smoke() ? small : archive_bytes, false);
     std::ofstream(kinds[1].file, std::ios::binary) << make_archive(bench::smoke() ? small : archive_bytes, true);
-    std::ofstream(kinds[2].file, std::ios::binary) << make_list(bench::smoke() ? small : field_bytes);
+    std::ofstream(kinds[2].file, std::ios::binary) << make_list(bench::smoke() ? small : field_bytes, false);
+    std::ofstream(kinds[3].file, std::ios::binary) << make_list(bench::smoke() ? small : field_bytes, true);
+    if (keep) return 0;
 
     for (int i = 0; i < repetitions; ++i)
         for (Kind& k : kinds) {
