@@ -83,45 +83,66 @@ private:
         if (pos_ < text_.size()) return static_cast<unsigned char>(text_[pos_]);
         return std::nullopt;
     }
-    unsigned char peek_or_null() const noexcept {
+    unsigned char peek_or_nul() const noexcept {
         return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : 0;
     }
-    void eat_char() noexcept { ++pos_; }
-    std::optional<unsigned char> parse_whitespace() noexcept;
+    void advance() noexcept { ++pos_; }
+    std::optional<unsigned char> skip_whitespace() noexcept;
 
+    // A fault at `index`, at the reader's place, or at the character that stands
+    // next (where the reader puts most of its faults).
     bool fail_at(std::string_view reason, std::size_t index);
-    bool error(std::string_view reason) { return fail_at(reason, pos_); }
-    bool peek_error(std::string_view reason);
-    void fix_position();
+    bool fail_here(std::string_view reason) { return fail_at(reason, pos_); }
+    bool fail_at_next(std::string_view reason);
+    // Gives a fault recorded without a position (custom) the reader's place.
+    void place_fault_here();
     bool enter();
     void leave() noexcept { ++remaining_depth_; }
+    // The rest of `null`, `true` or `false` after its first letter.
+    bool expect_word(std::string_view rest);
 
-    bool parse_ident(std::string_view rest);
-    bool parse_integer(bool positive, Number& out);
-    bool parse_number(bool positive, std::uint64_t significand, Number& out);
-    bool parse_long_integer(bool positive, std::uint64_t significand, double& out);
-    bool parse_decimal(bool positive, std::uint64_t significand, int exponent, double& out);
-    bool parse_decimal_overflow(bool positive, std::uint64_t significand, int exponent,
-                                double& out);
-    bool parse_exponent(bool positive, std::uint64_t significand, int starting_exp, double& out);
-    bool parse_exponent_overflow(bool positive, bool zero_significand, bool positive_exp,
-                                 double& out);
-    bool f64_from_parts(bool positive, std::uint64_t significand, int exponent, double& out);
+    // Numbers (reader_numbers.cpp), after their minus sign if any: exact within
+    // 64 bits, else the nearest double; refused beyond the double's range.
+    bool read_number_from(bool positive, Number& out);
+    bool finish_integer(bool positive, std::uint64_t significand, Number& out);
+    bool read_digits_beyond_u64(bool positive, std::uint64_t significand, double& out);
+    bool read_fraction(bool positive, std::uint64_t significand, int exponent, double& out);
+    bool skip_digits_beyond_precision(bool positive, std::uint64_t significand, int exponent, double& out);
+    bool read_exponent(bool positive, std::uint64_t significand, int starting_exp, double& out);
+    bool read_exponent_beyond_int(bool positive, bool zero_significand, bool positive_exp, double& out);
+    // significand × 10^exponent.
+    bool scale_to_double(bool positive, std::uint64_t significand, int exponent, double& out);
     bool read_number(Number& out, std::string_view expected);
-    bool invalid_number_value(const Number& n, std::string_view expected);
+    bool refuse_number(const Number& n, std::string_view expected);
+    // "integer `5`", "floating point `1.5`", as the messages name a number.
+    static std::string describe(const Number& n);
+    bool skip_number();
+    bool skip_fraction();
+    bool skip_exponent();
 
-    bool parse_str(std::string& out);
-    bool parse_str_view(std::string_view& out);
-    bool parse_escape(std::string& out);
-    bool parse_unicode_escape(std::string& out);
-    bool decode_hex_escape(std::uint16_t& out);
-    bool ignore_str();
-    bool ignore_escape();
-    bool ignore_integer();
-    bool ignore_decimal();
-    bool ignore_exponent();
+    // Strings, after their opening quote.
+    bool read_string_body(std::string& out);
+    bool read_string_view(std::string_view& out);
+    bool read_escape(std::string& out);
+    bool read_unicode_escape(std::string& out);
+    bool read_hex4(std::uint16_t& out);
+    bool skip_string();
+    bool skip_escape();
 
-    bool peek_invalid_type(std::string_view expected);
+    // The parts of skip_value.
+    bool skip_value_start(bool after_comma, bool& opened);
+    bool skip_scalar(unsigned char first);
+    bool skip_to_next_value(bool opened, bool& after_comma, bool& more);
+    bool skip_member_key();
+
+    // The parts of read_any.
+    bool read_literal(unsigned char first, Value& out);
+    bool read_array(Value& out);
+    bool read_object(Value& out);
+    bool read_number_value(Value& out);
+
+    // Reads the value that stands next and records that it is not `expected`.
+    bool refuse_type(std::string_view expected);
     bool end_container(unsigned char close, bool ok);
 
     std::string_view text_;

@@ -128,7 +128,9 @@ TEST(RecordText, FaultsInsideASkippedValue) {
         auto kept = dv::json::parse(text);
         auto skipped = from_json<Seat>(text);
         ASSERT_EQ(kept.has_value(), skipped.has_value()) << text;
-        if (!kept) EXPECT_EQ(skipped.error().message, kept.error().message) << text;
+        if (!kept) {
+            EXPECT_EQ(skipped.error().message, kept.error().message) << text;
+        }
     };
     const std::string before = R"({"numero":1,"x":)";
     for (const char* inner : {"[1,]", "{\"a\":1,}", "[[1,2,],3]", "{\"a\":{\"b\":[],}}", "[1 2]", "{\"a\" 1}",
