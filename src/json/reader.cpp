@@ -288,7 +288,10 @@ bool Reader::skip_value() {
         bool more = false;
         if (!skip_to_next_value(opened, after_comma, more)) return false;
         if (!more) return true;
-        if (stack_.back() == '{' && !skip_member_key()) return false;
+        if (stack_.back() == '{') {
+            if (!skip_member_key()) return false;
+            after_comma = false;  // the key stands between the comma and the value
+        }
     }
 }
 

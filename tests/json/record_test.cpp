@@ -135,7 +135,7 @@ TEST(RecordText, FaultsInsideASkippedValue) {
     const std::string before = R"({"numero":1,"x":)";
     for (const char* inner : {"[1,]", "{\"a\":1,}", "[[1,2,],3]", "{\"a\":{\"b\":[],}}", "[1 2]", "{\"a\" 1}",
                               "{1:2}", "[1,,2]", "{\"a\":1,,}", "[", "{\"a\":", "[1,\n ]", "tru", "-", "[\"\\x\"]",
-                              "{,}", "[,]", "[]", "{}", "\"a\x01b\"", "[1.]", "1e+x", "-x"})
+                              "{,}", "[,]", "[]", "{}", "\"a\x01b\"", "[1.]", "1e+x", "-x", "{\"a\":1,\"b\":]}"})
         same_reading(before + inner + R"(,"equipe_a":"a"})");
     for (const char* cut : {"-", "1.", "-0.", "1e", "1E-", "[1,", "{\"a\":1,", "{\"a\":1, ", "{", "\"ab", "[\"a\",{\"b\""})
         same_reading(before + cut);
