@@ -9,19 +9,18 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string position_debug(const std::optional<Position>& pos) {
-    if (!pos) return "None";
-    return "Some(Position { byte: " + std::to_string(pos->byte) + ", line: " +
-           std::to_string(pos->line) + ", record: " + std::to_string(pos->record) + " })";
+// Where a record stands, for a diagnostic: "record 2 (line 3, byte 40), field 1: ".
+std::string where(const std::optional<Position>& pos, const std::optional<std::uint64_t>& field = {}) {
+    std::string out;
+    if (pos)
+        out = "record " + std::to_string(pos->record) + " (line " + std::to_string(pos->line) + ", byte " +
+              std::to_string(pos->byte) + ")";
+    if (field) out += (out.empty() ? "field " : ", field ") + std::to_string(*field);
+    return out.empty() ? out : out + ": ";
 }
 
-std::string position_display(const Position& pos) {
-    return "record " + std::to_string(pos.record) + " (line: " + std::to_string(pos.line) +
-           ", byte: " + std::to_string(pos.byte) + ")";
-}
-
-// Debug quoting: the text in double quotes, a double quote or a backslash in it
-// preceded by a backslash; enough for our own messages.
+// The text in double quotes, a double quote or a backslash in it preceded by a
+// backslash.
 std::string quoted(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
@@ -32,41 +31,19 @@ std::string quoted(std::string_view s) {
     return out;
 }
 
-std::string deserialize_detail(const Error& e) {
-    switch (e.deserialize) {
-        case DeserializeKind::ParseInt:
-            return std::string(describe(e.int_error));
-        case DeserializeKind::MissingField:
-            return "missing field `" + e.name + "`";
-        case DeserializeKind::DuplicateField:
-            return "duplicate field `" + e.name + "`";
+std::string_view why_not_a_number(IntErrorKind kind) {
+    switch (kind) {
+        case IntErrorKind::Empty: return "the field is empty";
+        case IntErrorKind::InvalidDigit: return "a character is not a digit";
+        case IntErrorKind::PosOverflow: return "above the largest 64-bit integer";
+        case IntErrorKind::NegOverflow: return "below the smallest 64-bit integer";
     }
-    return {};
+    return "a character is not a digit";
 }
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
-
-std::string_view describe(IntErrorKind kind) {
-    switch (kind) {
-        case IntErrorKind::Empty: return "cannot parse integer from empty string";
-        case IntErrorKind::InvalidDigit: return "invalid digit found in string";
-        case IntErrorKind::PosOverflow: return "number too large to fit in target type";
-        case IntErrorKind::NegOverflow: return "number too small to fit in target type";
-    }
-    return "invalid digit found in string";
-}
-
-std::string_view diagnostic_name(IntErrorKind kind) {
-    switch (kind) {
-        case IntErrorKind::Empty: return "Empty";
-        case IntErrorKind::InvalidDigit: return "InvalidDigit";
-        case IntErrorKind::PosOverflow: return "PosOverflow";
-        case IntErrorKind::NegOverflow: return "NegOverflow";
-    }
-    return "InvalidDigit";
-}
 
 Error Error::io(std::string message) {
     Error e;
@@ -75,53 +52,24 @@ Error Error::io(std::string message) {
     return e;
 }
 
-std::string Error::to_string() const {
-    switch (kind) {
-        case ErrorKind::Io:
-            return message;
-        case ErrorKind::Utf8: {
-            std::string s = "CSV parse error: ";
-            if (pos) s += position_display(*pos) + ": ";
-            if (field) s += "field " + std::to_string(*field) + ": ";
-            return s + "invalid utf-8";
-        }
-        case ErrorKind::UnequalLengths: {
-            std::string s = "CSV error: ";
-            if (pos) s += position_display(*pos) + ": ";
-            return s + "found record with " + std::to_string(len) +
-                   " fields, but the previous record has " + std::to_string(expected_len) +
-                   " fields";
-        }
-        case ErrorKind::Deserialize: {
-            std::string s = "CSV deserialize error: ";
-            if (pos) s += position_display(*pos) + ": ";
-            if (field) s += "field " + std::to_string(*field) + ": ";
-            return s + deserialize_detail(*this);
-        }
-    }
-    return message;
-}
-
 std::string Error::diagnostic() const {
     switch (kind) {
         case ErrorKind::Io:
-            return "Io(" + quoted(message) + ")";
+            return "the output could not be stored: " + quoted(message);
         case ErrorKind::Utf8:
-            return "Utf8 { pos: " + position_debug(pos) + ", err: Utf8Error { field: " +
-                   std::to_string(field.value_or(0)) + " } }";
+            return where(pos, field) + "not UTF-8 text";
         case ErrorKind::UnequalLengths:
-            return "UnequalLengths { pos: " + position_debug(pos) +
-                   ", expected_len: " + std::to_string(expected_len) +
-                   ", len: " + std::to_string(len) + " }";
-        case ErrorKind::Deserialize: {
-            std::string f = field ? "Some(" + std::to_string(*field) + ")" : "None";
-            std::string k = deserialize == DeserializeKind::ParseInt
-                                ? "ParseInt(ParseIntError { kind: " +
-                                      std::string(diagnostic_name(int_error)) + " })"
-                                : "Message(" + quoted(deserialize_detail(*this)) + ")";
-            return "Deserialize { pos: " + position_debug(pos) + ", err: DeserializeError { field: " +
-                   f + ", kind: " + k + " } }";
-        }
+            return where(pos) + std::to_string(len) + " fields where the " + (pos ? "header row" : "first record") +
+                   " has " + std::to_string(expected_len);
+        case ErrorKind::Deserialize:
+            switch (deserialize) {
+                case DeserializeKind::ParseInt:
+                    return where(pos, field) + "not a whole number (" + std::string(why_not_a_number(int_error)) + ")";
+                case DeserializeKind::MissingField:
+                    return where(pos) + "no column " + quoted(name);
+                case DeserializeKind::DuplicateField:
+                    return where(pos) + "two columns named " + quoted(name);
+            }
     }
     return message;
 }

@@ -31,15 +31,13 @@ struct Position {
     friend bool operator==(const Position&, const Position&) = default;
 };
 
-// Why a whole number did not read; the texts are those of `describe`.
+// Why a whole number did not read.
 enum class IntErrorKind {
-    Empty,         // "cannot parse integer from empty string"
-    InvalidDigit,  // "invalid digit found in string"
-    PosOverflow,   // "number too large to fit in target type"
-    NegOverflow,   // "number too small to fit in target type"
+    Empty,         // nothing to read
+    InvalidDigit,  // a character that is not a digit (or a sign alone)
+    PosOverflow,   // above the signed 64-bit range
+    NegOverflow,   // below it
 };
-std::string_view describe(IntErrorKind kind);
-std::string_view diagnostic_name(IntErrorKind kind);  // "InvalidDigit" ...
 
 enum class ErrorKind {
     Io,              // the writer could not store its output
@@ -71,11 +69,8 @@ struct Error {
     // Io and Utf8: the cause in words
     std::string message;
 
-    // Human-readable text, e.g. "CSV error: record 2 (line: 3, byte: 40):
-    // found record with 4 fields, but the previous record has 3 fields".
-    std::string to_string() const;
-    // Debug form for the error output, e.g.
-    // "UnequalLengths { pos: Some(Position { byte: 40, line: 3, record: 2 }), expected_len: 3, len: 4 }".
+    // What failed and where, for the error output, e.g.
+    // "record 2 (line 3, byte 40): 4 fields where the header row has 3".
     std::string diagnostic() const;
 
     static Error io(std::string message);

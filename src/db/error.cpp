@@ -43,19 +43,17 @@ std::string DbError::message() const {
 std::string DbError::diagnostic() const {
     switch (kind_) {
     case Kind::RowNotFound:
-        return "RowNotFound";
+        return "no row where the query needed one";
     case Kind::Engine:
-        return "Engine { code: " + std::to_string(code_) + ", message: " + quote_for_diagnostic(text_) +
-               " }";
+        return "SQLite refused it (code " + std::to_string(code_) + "): " + quote_for_diagnostic(text_);
     case Kind::PoolTimedOut:
-        return "PoolTimedOut";
+        return "no connection came free within the pool's wait";
     case Kind::ColumnNotFound:
-        return "ColumnNotFound(" + quote_for_diagnostic(text_) + ")";
+        return "the row has no column " + quote_for_diagnostic(text_);
     case Kind::ColumnDecode:
-        return "ColumnDecode { column: " + quote_for_diagnostic(text_) +
-               ", detail: " + quote_for_diagnostic(extra_) + " }";
+        return "column " + quote_for_diagnostic(text_) + " could not be read: " + quote_for_diagnostic(extra_);
     case Kind::Usage:
-        return "Usage(" + quote_for_diagnostic(text_) + ")";
+        return "the database layer was misused: " + quote_for_diagnostic(text_);
     }
     return {};
 }
@@ -71,11 +69,10 @@ std::string quote_for_diagnostic(std::string_view s) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
         default:
             if (c < 0x20 || c == 0x7f) {
-                char buf[12];
-                std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
                 out += buf;
             } else {
                 out += static_cast<char>(c);

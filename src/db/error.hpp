@@ -37,9 +37,9 @@ public:
     // or "no rows returned by a query that expected to return at least one row".
     std::string message() const;
     std::string to_string() const { return message(); }
-    // Diagnostic form for error-output lines, e.g.
-    //   Engine { code: 2067, message: "UNIQUE constraint failed: t.c" }
-    //   RowNotFound
+    // What failed, in words, for the error-output lines, e.g.
+    //   SQLite refused it (code 2067): "UNIQUE constraint failed: t.c"
+    //   no row where the query needed one
     std::string diagnostic() const;
 
     friend bool operator==(const DbError&, const DbError&) = default;
@@ -56,7 +56,8 @@ private:
 template <class T>
 using DbResult = std::expected<T, DbError>;
 
-// Writes s in double quotes, with \" \\ and control characters escaped.
+// Writes s in double quotes, with \" \\ \n \r \t escaped and the other control
+// characters as \xHH, so that a diagnostic stays on one line.
 std::string quote_for_diagnostic(std::string_view s);
 
 }  // namespace dv::db

@@ -96,21 +96,6 @@ std::string MigrateError::message() const {
     return {};
 }
 
-std::string MigrateError::diagnostic() const {
-    const std::string v = std::to_string(version_);
-    switch (kind_) {
-    case Kind::Database: return "Database(" + cause_->diagnostic() + ")";
-    case Kind::Dirty: return "Dirty(" + v + ")";
-    case Kind::VersionMissing: return "VersionMissing(" + v + ")";
-    case Kind::VersionMismatch: return "VersionMismatch(" + v + ")";
-    case Kind::Execute: return "Execute { version: " + v + ", cause: " + cause_->diagnostic() + " }";
-    case Kind::ExecutionTime:
-        return "ExecutionTime { version: " + v + ", cause: " + cause_->diagnostic() + " }";
-    case Kind::Check: return "Check { version: " + v + ", detail: " + quote_for_diagnostic(detail_) + " }";
-    }
-    return {};
-}
-
 // ---------------------------------------------------------------- the run
 
 namespace {

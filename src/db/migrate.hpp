@@ -59,7 +59,6 @@ public:
     // Display text, written after "Migration error: " at start-up.
     std::string message() const;
     std::string to_string() const { return message(); }
-    std::string diagnostic() const;
 
 private:
     MigrateError(Kind k, std::int64_t v, std::optional<DbError> c)

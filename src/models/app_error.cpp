@@ -12,12 +12,8 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-std::string json_diagnostic(const json::ParseError& e) {
-    std::string out = "Error(";
-    out += db::quote_for_diagnostic(e.reason.empty() ? e.message : e.reason);
-    out += ", line: " + std::to_string(e.line) + ", column: " + std::to_string(e.column) + ")";
-    return out;
-}
+// The reader's message, with its place when it has one.
+std::string json_diagnostic(const json::ParseError& e) { return db::quote_for_diagnostic(e.message); }
 
 }  // namespace
 

@@ -78,7 +78,8 @@ std::string app_error_message(const AppError& error);
 
 // The form written on the error output by the imports: the variant's name,
 // then the wrapped value's own description in parentheses, e.g.
-// NotFound("Concours introuvable"), Database(RowNotFound), InvalidFormat.
+// NotFound("Concours introuvable"), Database(no row where the query needed one),
+// InvalidFormat.
 std::string app_error_diagnostic(const AppError& error);
 
 // The outcome of finishing an in-memory CSV writer: its bytes unchanged, or

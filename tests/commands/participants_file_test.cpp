@@ -374,7 +374,7 @@ TEST_F(ParticipantsFileTest, TournamentAndModeFailuresAreReported) {
 
     auto [missing, err1] = import_from(odd + 100, file("in.csv"));
     EXPECT_EQ(missing, CommandReply(std::unexpected(kMissingRow)));
-    EXPECT_EQ(err1, "IMPORT PARTICIPANTS FAILED: Database(RowNotFound)\n");
+    EXPECT_EQ(err1, "IMPORT PARTICIPANTS FAILED: Database(no row where the query needed one)\n");
 
     auto [mode, err2] = import_from(odd, file("in.csv"));
     EXPECT_EQ(mode, CommandReply(std::unexpected(std::string("Format d'import invalide ou non reconnu"))));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <algorithm>
 #include <string>
@@ -92,12 +93,7 @@ TEST(HeaderReader, ChecksFieldCountAgainstHeaderRow) {
     EXPECT_EQ(second.error().expected_len, 2u);
     EXPECT_EQ(second.error().len, 3u);
     EXPECT_EQ(second.error().pos, (Position{8, 3, 2}));
-    EXPECT_EQ(second.error().to_string(),
-              "CSV error: record 2 (line: 3, byte: 8): found record with 3 fields, but the "
-              "previous record has 2 fields");
-    EXPECT_EQ(second.error().diagnostic(),
-              "UnequalLengths { pos: Some(Position { byte: 8, line: 3, record: 2 }), "
-              "expected_len: 2, len: 3 }");
+    EXPECT_EQ(second.error().diagnostic(), "record 2 (line 3, byte 8): 3 fields where the header row has 2");
 }
 
 TEST(HeaderReader, FewerFieldsIsAnErrorToo) {
@@ -124,12 +120,49 @@ TEST(HeaderReader, RefusesRecordsThatAreNotUtf8) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ErrorKind::Utf8);
     EXPECT_EQ(r.error().field, 1u);
+    EXPECT_EQ(r.error().diagnostic(), "record 1 (line 2, byte 4), field 1: not UTF-8 text");
 
     std::string bad_text = "caf\xE9\n1\n";
     HeaderReader bad_header(bad_text);
     auto h = bad_header.next();
     ASSERT_FALSE(h);
     EXPECT_EQ(h.error().kind, ErrorKind::Utf8);
+}
+
+// The error output names what failed and where: record, line, byte, field.
+TEST(Error, DiagnosticSaysWhatFailedAndWhere) {
+    const auto error = [](ErrorKind kind, std::optional<Position> pos, std::optional<std::uint64_t> field = {}) {
+        Error e;
+        e.kind = kind;
+        e.pos = pos;
+        e.field = field;
+        return e;
+    };
+    const auto number = [&](IntErrorKind why) {
+        Error e = error(ErrorKind::Deserialize, Position{10, 2, 1}, 0);
+        e.int_error = why;
+        return e;
+    };
+    Error unequal = error(ErrorKind::UnequalLengths, std::nullopt);
+    unequal.expected_len = 2;
+    unequal.len = 3;
+    Error missing = error(ErrorKind::Deserialize, Position{10, 2, 1});
+    missing.deserialize = DeserializeKind::MissingField;
+    missing.name = "nom";
+    const std::vector<std::pair<Error, std::string>> cases{
+        {Error::io("out of memory"), "the output could not be stored: \"out of memory\""},
+        {error(ErrorKind::Utf8, Position{4, 2, 1}, 1), "record 1 (line 2, byte 4), field 1: not UTF-8 text"},
+        {unequal, "3 fields where the first record has 2"},
+        {number(IntErrorKind::Empty), "record 1 (line 2, byte 10), field 0: not a whole number (the field is empty)"},
+        {number(IntErrorKind::InvalidDigit),
+         "record 1 (line 2, byte 10), field 0: not a whole number (a character is not a digit)"},
+        {number(IntErrorKind::PosOverflow),
+         "record 1 (line 2, byte 10), field 0: not a whole number (above the largest 64-bit integer)"},
+        {number(IntErrorKind::NegOverflow),
+         "record 1 (line 2, byte 10), field 0: not a whole number (below the smallest 64-bit integer)"},
+        {missing, "record 1 (line 2, byte 10): no column \"nom\""},
+    };
+    for (const auto& [e, text] : cases) EXPECT_EQ(e.diagnostic(), text);
 }
 
 struct WriteCase {
@@ -233,13 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"9223372036854775808", unexpected(IntErrorKind::PosOverflow)},
         IntCase{"-9223372036854775809", unexpected(IntErrorKind::NegOverflow)},
         IntCase{"0x8000000000000000", unexpected(IntErrorKind::PosOverflow)}));
-
-TEST(Numbers, IntErrorTexts) {
-    EXPECT_EQ(describe(IntErrorKind::InvalidDigit), "invalid digit found in string");
-    EXPECT_EQ(describe(IntErrorKind::Empty), "cannot parse integer from empty string");
-    EXPECT_EQ(describe(IntErrorKind::PosOverflow), "number too large to fit in target type");
-    EXPECT_EQ(describe(IntErrorKind::NegOverflow), "number too small to fit in target type");
-}
 
 struct Utf8Case {
     std::string text;

@@ -298,26 +298,18 @@ TEST(Rows, ErrorsSayWhatIsWrong) {
     ASSERT_FALSE(dup);
     EXPECT_EQ(dup.error().kind, ErrorKind::Deserialize);
     EXPECT_EQ(dup.error().deserialize, DeserializeKind::DuplicateField);
-    EXPECT_EQ(dup.error().diagnostic(),
-              "Deserialize { pos: Some(Position { byte: 10, line: 2, record: 1 }), err: "
-              "DeserializeError { field: None, kind: Message(\"duplicate field `joueur1`\") } }");
+    EXPECT_EQ(dup.error().diagnostic(), "record 1 (line 2, byte 10): two columns named \"joueur1\"");
 
     auto missing = csv_participant_individuel_from_record({"numero"}, {"1"}, pos);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().deserialize, DeserializeKind::MissingField);
-    EXPECT_EQ(missing.error().to_string(),
-              "CSV deserialize error: record 1 (line: 2, byte: 10): missing field `nom`");
+    EXPECT_EQ(missing.error().diagnostic(), "record 1 (line 2, byte 10): no column \"nom\"");
 
     auto bad = csv_participant_individuel_from_record({"nom", "numero"}, {"a", "x"}, pos);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().field, 1u);
-    EXPECT_EQ(bad.error().to_string(),
-              "CSV deserialize error: record 1 (line: 2, byte: 10): field 1: invalid digit found "
-              "in string");
-    EXPECT_EQ(bad.error().diagnostic(),
-              "Deserialize { pos: Some(Position { byte: 10, line: 2, record: 1 }), err: "
-              "DeserializeError { field: Some(1), kind: ParseInt(ParseIntError { kind: "
-              "InvalidDigit }) } }");
+    EXPECT_EQ(bad.error().diagnostic(), "record 1 (line 2, byte 10), field 1: not a whole number (a character is "
+                                        "not a digit)");
 }
 
 TEST(Rows, EmptyNamesAreEmptyTexts) {

@@ -12,11 +12,22 @@ namespace {
 
 class Rfc3339Reference : public testing::TestWithParam<std::filesystem::path> {};
 
+// How the reference answers word a count that does not read.
+std::string reference_words(IntErrorKind why) {
+    switch (why) {
+        case IntErrorKind::Empty: return "cannot parse integer from empty string";
+        case IntErrorKind::InvalidDigit: return "invalid digit found in string";
+        case IntErrorKind::PosOverflow: return "number too large to fit in target type";
+        case IntErrorKind::NegOverflow: return "number too small to fit in target type";
+    }
+    return {};
+}
+
 TEST_P(Rfc3339Reference, FormatsInstant) {
     const auto input = dv::test::read_file(GetParam());
     const auto nanos = parse_decimal_i64(input);
     const std::string answer = nanos ? format_rfc3339_utc(*nanos)
-                                     : "PARSE_ERROR: " + std::string(describe(nanos.error()));
+                                     : "PARSE_ERROR: " + reference_words(nanos.error());
     EXPECT_EQ(answer + "\n", dv::test::expected_answer(GetParam()));
 }
 

@@ -27,8 +27,8 @@ TEST_F(ErrorFromEngine, UniqueConstraintCarriesExtendedCodeAndSqliteMessage) {
               "error returned from database: (code: 2067) UNIQUE constraint failed: "
               "participants.concours_id, participants.numero");
     EXPECT_EQ(dup.error().diagnostic(),
-              "Engine { code: 2067, message: \"UNIQUE constraint failed: participants.concours_id, "
-              "participants.numero\" }");
+              "SQLite refused it (code 2067): \"UNIQUE constraint failed: participants.concours_id, "
+              "participants.numero\"");
 
     // The same number in another tournament is accepted.
     ASSERT_TRUE((*conn)->execute(
@@ -54,7 +54,7 @@ TEST_F(ErrorFromEngine, MissingRowText) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "no rows returned by a query that expected to return at least one row");
     EXPECT_EQ(r.error().to_string(), r.error().message());
-    EXPECT_EQ(r.error().diagnostic(), "RowNotFound");
+    EXPECT_EQ(r.error().diagnostic(), "no row where the query needed one");
 }
 
 TEST(DbErrorText, EveryKindHasItsDisplayAndDiagnosticForm) {
@@ -65,14 +65,15 @@ TEST(DbErrorText, EveryKindHasItsDisplayAndDiagnosticForm) {
     };
     const std::vector<Case> cases = {
         {DbError::engine(5, "database is locked"), "error returned from database: (code: 5) database is locked",
-         "Engine { code: 5, message: \"database is locked\" }"},
-        {DbError::pool_timed_out(), "timed out while waiting for a free database connection", "PoolTimedOut"},
-        {DbError::column_not_found("lot"), "no column named \"lot\" in the result row", "ColumnNotFound(\"lot\")"},
+         "SQLite refused it (code 5): \"database is locked\""},
+        {DbError::pool_timed_out(), "timed out while waiting for a free database connection",
+         "no connection came free within the pool's wait"},
+        {DbError::column_not_found("lot"), "no column named \"lot\" in the result row", "the row has no column \"lot\""},
         {DbError::column_decode("score_a", "expected INTEGER, found TEXT"),
          "cannot read column \"score_a\": expected INTEGER, found TEXT",
-         "ColumnDecode { column: \"score_a\", detail: \"expected INTEGER, found TEXT\" }"},
+         "column \"score_a\" could not be read: \"expected INTEGER, found TEXT\""},
         {DbError::usage("no SQL statement to prepare"), "misuse of the database layer: no SQL statement to prepare",
-         "Usage(\"no SQL statement to prepare\")"},
+         "the database layer was misused: \"no SQL statement to prepare\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.message(), c.message);
@@ -86,7 +87,7 @@ TEST(DbErrorText, DiagnosticQuotingEscapesQuotesBackslashesAndControls) {
         {"near \"x\": syntax error", "\"near \\\"x\\\": syntax error\""},
         {"C:\\db\\belote.db", "\"C:\\\\db\\\\belote.db\""},
         {"a\nb\tc\rd", "\"a\\nb\\tc\\rd\""},
-        {std::string("\x01\x7f", 2), "\"\\u{1}\\u{7f}\""},
+        {std::string("\x01\x7f\0", 3), "\"\\x01\\x7f\\x00\""},
         {"données", "\"données\""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(quote_for_diagnostic(in), out) << in;

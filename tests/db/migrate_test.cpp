@@ -174,7 +174,6 @@ TEST_F(MigrateTest, LedgerFromANewerBuildStopsBeforeAnything) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::VersionMissing);
     EXPECT_EQ(r.error().version(), 5);
-    EXPECT_EQ(r.error().diagnostic(), "VersionMissing(5)");
     auto c = pool.acquire().value();
     EXPECT_EQ(schema(*c), std::vector<std::string>{"table schema_migrations"});
 }
@@ -204,8 +203,8 @@ TEST_F(MigrateTest, FailingMigrationInsideATransactionLeavesNothing) {
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Execute);
     EXPECT_EQ(r.error().version(), 3);
     EXPECT_EQ(r.error().message(), "migration 3 failed: error returned from database: (code: 1) no such table: nowhere");
-    EXPECT_EQ(r.error().diagnostic(),
-              "Execute { version: 3, cause: Engine { code: 1, message: \"no such table: nowhere\" } }");
+    ASSERT_TRUE(r.error().cause());
+    EXPECT_EQ(r.error().cause()->code(), 1);
     auto c = pool.acquire().value();
     EXPECT_EQ(count(*c, "sqlite_master WHERE name = 'extra'"), 0);
     EXPECT_EQ(ledger(*c), std::vector<std::string>{"1|schema|1|48|1|text"});
@@ -683,7 +682,8 @@ TEST_F(MigrateTest, NoFreeConnectionIsThePoolsTimeOut) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Database);
     EXPECT_EQ(r.error().message(), "timed out while waiting for a free database connection");
-    EXPECT_EQ(r.error().diagnostic(), "Database(PoolTimedOut)");
+    ASSERT_TRUE(r.error().cause());
+    EXPECT_EQ(r.error().cause()->kind(), DbError::Kind::PoolTimedOut);
 }
 
 TEST_F(MigrateTest, LedgerThatCannotBeCreated) {
