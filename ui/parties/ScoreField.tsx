@@ -50,8 +50,8 @@ export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFiel
             const field = e.currentTarget;
             setDraft(field.value);
             const reading = readScore(field.value, field.validity?.badInput ?? false);
-            setHint(reading.ok ? null : reading.hint);
-            if (reading.ok) onScore(reading.value);
+            setHint(reading.hint);
+            onScore(reading.value);
           }}
           onChange={() => {}}
           className={`w-full max-w-32 rounded border bg-white px-2 py-1 text-sm [appearance:textfield] disabled:cursor-not-allowed disabled:bg-gray-100 disabled:text-gray-400 [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none ${
