@@ -3,7 +3,7 @@ import { flushSync } from 'react-dom';
 import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';

@@ -4,8 +4,8 @@ import { IconAdjustmentsHorizontal, IconScreenShare, IconScreenShareOff } from '
 import { EcranSalleRemote } from '../salle/EcranSalleRemote';
 import { SALLE_CLOSED, SALLE_VIEW, parseViewReport, useBridgeEvent, type HallReport } from '../salle/events';
 import { WELCOME, type HallView } from '../salle/hallStore';
-import { closeHallDisplay, isHallDisplayOpen, openHallDisplay } from '../salle/window';
-import { notifySuccess } from './notify';
+import { closeEcranSalle, isEcranSalleOpen, openEcranSalle } from '../salle/window';
+import { notifySuccess } from '../kit/notify';
 
 /**
  * The hall display state kept by the main window's frame: whether the hall window is
@@ -18,7 +18,7 @@ export function useHallDisplay(editingConcoursId: number | null) {
   useEffect(() => {
     if (editingConcoursId === null) return;
     let current = true;
-    isHallDisplayOpen().then((o) => {
+    isEcranSalleOpen().then((o) => {
       if (current) setOpen(o);
     });
     return () => {
@@ -34,13 +34,13 @@ export function useHallDisplay(editingConcoursId: number | null) {
 
   const toggle = async () => {
     if (editingConcoursId === null) return;
-    if (await isHallDisplayOpen()) {
-      await closeHallDisplay();
+    if (await isEcranSalleOpen()) {
+      await closeEcranSalle();
       setOpen(false);
       return;
     }
     try {
-      if (await openHallDisplay(editingConcoursId)) {
+      if (await openEcranSalle(editingConcoursId)) {
         setOpen(true);
         notifySuccess('Écran salle ouvert');
       }
