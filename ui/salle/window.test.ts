@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { waitFor } from '@testing-library/react';
 import { host, monitor } from '../test/fakeTransport';
 import { closeEcranSalle, isEcranSalleOpen, moveEcranSalleTo, openEcranSalle, pickHallMonitor, pickMonitorFrom } from './window';
 
@@ -67,8 +68,9 @@ describe('hall window', () => {
         },
       },
     ]);
-    expect(hallOps()).toEqual(PLACED_ON_B);
+    // Answered once the window is being made; it is placed after.
     expect(await isEcranSalleOpen()).toBe(true);
+    await waitFor(() => expect(hallOps()).toEqual(PLACED_ON_B));
   });
 
   it('an open hall display only takes the focus', async () => {
