@@ -91,14 +91,20 @@ describe('splash sequence', () => {
     expect(created()).toEqual([]);
   });
 
-  it('a failed install leaves the splash with its error status', async () => {
-    offerUpdate(() => Promise.reject('signature invalide'));
+  it.each([
+    ['at once', 0],
+    ['after a long download', 20_000],
+  ])('a failed install (%s) shows its error for 3000 ms, then opens the main window', async (_name, failsAfter) => {
+    offerUpdate(() => new Promise<void>((_, reject) => setTimeout(() => reject('signature invalide'), failsAfter)));
     render(<SplashPage />);
-    await advance(10);
+    await advance(failsAfter);
     expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('signature invalide');
-    await advance(10_000);
+    await advance(2999);
     expect(created()).toEqual([]);
+    expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
+    await advance(1);
+    expect(created()).toEqual(['main']);
   });
 });
 
