@@ -166,7 +166,10 @@ void BM_ClassementCommandDirect(benchmark::State& state) {
     auto& f = fixture();
     dv::CommandContext ctx{f.pool, nullptr};
     auto args = dv::json::parse("{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}").value();
-    for (auto _ : state) benchmark::DoNotOptimize(dv::get_classement_partie_command(ctx, args));
+    for (auto _ : state) {
+        auto read = dv::read_command_args<dv::ClassementPartieArgs>("get_classement_partie", args);
+        benchmark::DoNotOptimize(dv::get_classement_partie_command(ctx, read.value()));
+    }
 }
 
 void BM_ClassementTablesQuery(benchmark::State& state) {
@@ -424,7 +427,10 @@ void BM_CountConcoursDirect(benchmark::State& state) {
     auto& f = fixture();
     dv::CommandContext ctx{f.pool, nullptr};
     const dv::json::Value args = dv::json::Value::object();
-    for (auto _ : state) benchmark::DoNotOptimize(dv::count_concours_command(ctx, args));
+    for (auto _ : state) {
+        auto read = dv::read_command_args<dv::NoArgs>("count_concours", args);
+        benchmark::DoNotOptimize(dv::count_concours_command(ctx, read.value()));
+    }
 }
 
 // Handing an empty task to a worker and waiting for it: the part of the routed

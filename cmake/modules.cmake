@@ -1,18 +1,11 @@
 # Every folder of src/ is one library made of the .cpp files it holds, so a new
-# source file needs no edit here. A folder without sources yet is a header-only
-# (INTERFACE) library.
+# source file needs no edit here.
 function(dv_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp")
-  if(srcs)
-    add_library(dv_${name} STATIC ${srcs})
-    target_include_directories(dv_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-    target_link_libraries(dv_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
-  else()
-    add_library(dv_${name} INTERFACE)
-    target_include_directories(dv_${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
-    target_link_libraries(dv_${name} INTERFACE ${M_DEPS})
-  endif()
+  add_library(dv_${name} STATIC ${srcs})
+  target_include_directories(dv_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(dv_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
 # tests/<module>/*_test.cpp make one test program, <module>_tests, linked to

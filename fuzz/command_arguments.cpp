@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/command.hpp"
 #include "fuzz_check.hpp"
@@ -13,15 +16,51 @@
 
 namespace {
 
+struct Required {
+    std::int64_t id = 0, concours_id = 0, partie_id = 0, nb_parties = 0;
+    std::string path, nom, nouvel_etat;
+};
+constexpr auto record_fields(dv::json::Tag<Required>) {
+    using dv::field;
+    return dv::fields("Required", field("id", &Required::id), field("concoursId", &Required::concours_id),
+                      field("partieId", &Required::partie_id), field("nbParties", &Required::nb_parties),
+                      field("path", &Required::path), field("nom", &Required::nom),
+                      field("nouvelEtat", &Required::nouvel_etat));
+}
+
+struct Optional {
+    std::optional<std::int64_t> limit, score_a;
+    std::optional<std::string> lot, nom;
+};
+constexpr auto record_fields(dv::json::Tag<Optional>) {
+    using dv::field;
+    return dv::fields("Optional", field("limit", &Optional::limit), field("scoreA", &Optional::score_a),
+                      field("lot", &Optional::lot), field("nom", &Optional::nom));
+}
+
+struct Data {
+    dv::ConcoursInsert data;
+};
+constexpr auto record_fields(dv::json::Tag<Data>) { return dv::fields("Data", dv::field("data", &Data::data)); }
+
+struct Tables {
+    std::vector<dv::TableInsert> tables;
+};
+constexpr auto record_fields(dv::json::Tag<Tables>) {
+    return dv::fields("Tables", dv::field("tables", &Tables::tables));
+}
+
 // Accepted alike, with equal records, or refused alike. The words may differ: an
 // array form that is too long is "invalid length" from the value (as the command
 // answers it) and "trailing characters" from the text (as the archive reader does).
-template <class Value, class Text>
-void same_reading(const dv::json::Value& v, Value from_value, Text from_text) {
-    auto a = from_value(v);
-    auto b = from_text(dv::json::to_compact(v));
-    FUZZ_CHECK(a.has_value() == b.has_value());
-    if (a) FUZZ_CHECK(*a == *b);
+template <class Record, class Text>
+void same_reading(const dv::json::Value& args, std::string_view key, const std::optional<Record>& from_value,
+                  Text from_text) {
+    const dv::json::Value* v = args.find_last(key);
+    if (v == nullptr || v->is_null()) return;
+    auto b = from_text(dv::json::to_compact(*v));
+    FUZZ_CHECK(from_value.has_value() == b.has_value());
+    if (from_value) FUZZ_CHECK(*from_value == *b);
 }
 
 }  // namespace
@@ -32,18 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!args) return 0;
     FUZZ_CHECK(args->is_object());
 
-    const dv::CommandArgs a("fuzz", *args);
-    for (std::string_view key : {"id", "concoursId", "partieId", "nbParties", "limit", "scoreA"}) {
-        (void)a.optional_i64(key);
-        (void)a.required_i64(key);
-    }
-    for (std::string_view key : {"path", "nom", "lot", "nouvelEtat"}) {
-        (void)a.optional_text(key);
-        (void)a.required_text(key);
-    }
-    if (auto v = a.required_value("data"))
-        same_reading(**v, dv::concours_insert_from_json, dv::concours_insert_from_json_text);
-    if (auto v = a.required_value("tables"))
-        same_reading(**v, dv::table_inserts_from_json, dv::table_inserts_from_json_text);
+    (void)dv::read_command_args<Required>("fuzz", *args);
+    (void)dv::read_command_args<Optional>("fuzz", *args);
+    auto d = dv::read_command_args<Data>("fuzz", *args);
+    same_reading(*args, "data", d ? std::optional(d->data) : std::nullopt, dv::concours_insert_from_json_text);
+    auto t = dv::read_command_args<Tables>("fuzz", *args);
+    same_reading(*args, "tables", t ? std::optional(t->tables) : std::nullopt, dv::table_inserts_from_json_text);
     return 0;
 }

@@ -1,26 +1,25 @@
 #pragma once
 
-// The shape shared by every command: one function that reads its arguments
-// from the call's JSON object, runs its service work and gives the answer.
+// The shape shared by every command: a record of its arguments, read from the
+// call's JSON object before the command runs, and one function that runs its
+// service work and gives the answer.
 
 #include "commands/router.hpp"
 #include "json/json.hpp"
+#include "models/fields.hpp"
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace dv {
 
 // Success: the result as compact JSON ("null" for a command without result).
 // Failure: the error text, plain (the router writes it as a JSON string).
 using CommandReply = std::expected<std::string, std::string>;
-
-// Every command: `args` is the call's argument object (a JSON object; an
-// empty one when the page sent none). Runs on a runtime worker.
-using CommandFn = CommandReply (*)(const CommandContext& ctx, const json::Value& args);
 
 // The rounds a tournament may have. Without a bound, a count of 10^18 wrote rounds
 // until the disk was full.
@@ -38,31 +37,77 @@ inline CommandReply reply_error(std::string text) { return std::unexpected(std::
 // text, and a plain argument takes the last copy of its key.
 std::expected<json::Value, std::string> read_arguments(std::string_view command, std::string_view text);
 
-// Reads a command's arguments by their camelCase keys. Each read gives the
-// value or the rejection text that names the key and the command, e.g.
+// A command's arguments are a record whose field table (models/fields.hpp) gives
+// each argument's camelCase key, in the order the command reads them. A field is
+// required unless it is a std::optional; an integer is std::int64_t (a JSON number
+// without fraction or exponent, within range), a text std::string, a record
+// argument its input record or a list of them.
+struct NoArgs {};
+constexpr auto record_fields(json::Tag<NoArgs>) { return fields<NoArgs>("NoArgs"); }
+
+struct IdArg {
+    std::int64_t id = 0;
+};
+constexpr auto record_fields(json::Tag<IdArg>) { return fields("IdArg", field("id", &IdArg::id)); }
+
+struct ConcoursIdArg {
+    std::int64_t concours_id = 0;
+};
+constexpr auto record_fields(json::Tag<ConcoursIdArg>) {
+    return fields("ConcoursIdArg", field("concoursId", &ConcoursIdArg::concours_id));
+}
+
+struct PartieIdArg {
+    std::int64_t partie_id = 0;
+};
+constexpr auto record_fields(json::Tag<PartieIdArg>) {
+    return fields("PartieIdArg", field("partieId", &PartieIdArg::partie_id));
+}
+
+// The rejection of one argument: it names the key and the command, then says why
+// (the JSON reader's message for a value of the wrong form), e.g.
 //   invalid args `id` for command `get_table`: missing required key id
 //   invalid args `scoreA` for command `update_table_score`: invalid type: string "10", expected i64
-class CommandArgs {
-public:
-    CommandArgs(std::string_view command, const json::Value& args) : command_(command), args_(args) {}
+std::string argument_rejection(std::string_view command, std::string_view key, std::string_view reason);
+// The same for a required argument that is missing or null.
+std::string missing_argument_rejection(std::string_view command, std::string_view key);
 
-    // A 64-bit signed integer: a JSON number without fraction or exponent,
-    // within range. Missing or null is a rejection.
-    std::expected<std::int64_t, std::string> required_i64(std::string_view key) const;
-    // Same, but missing or null gives none.
-    std::expected<std::optional<std::int64_t>, std::string> optional_i64(std::string_view key) const;
-    std::expected<std::string, std::string> required_text(std::string_view key) const;
-    std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const;
-    // The present, non-null value of a record argument, for the record's own reader.
-    std::expected<const json::Value*, std::string> required_value(std::string_view key) const;
+namespace detail {
 
-    // The rejection text for `key` with the given reason.
-    std::string reject(std::string_view key, std::string_view reason) const;
-    std::string_view command() const { return command_; }
+// The present, non-null value of `key` (its last copy), or null.
+const json::Value* argument_value(const json::Value& args, std::string_view key);
 
-private:
-    std::string_view command_;
-    const json::Value& args_;
-};
+template <class M>
+bool read_argument(std::string_view command, const json::Value& args, std::string_view key, M& out,
+                   std::string& rejection) {
+    const json::Value* v = argument_value(args, key);
+    if (v == nullptr) {
+        if constexpr (json::Codec<M>::optional) return true;
+        rejection = missing_argument_rejection(command, key);
+        return false;
+    }
+    std::string reason;
+    if (json::Codec<M>::read(*v, out, reason)) return true;
+    rejection = argument_rejection(command, key, reason);
+    return false;
+}
+
+}  // namespace detail
+
+// Reads the arguments in table order; the first one missing or of the wrong
+// form stops the reading with its rejection. Keys the table does not name are
+// ignored.
+template <HasFieldTable Args>
+std::expected<Args, std::string> read_command_args(std::string_view command, const json::Value& args) {
+    Args out{};
+    std::string rejection;
+    const bool ok = std::apply(
+        [&](const auto&... d) {
+            return (detail::read_argument(command, args, d.name, out.*(d.member), rejection) && ...);
+        },
+        fields_of<Args>.defs);
+    if (!ok) return std::unexpected(std::move(rejection));
+    return out;
+}
 
 }  // namespace dv

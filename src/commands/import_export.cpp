@@ -8,27 +8,17 @@
 
 namespace dv {
 
-CommandReply export_concours_command(const CommandContext& ctx, const json::Value& args) {
-    CommandArgs a("export_concours", args);
-    auto concours_id = a.required_i64("concoursId");
-    if (!concours_id) return reply_error(concours_id.error());
-    auto path = a.required_text("path");
-    if (!path) return reply_error(path.error());
-
+CommandReply export_concours_command(const CommandContext& ctx, const ConcoursFileArgs& a) {
     // The archive is built and signed whole before the file is touched.
-    auto archive = export_concours_archive(*ctx.pool, *concours_id);
+    auto archive = export_concours_archive(*ctx.pool, a.concours_id);
     if (!archive) return reply_error(archive.error());
-    if (auto written = write_file_replacing(*path, concours_export_to_pretty_json(*archive)); !written)
+    if (auto written = write_file_replacing(a.path, concours_export_to_pretty_json(*archive)); !written)
         return reply_error(written.error().message);
     return reply_null();
 }
 
-CommandReply import_concours_command(const CommandContext& ctx, const json::Value& args) {
-    CommandArgs a("import_concours", args);
-    auto path = a.required_text("path");
-    if (!path) return reply_error(path.error());
-
-    auto text = read_utf8_file(*path);
+CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a) {
+    auto text = read_utf8_file(a.path);
     if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
     auto archive = concours_export_from_json(*text);
     if (!archive) return reply_error("JSON invalide: " + archive.error().message);

@@ -1,21 +1,31 @@
 #pragma once
 
-// The four archive and participant-file commands. The router registers them
-// under "export_concours", "import_concours", "export_participants" and
-// "import_participants"; their bodies live in commands/import_export.cpp.
-//
-// Arguments (camelCase keys of `args`): export_concours {concoursId, path},
-// import_concours {path}, export_participants {concoursId, path},
-// import_participants {concoursId, path}. Read them with CommandArgs
-// (commands/command.hpp) so the rejection texts match the other commands.
+// The four archive and participant-file commands: a tournament to and from a
+// signed archive file (commands/import_export.cpp), a tournament's participant
+// list to and from a CSV file (commands/participants_file.cpp), at the path the
+// page chose.
 
 #include "commands/command.hpp"
 
 namespace dv {
 
-CommandReply export_concours_command(const CommandContext& ctx, const json::Value& args);
-CommandReply import_concours_command(const CommandContext& ctx, const json::Value& args);
-CommandReply export_participants_command(const CommandContext& ctx, const json::Value& args);
-CommandReply import_participants_command(const CommandContext& ctx, const json::Value& args);
+struct PathArg {
+    std::string path;
+};
+constexpr auto record_fields(json::Tag<PathArg>) { return fields("PathArg", field("path", &PathArg::path)); }
+
+struct ConcoursFileArgs {
+    std::int64_t concours_id = 0;
+    std::string path;
+};
+constexpr auto record_fields(json::Tag<ConcoursFileArgs>) {
+    return fields("ConcoursFileArgs", field("concoursId", &ConcoursFileArgs::concours_id),
+                  field("path", &ConcoursFileArgs::path));
+}
+
+CommandReply export_concours_command(const CommandContext& ctx, const ConcoursFileArgs& a);
+CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a);
+CommandReply export_participants_command(const CommandContext& ctx, const ConcoursFileArgs& a);
+CommandReply import_participants_command(const CommandContext& ctx, const ConcoursFileArgs& a);
 
 }  // namespace dv

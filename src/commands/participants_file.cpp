@@ -11,32 +11,20 @@
 
 namespace dv {
 
-CommandReply export_participants_command(const CommandContext& ctx, const json::Value& args) {
-    CommandArgs a("export_participants", args);
-    auto concours_id = a.required_i64("concoursId");
-    if (!concours_id) return reply_error(concours_id.error());
-    auto path = a.required_text("path");
-    if (!path) return reply_error(path.error());
-
+CommandReply export_participants_command(const CommandContext& ctx, const ConcoursFileArgs& a) {
     // The whole text is built before the file is touched.
-    auto text = export_participants_csv(*ctx.pool, *concours_id);
+    auto text = export_participants_csv(*ctx.pool, a.concours_id);
     if (!text) return reply_error(text.error());
-    if (auto written = write_file_replacing(*path, *text); !written)
+    if (auto written = write_file_replacing(a.path, *text); !written)
         return reply_error("Écriture du fichier impossible: " + written.error().message);
     return reply_null();
 }
 
-CommandReply import_participants_command(const CommandContext& ctx, const json::Value& args) {
-    CommandArgs a("import_participants", args);
-    auto concours_id = a.required_i64("concoursId");
-    if (!concours_id) return reply_error(concours_id.error());
-    auto path = a.required_text("path");
-    if (!path) return reply_error(path.error());
-
-    auto text = read_utf8_file(*path);
+CommandReply import_participants_command(const CommandContext& ctx, const ConcoursFileArgs& a) {
+    auto text = read_utf8_file(a.path);
     if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
 
-    auto imported = import_participants_csv(*ctx.pool, *concours_id, *text);
+    auto imported = import_participants_csv(*ctx.pool, a.concours_id, *text);
     if (!imported) {
         const std::string line =
             "IMPORT PARTICIPANTS FAILED: " + app_error_diagnostic(imported.error()) + "\n";

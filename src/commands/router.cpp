@@ -17,44 +17,62 @@ namespace dv {
 
 namespace {
 
-struct Entry {
-    std::string_view name;
-    CommandFn fn;
+// The record of arguments that a command takes.
+template <class F>
+struct ArgsOf;
+template <class A>
+struct ArgsOf<CommandReply (*)(const CommandContext&, const A&)> {
+    using type = A;
 };
 
-constexpr std::array<Entry, 31> kCommands{{
-    {"get_setting_command", &get_setting_command},
-    {"set_setting_command", &set_setting_command},
-    {"reset_settings_command", &reset_settings_command},
-    {"list_concours", &list_concours_command},
-    {"count_concours", &count_concours_command},
-    {"get_concours", &get_concours_command},
-    {"get_concours_name", &get_concours_name_command},
-    {"create_concours", &create_concours_command},
-    {"update_concours", &update_concours_command},
-    {"delete_concours", &delete_concours_command},
-    {"lock_concours", &lock_concours_command},
-    {"get_participants", &get_participants_command},
-    {"add_participant", &add_participant_command},
-    {"update_participant", &update_participant_command},
-    {"update_participant_lot", &update_participant_lot_command},
-    {"delete_participant", &delete_participant_command},
-    {"create_parties", &create_parties_command},
-    {"get_parties", &get_parties_command},
-    {"get_partie", &get_partie_command},
-    {"set_etat_partie", &set_etat_partie_command},
-    {"effectuer_tirage", &effectuer_tirage_command},
-    {"can_finalize_partie", &can_finalize_partie_command},
-    {"get_classement_partie", &get_classement_partie_command},
-    {"get_tables", &get_tables_command},
-    {"get_table", &get_table_command},
-    {"create_tables_for_partie", &create_tables_for_partie_command},
-    {"update_table_score", &update_table_score_command},
-    {"export_concours", &export_concours_command},
-    {"import_concours", &import_concours_command},
-    {"export_participants", &export_participants_command},
-    {"import_participants", &import_participants_command},
-}};
+using Runner = CommandReply (*)(const CommandContext& ctx, std::string_view name, const json::Value& args);
+
+// Reads the command's arguments, then runs it.
+template <auto F>
+CommandReply run(const CommandContext& ctx, std::string_view name, const json::Value& args) {
+    auto a = read_command_args<typename ArgsOf<decltype(F)>::type>(name, args);
+    if (!a) return std::unexpected(std::move(a.error()));
+    return F(ctx, *a);
+}
+
+struct Entry {
+    std::string_view name;
+    Runner run;
+};
+
+constexpr auto kCommands = std::to_array<Entry>({
+    {"get_setting_command", &run<&get_setting_command>},
+    {"set_setting_command", &run<&set_setting_command>},
+    {"reset_settings_command", &run<&reset_settings_command>},
+    {"list_concours", &run<&list_concours_command>},
+    {"count_concours", &run<&count_concours_command>},
+    {"get_concours", &run<&get_concours_command>},
+    {"get_concours_name", &run<&get_concours_name_command>},
+    {"create_concours", &run<&create_concours_command>},
+    {"update_concours", &run<&update_concours_command>},
+    {"delete_concours", &run<&delete_concours_command>},
+    {"lock_concours", &run<&lock_concours_command>},
+    {"get_participants", &run<&get_participants_command>},
+    {"add_participant", &run<&add_participant_command>},
+    {"update_participant", &run<&update_participant_command>},
+    {"update_participant_lot", &run<&update_participant_lot_command>},
+    {"delete_participant", &run<&delete_participant_command>},
+    {"create_parties", &run<&create_parties_command>},
+    {"get_parties", &run<&get_parties_command>},
+    {"get_partie", &run<&get_partie_command>},
+    {"set_etat_partie", &run<&set_etat_partie_command>},
+    {"effectuer_tirage", &run<&effectuer_tirage_command>},
+    {"can_finalize_partie", &run<&can_finalize_partie_command>},
+    {"get_classement_partie", &run<&get_classement_partie_command>},
+    {"get_tables", &run<&get_tables_command>},
+    {"get_table", &run<&get_table_command>},
+    {"create_tables_for_partie", &run<&create_tables_for_partie_command>},
+    {"update_table_score", &run<&update_table_score_command>},
+    {"export_concours", &run<&export_concours_command>},
+    {"import_concours", &run<&import_concours_command>},
+    {"export_participants", &run<&export_participants_command>},
+    {"import_participants", &run<&import_participants_command>},
+});
 
 constexpr std::size_t kShortest = [] {
     std::size_t n = SIZE_MAX;
@@ -67,21 +85,21 @@ constexpr std::size_t kLongest = [] {
     return n;
 }();
 
-CommandFn find_command(std::string_view name) {
+Runner find_command(std::string_view name) {
     if (name.size() < kShortest || name.size() > kLongest) return nullptr;
     for (const auto& e : kCommands) {
-        if (e.name == name) return e.fn;
+        if (e.name == name) return e.run;
     }
     return nullptr;
 }
 
-CommandReply run_command(CommandFn fn, const CommandContext& ctx, std::string_view name,
+CommandReply run_command(Runner runner, const CommandContext& ctx, std::string_view name,
                          std::string_view args_json) {
     auto args = read_arguments(name, args_json);
     if (!args) return std::unexpected(std::move(args.error()));
     if (!ctx.pool) return reply_error("Base de données non disponible");
     try {
-        return fn(ctx, *args);
+        return runner(ctx, name, *args);
     } catch (const std::exception& e) {
         return reply_error(std::string("Erreur interne: ") + e.what());
     } catch (...) {
@@ -111,13 +129,17 @@ std::expected<json::Value, std::string> read_arguments(std::string_view name, st
 
 bool is_registered_command(std::string_view name) { return find_command(name) != nullptr; }
 
+std::string unknown_command_text(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
+
 bool route_command(const CommandContext& ctx, std::string_view name, std::string args_json,
                    Completion done) {
-    CommandFn fn = find_command(name);
-    if (fn == nullptr) return false;
+    Runner runner = find_command(name);
+    if (runner == nullptr) return false;
     TaskRuntime::shared().spawn(
-        [fn, ctx, name = std::string(name), args = std::move(args_json), done = std::move(done)] {
-            CommandReply reply = run_command(fn, ctx, name, args);
+        [runner, ctx, name = std::string(name), args = std::move(args_json), done = std::move(done)] {
+            CommandReply reply = run_command(runner, ctx, name, args);
             if (!done) return;
             if (reply) {
                 done(true, std::move(*reply));

@@ -36,4 +36,7 @@ bool route_command(const CommandContext& ctx, std::string_view name, std::string
 // True when `name` is one of the registered command names (whole, byte for byte).
 bool is_registered_command(std::string_view name);
 
+// The rejection of a call whose name is not registered: it names the command.
+std::string unknown_command_text(std::string_view name);
+
 }  // namespace dv

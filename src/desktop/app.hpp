@@ -79,7 +79,8 @@ class AppBuilder {
 public:
     AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
     AppBuilder& setup(SetupHook hook);
-    AppBuilder& invoke_handler(CommandHandler handler);
+    // Where the pages' program commands go (every name that is not "plugin:…").
+    AppBuilder& commands(CommandHandler handler);
     std::expected<std::unique_ptr<App>, std::string> build(AppConfig config, RunOptions options);
 
 private:
@@ -98,7 +99,7 @@ public:
 
     // The state registry: one value per type.
     template <class T>
-    void manage(std::shared_ptr<T> value) {
+    void register_state(std::shared_ptr<T> value) {
         states_[std::type_index(typeid(T))] = std::move(value);
     }
     template <class T>

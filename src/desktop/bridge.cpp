@@ -141,7 +141,7 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
     setup_ = std::move(hook);
     return *this;
 }
-AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+AppBuilder& AppBuilder::commands(CommandHandler handler) {
     handler_ = std::move(handler);
     return *this;
 }

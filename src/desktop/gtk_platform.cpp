@@ -4,6 +4,7 @@
 #include "desktop/gtk_host.hpp"
 #include "desktop/gtk_window.hpp"
 #include "desktop/protocol.hpp"
+#include "updater/semver.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -145,7 +146,9 @@ private:
         auto* self = static_cast<GtkPlatform*>(data);
         WebKitApplicationInfo* info = webkit_application_info_new();
         webkit_application_info_set_name(info, self->config_.identity.package_name.c_str());
-        webkit_application_info_set_version(info, 1, 2, 3);
+        // The configuration has checked the version already.
+        const auto version = updater::parse_semver(self->config_.identity.version).value_or(updater::SemVer{});
+        webkit_application_info_set_version(info, version.major, version.minor, version.patch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         g_signal_connect(session, "create-web-view",

@@ -56,10 +56,6 @@ std::string answer_json(std::int64_t id, bool ok, std::string_view value_json) {
     return out;
 }
 
-std::string unknown_command_text(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
-}
-
 bool is_framework_operation(std::string_view cmd) { return cmd.starts_with("plugin:"); }
 
 bool valid_event_name(std::string_view name) {

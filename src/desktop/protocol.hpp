@@ -33,9 +33,6 @@ std::string json_quote(std::string_view text);
 // The answer handed to a page: {"id":N,"ok":bool,"value":<value_json>}.
 std::string answer_json(std::int64_t id, bool ok, std::string_view value_json);
 
-// "Command foo not found".
-std::string unknown_command_text(std::string_view name);
-
 // Framework operations are named "plugin:<area>|<op>".
 bool is_framework_operation(std::string_view cmd);
 

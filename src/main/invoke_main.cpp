@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
                                           });
     if (!routed) {
         std::string text;
-        dv::json::append_compact_string(text, "Command " + *command + " not found");
+        dv::json::append_compact_string(text, dv::unknown_command_text(*command));
         print_line("err " + text);
         return 1;
     }

@@ -25,7 +25,7 @@ using dv::desktop::AppConfig;
 void setup_hook(App& app) {
     dv::SetupHost host{
         .emit = [&app](std::string_view event, std::string_view payload) { app.events().emit(event, payload); },
-        .register_state = [&app](std::shared_ptr<dv::db::DbPool> pool) { app.manage(std::move(pool)); },
+        .register_state = [&app](std::shared_ptr<dv::db::DbPool> pool) { app.register_state(std::move(pool)); },
     };
     std::promise<std::expected<std::shared_ptr<dv::db::DbPool>, dv::StartupFailure>> done;
     auto result = done.get_future();
@@ -85,7 +85,7 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
         .plugin(dv::desktop::make_opener_plugin(true))
         .plugin(dv::desktop::make_dialog_plugin())
         .setup(setup_hook)
-        .invoke_handler(command_handler);
+        .commands(command_handler);
 
     auto config = build_config_on_big_stack();
     if (!config) {

@@ -29,16 +29,9 @@ protected:
     CommandContext ctx() { return CommandContext{shared_pool(), nullptr}; }
 
     CommandReply export_to(std::int64_t concours_id, const fs::path& path) {
-        json::Value args{json::Object{}};
-        args.set("concoursId", concours_id);
-        args.set("path", path.string());
-        return export_concours_command(ctx(), args);
+        return export_concours_command(ctx(), {concours_id, path.string()});
     }
-    CommandReply import_from(const fs::path& path) {
-        json::Value args{json::Object{}};
-        args.set("path", path.string());
-        return import_concours_command(ctx(), args);
-    }
+    CommandReply import_from(const fs::path& path) { return import_concours_command(ctx(), {path.string()}); }
 
     std::int64_t rows(const std::string& table) { return scalar("SELECT COUNT(*) AS v FROM " + table); }
     std::int64_t all_rows() {

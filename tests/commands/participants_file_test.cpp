@@ -78,14 +78,24 @@ protected:
         return a;
     }
 
+    // A call through the router, as a page makes it: (ok, answer JSON).
+    std::pair<bool, std::string> routed(std::string_view name, const std::string& args_json) {
+        std::promise<std::pair<bool, std::string>> answer;
+        auto got = answer.get_future();
+        EXPECT_TRUE(route_command(ctx(), name, args_json, [&](bool ok, std::string text) {
+            answer.set_value({ok, std::move(text)});
+        }));
+        return got.get();
+    }
+
     CommandReply export_to(std::int64_t concours, const std::string& path) {
-        return export_participants_command(ctx(), args(concours, path));
+        return export_participants_command(ctx(), {concours, path});
     }
 
     // The answer and what went to the error output.
     std::pair<CommandReply, std::string> import_from(std::int64_t concours, const std::string& path) {
         ::testing::internal::CaptureStderr();
-        auto reply = import_participants_command(ctx(), args(concours, path));
+        auto reply = import_participants_command(ctx(), {concours, path});
         return {reply, ::testing::internal::GetCapturedStderr()};
     }
 
@@ -173,16 +183,14 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
 }
 
 TEST_F(ParticipantsFileTest, MissingArgumentIsRejected) {
-    json::Value a = json::Value::object();
-    a.set("concoursId", 1);
-    auto reply = export_participants_command(ctx(), a);
-    ASSERT_FALSE(reply);
-    EXPECT_TRUE(reply.error().starts_with("invalid args `path` for command `export_participants`"))
-        << reply.error();
-    auto imported = import_participants_command(ctx(), json::Value::object());
-    ASSERT_FALSE(imported);
-    EXPECT_TRUE(imported.error().starts_with("invalid args `concoursId` for command `import_participants`"))
-        << imported.error();
+    auto reply = routed("export_participants", "{\"concoursId\":1}");
+    EXPECT_FALSE(reply.first);
+    EXPECT_TRUE(reply.second.starts_with("\"invalid args `path` for command `export_participants`"))
+        << reply.second;
+    auto imported = routed("import_participants", "{}");
+    EXPECT_FALSE(imported.first);
+    EXPECT_TRUE(imported.second.starts_with("\"invalid args `concoursId` for command `import_participants`"))
+        << imported.second;
 }
 
 // ---------------------------------------------------------------- import
@@ -397,13 +405,7 @@ TEST_F(ParticipantsFileTest, RouterRunsBothCommands) {
     const auto c = add_concours("individuel");
     put(file("in.csv"), "numero,nom\n4,Routed\n");
     auto call = [&](std::string_view name, const std::string& path) {
-        std::promise<std::pair<bool, std::string>> answer;
-        auto got = answer.get_future();
-        const std::string a = json::to_compact(args(c, path));
-        EXPECT_TRUE(route_command(ctx(), name, a, [&](bool ok, std::string text) {
-            answer.set_value({ok, std::move(text)});
-        }));
-        return got.get();
+        return routed(name, json::to_compact(args(c, path)));
     };
     EXPECT_EQ(call("import_participants", file("in.csv")), std::make_pair(true, std::string("null")));
     EXPECT_EQ(call("export_participants", file("out.csv")), std::make_pair(true, std::string("null")));

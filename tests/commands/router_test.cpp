@@ -42,6 +42,8 @@ TEST(Router, UnknownNameStartsNothing) {
     EXPECT_FALSE(route_command(ctx, "Count_concours", "{}", [&](bool, std::string) { called = true; }));
     EXPECT_FALSE(route_command(ctx, "count_concours ", "{}", [&](bool, std::string) { called = true; }));
     EXPECT_FALSE(called.load());
+    // The text the caller rejects the call with names the command.
+    EXPECT_EQ(unknown_command_text("Count_concours"), "Command Count_concours not found");
 }
 
 class RouterCalls : public CommandFixture {};

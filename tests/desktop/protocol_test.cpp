@@ -66,7 +66,6 @@ TEST(Answer, JsonFormsOfTheWire) {
               "{\"id\":8,\"ok\":false,\"value\":\"Command foo not found\"}");
     EXPECT_EQ(answer_json(9, true, ""), "{\"id\":9,\"ok\":true,\"value\":null}");
     EXPECT_EQ(json_quote("a\"b\\c\n\x01é"), "\"a\\\"b\\\\c\\n\\u0001é\"");
-    EXPECT_EQ(unknown_command_text("foo"), "Command foo not found");
     EXPECT_TRUE(is_framework_operation("plugin:window|close"));
     EXPECT_FALSE(is_framework_operation("get_concours"));
 }

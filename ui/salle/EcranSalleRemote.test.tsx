@@ -70,6 +70,23 @@ describe('remote control pages', () => {
     expect(rows()[1]).toBe('Partie 1');
   });
 
+  it('the option already marked is sent again when chosen, by pointer or keyboard', async () => {
+    // The frame marks "Accueil" when the hall reported another tournament: choosing it
+    // must bring the hall to this tournament's welcome page.
+    const user = userEvent.setup();
+    renderRemote({ type: 'welcome' });
+    await screen.findAllByRole('radio');
+    await user.click(screen.getByText('Accueil'));
+    await act(async () => {});
+    expect(navigations()).toEqual([{ view: 'welcome' }]);
+    expect(rows()[0]).toBe('Accueil* Affiché');
+
+    screen.getAllByRole('radio')[0].focus();
+    await user.keyboard(' ');
+    await act(async () => {});
+    expect(navigations()).toEqual([{ view: 'welcome' }, { view: 'welcome' }]);
+  });
+
   it('a page not yet available cannot be chosen', async () => {
     const user = userEvent.setup();
     renderRemote({ type: 'welcome' });

@@ -78,7 +78,10 @@ function PageOption({ page, selected, onChoose }: { page: HallPage; selected: bo
         name="salle-page"
         checked={selected}
         disabled={page.disabled}
-        onChange={onChoose}
+        // A click, not a change: choosing the option already marked sends it again, which
+        // brings a hall showing another tournament to this page.
+        readOnly
+        onClick={onChoose}
         className="accent-[var(--color-primary)]"
       />
       <PageIcon page={page} className={page.disabled ? 'text-gray-400' : selected ? 'text-primary' : 'text-gray-500'} />

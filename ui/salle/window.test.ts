@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { waitFor } from '@testing-library/react';
 import { host, monitor } from '../test/fakeTransport';
 import * as hall from './window';
 import { pickHallMonitor, pickMonitorFrom } from './window';
@@ -74,8 +75,9 @@ describe.each(NAMINGS)('hall window (%s)', (_naming, { open, move, close, isOpen
         },
       },
     ]);
-    expect(hallOps()).toEqual(PLACED_ON_B);
+    // Answered once the window is being made; it is placed after.
     expect(await isOpen()).toBe(true);
+    await waitFor(() => expect(hallOps()).toEqual(PLACED_ON_B));
   });
 
   it('an open hall display only takes the focus', async () => {

@@ -31,12 +31,22 @@ export async function pickHallMonitor(): Promise<Monitor | null> {
   return pickMonitorFrom(monitors, primary);
 }
 
-async function placeOn(win: AppWindow, monitor: Monitor): Promise<void> {
-  await win.setPosition(monitor.position);
-  await win.setSize(monitor.size);
-  await win.show();
-  await win.setFullscreen(true);
-  await win.setFocus();
+// Bumped by every close from this page: a placement still under way for a window
+// that is gone stops there, and never acts on a hall window opened after it.
+let placements = 0;
+
+async function placeOn(win: AppWindow, monitor: Monitor, placement = placements): Promise<void> {
+  const steps = [
+    () => win.setPosition(monitor.position),
+    () => win.setSize(monitor.size),
+    () => win.show(),
+    () => win.setFullscreen(true),
+    () => win.setFocus(),
+  ];
+  for (const step of steps) {
+    if (placement !== placements) return;
+    await step();
+  }
 }
 
 export async function isEcranSalleOpen(): Promise<boolean> {
@@ -49,9 +59,10 @@ export async function isEcranSalleOpen(): Promise<boolean> {
 
 /**
  * Opens the hall display for a tournament, full screen on the chosen monitor. An open
- * hall display only takes the focus and keeps its tournament. Resolves true once the
- * window exists, false when there is no monitor to put it on; rejects when the window
- * cannot be created.
+ * hall display only takes the focus and keeps its tournament. Resolves true as soon as
+ * the window is being made (it is then placed on its monitor, shown and made full
+ * screen, which takes until its page is drawn), false when there is no monitor to put
+ * it on; rejects when the window cannot be created.
  */
 export async function openEcranSalle(concoursId: number): Promise<boolean> {
   const existing = await getWindowByLabel(ECRAN_SALLE_LABEL);
@@ -61,6 +72,7 @@ export async function openEcranSalle(concoursId: number): Promise<boolean> {
   }
   const monitor = await pickHallMonitor();
   if (!monitor) return false;
+  const placement = placements;
   const win = createWindow(ECRAN_SALLE_LABEL, {
     url: `/?concoursId=${concoursId}`,
     title: 'Écran salle',
@@ -74,16 +86,16 @@ export async function openEcranSalle(concoursId: number): Promise<boolean> {
     win.once('created', () => resolve());
     win.once('error', (e) => reject(e));
   });
-  try {
-    await placeOn(win, monitor);
-  } catch (e) {
-    // The window exists even if the window manager refused a step.
-    console.error('Placement de l’écran salle impossible', e);
-  }
+  placeOn(win, monitor, placement).catch(async (e) => {
+    // The window exists even if the window manager refused a step; one closed
+    // meanwhile needs no word.
+    if (placement === placements && (await isEcranSalleOpen())) console.error('Placement de l’écran salle impossible', e);
+  });
   return true;
 }
 
 export async function closeEcranSalle(): Promise<void> {
+  placements++;
   try {
     const win = await getWindowByLabel(ECRAN_SALLE_LABEL);
     if (win) await win.destroy();

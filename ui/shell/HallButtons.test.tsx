@@ -1,9 +1,9 @@
 import { useState } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
-import { act, renderHook, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, renderHook, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
-import { host, monitor } from '../test/fakeTransport';
+import { deferred, host, monitor } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
 import type { Partie } from '../lib/records';
 import { HallButtons, useHallDisplay } from './HallButtons';
@@ -109,5 +109,73 @@ describe('hall buttons', () => {
     expect(accueil.querySelector('input')).toBeChecked();
     expect(accueil).toHaveTextContent('Affiché');
     expect(screen.getByRole('button', { name: 'Fermer l’écran salle' })).toBeInTheDocument();
+  });
+});
+
+describe('hall toggle while the hall window is being made', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  const toggleText = () => screen.getByRole('button', { name: /^(Écran salle|Fermer l’écran salle)$/ }).textContent;
+  /** Presses the toggle and reads the header in the same task, before anything is answered. */
+  const press = () => {
+    act(() => {
+      fireEvent.click(screen.getByRole('button', { name: /^(Écran salle|Fermer l’écran salle)$/ }));
+    });
+    return toggleText();
+  };
+  const hallOps = () => host.windowOps.filter((o) => o.label === 'ecran-salle').map((o) => o.op);
+  /** Until every press has been carried out (the window list then agrees with the header). */
+  const settled = (open: boolean) =>
+    waitFor(() => {
+      expect(host.windows.has('ecran-salle')).toBe(open);
+      expect(toggleText()).toBe(open ? 'Fermer l’écran salle' : 'Écran salle');
+    });
+
+  it.each([
+    ['a second press once the window is made', true],
+    ['a second press before the first is carried out', false],
+  ])('%s closes it, and the opening never turns the header back', async (_name, waitForWindow) => {
+    // The window is shown only once its page has drawn: held here.
+    const shown = deferred<null>();
+    host.handle('plugin:window|show', () => shown.promise);
+    const errors = vi.spyOn(console, 'error');
+    renderInFrame(<Header />);
+    await screen.findByRole('button', { name: 'Écran salle' });
+
+    expect(press()).toBe('Fermer l’écran salle');
+    if (waitForWindow) {
+      await waitFor(() => expect(host.windows.has('ecran-salle')).toBe(true));
+      expect(await screen.findByText('Écran salle ouvert')).toBeInTheDocument();
+      expect(toggleText()).toBe('Fermer l’écran salle');
+    }
+    expect(press()).toBe('Écran salle');
+    await waitFor(() => expect(hallOps()).toContain('destroy'));
+    await settled(false);
+
+    // The page of the destroyed window answers at last: nothing more is done to it.
+    await act(async () => shown.resolve(null));
+    expect(hallOps()).toEqual(['set_position', 'set_size', 'destroy']);
+    expect(toggleText()).toBe('Écran salle');
+    expect(host.created).toHaveLength(1);
+    expect(errors).not.toHaveBeenCalled();
+
+    // A third press opens a new one, placed in full.
+    expect(press()).toBe('Fermer l’écran salle');
+    await settled(true);
+    await waitFor(() => expect(hallOps().slice(3)).toEqual(['set_position', 'set_size', 'set_fullscreen', 'set_focus']));
+    expect(host.created).toHaveLength(2);
+  });
+
+  it.each([
+    ['the window cannot be created', () => (host.createError = 'refusé')],
+    ['there is no monitor', () => (host.monitors = [])],
+  ])('the header goes back when %s, with no toast', async (_name, arrange) => {
+    arrange();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    renderInFrame(<Header />);
+    await screen.findByRole('button', { name: 'Écran salle' });
+    expect(press()).toBe('Fermer l’écran salle');
+    await settled(false);
+    expect(screen.queryByText('Écran salle ouvert')).toBeNull();
   });
 });

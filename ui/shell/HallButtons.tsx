@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Tooltip } from '@mantine/core';
 import { IconAdjustmentsHorizontal, IconScreenShare, IconScreenShareOff } from '@tabler/icons-react';
 import { EcranSalleRemote } from '../salle/EcranSalleRemote';
@@ -12,14 +12,23 @@ import { notifySuccess } from './notify';
  * open, and the last view it reported.
  */
 export function useHallDisplay(editingConcoursId: number | null) {
-  const [open, setOpen] = useState(false);
+  const [open, setOpenState] = useState(false);
   const [report, setReport] = useState<HallReport | null>(null);
+  const openNow = useRef(false);
+  const setOpen = (o: boolean) => {
+    openNow.current = o;
+    setOpenState(o);
+  };
+  // Presses are carried out one after another, each on what the one before left; while
+  // one waits, the flag already says what it will do.
+  const presses = useRef<Promise<void>>(Promise.resolve());
+  const waiting = useRef(0);
 
   useEffect(() => {
     if (editingConcoursId === null) return;
     let current = true;
     isHallDisplayOpen().then((o) => {
-      if (current) setOpen(o);
+      if (current && waiting.current === 0) setOpen(o);
     });
     return () => {
       current = false;
@@ -32,21 +41,32 @@ export function useHallDisplay(editingConcoursId: number | null) {
   });
   useBridgeEvent(SALLE_CLOSED, () => setOpen(false));
 
-  const toggle = async () => {
-    if (editingConcoursId === null) return;
+  const press = async (concoursId: number) => {
     if (await isHallDisplayOpen()) {
       await closeHallDisplay();
       setOpen(false);
       return;
     }
+    setOpen(true);
     try {
-      if (await openHallDisplay(editingConcoursId)) {
-        setOpen(true);
-        notifySuccess('Écran salle ouvert');
-      }
+      const made = await openHallDisplay(concoursId);
+      setOpen(made);
+      if (made) notifySuccess('Écran salle ouvert');
     } catch (e) {
+      setOpen(false);
       console.error('Ouverture de l’écran salle impossible', e);
     }
+  };
+
+  const toggle = () => {
+    if (editingConcoursId === null) return;
+    const concoursId = editingConcoursId;
+    setOpen(!openNow.current);
+    waiting.current++;
+    presses.current = presses.current
+      .then(() => press(concoursId))
+      .catch((e) => console.error(e))
+      .finally(() => waiting.current--);
   };
 
   const viewForRemote: HallView = report !== null && report.concoursId === editingConcoursId ? report.view : WELCOME;
@@ -101,7 +121,7 @@ export function HallButtons({ hall, concoursId }: { hall: HallDisplay; concoursI
       <HeaderButton
         tooltip={hall.open ? 'Fermer l’écran salle' : 'Ouvrir l’écran salle'}
         colours={hall.open ? 'bg-accent hover:bg-accent-hover' : 'bg-primary hover:bg-secondary'}
-        onClick={() => void hall.toggle()}
+        onClick={hall.toggle}
         icon={
           hall.open ? (
             <IconScreenShareOff size={18} className="shrink-0" aria-hidden />

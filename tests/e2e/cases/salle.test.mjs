@@ -3,7 +3,7 @@
 // keys and screen picker, and its results following scores saved in the main window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, switchTo, until, pages, sleep, dualDisplay } from '../lib/harness.mjs';
+import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
 import { screenshotArea } from '../lib/screen.mjs';
 import { button, callOk, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
@@ -273,3 +273,56 @@ test('two monitors: the remote control steers the hall', { skip: !dualDisplay &&
   await sleep(500);
   await shownIs(1);
 });
+
+// Presses on the header's toggle while the hall window is being made, at the moments an
+// organiser may press again: as soon as the window exists, while its page loads, and once
+// it is on screen. After every press the header reads at once what the window list comes to.
+for (const [monitors, display] of [['one monitor', null], ['two monitors', dualDisplay]]) {
+  test(`${monitors}: quick presses on the hall toggle leave the header agreeing with the window list`, { skip: monitors === 'two monitors' && !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+    const app = await launch(display ? { display } : {});
+    t.after(() => app.stop());
+    const { driver } = app;
+    await switchTo(driver, 'main');
+    const { id } = await prepareTournament(driver, { rounds: 1, drawn: 0 });
+    await switchTo(driver, 'main');
+    await openTournament(driver, id);
+    const p = pageOf(driver);
+    const toggle = "//button[normalize-space()='Écran salle' or normalize-space()='Fermer l’écran salle']";
+    const header = () => p.exec(`return document.evaluate("${toggle}", document, null, 9, null).singleNodeValue?.textContent ?? null`);
+    const hallListed = async () => (await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL);
+    const says = (open) => (open ? 'Fermer l’écran salle' : 'Écran salle');
+    /** Presses the toggle: the header answers at once, the window list follows it. */
+    const pressFor = async (open) => {
+      assert.equal(await header(), says(!open), 'the header before the press');
+      await p.click(toggle);
+      assert.equal(await header(), says(open), 'the header just after the press');
+      await until(open ? 'the hall window listed' : 'the hall window gone', async () => (await hallListed()) === open);
+      assert.equal(await header(), says(open), 'the header once the window list agrees');
+    };
+    /** The hall on screen with its content, then back to the main window. */
+    const hallDrawn = async () => {
+      await switchTo(driver, HALL);
+      await pageOf(driver).find(withText('Bienvenue'));
+      await switchTo(driver, 'main');
+    };
+
+    for (const [moment, wait] of [
+      ['as soon as the window exists', async () => {}],
+      ['while its page loads', () => sleep(1200)],
+      ['once it is on screen', hallDrawn],
+    ]) {
+      await t.test(`a second press ${moment}`, async () => {
+        await pressFor(true);
+        await wait();
+        await pressFor(false);
+        // Whatever the first opening still had to do once its window was gone, the header stays.
+        await pressFor(true);
+        await hallDrawn();
+        assert.equal(await header(), says(true));
+        await pressFor(false);
+      });
+    }
+    assert.equal(await header(), says(false));
+    assert.deepEqual(await visibleWindows('Écran salle', display), []);
+  });
+}

@@ -12,6 +12,9 @@ test('splash, then the maximised main window; commands answered; closing main en
   const app = await launch();
   t.after(() => app.stop());
   const { driver } = app;
+  // The automation session names the program and its version, as the build gives them.
+  assert.equal(driver.capabilities.browserName, 'donnevale');
+  assert.equal(driver.capabilities.browserVersion, '1.2.3');
   await switchTo(driver, 'splash');
   assert.equal(await driver.getUrl(), 'app://localhost/splash');
   const splashOrigin = await driver.executeScript('return performance.timeOrigin', []);
