@@ -1,7 +1,7 @@
 // Rows read into records, against bare sqlite3 loops doing the same work:
 // columns found by name (once a run), each value's type checked, texts checked
 // as UTF-8 (by GLib, not by our reader), the same records filled.
-//   10 000 rows of `tables` through table_from_row          target: <= 2x the bare loop
+//   10 000 rows of `tables`, get_tables_by_partie            target: <= 2x the bare loop
 //   the participant list of 256 .. 8192 teams               time a row at each size;
 //     per-row time at the largest size / at the smallest    target: <= 1.25 (linear growth)
 //     get_participants_by_concours / bare loop, 4096 teams  target: <= 2x
@@ -9,8 +9,6 @@
 // default). --smoke: tiny data, each benchmark once.
 
 #include <benchmark/benchmark.h>
-#include <glib.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -23,13 +21,15 @@
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
 #include "models/records.hpp"
+#include "bare.hpp"
 #include "services/participants_service.hpp"
+#include "services/tables_service.hpp"
 #include "support.hpp"
 
 namespace {
 
 int rows() { return bench::size(10'000, 20); }
-constexpr const char* kSelectTables = "SELECT * FROM tables WHERE partie_id = ? ORDER BY id";
+constexpr const char* kSelectTables = "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC";
 constexpr const char* kSelectParticipants = "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC";
 
 // List sizes of the growth measure; each measure reads the largest size's
@@ -118,16 +118,9 @@ Fixture& fixture() {
 // ---- ours
 
 std::vector<dv::Table> read_tables(dv::db::Connection& c, std::int64_t partie_id) {
-    std::vector<dv::Table> out;
-    out.reserve(static_cast<std::size_t>(rows()));
-    auto r = c.query(kSelectTables, partie_id, [&](const dv::db::Row& row) -> dv::db::DbResult<void> {
-        auto t = dv::table_from_row(row);
-        if (!t) return std::unexpected(std::move(t.error()));
-        out.push_back(std::move(*t));
-        return {};
-    });
+    auto r = dv::get_tables_by_partie(c, partie_id);
     if (!r) std::abort();
-    return out;
+    return std::move(*r);
 }
 
 std::vector<dv::Participant> read_participants(dv::db::Connection& c, std::int64_t concours_id) {
@@ -138,101 +131,41 @@ std::vector<dv::Participant> read_participants(dv::db::Connection& c, std::int64
 
 // ---- bare
 
-// One statement whose columns are found by name once, values read by index
-// with the checks that the row readers make.
-class Bare {
-public:
-    Bare(dv::db::Connection& c, const char* sql, std::initializer_list<const char*> names) {
-        if (sqlite3_prepare_v2(c.handle(), sql, -1, &st_, nullptr) != SQLITE_OK) std::abort();
-        for (const char* name : names) {
-            int found = -1;
-            for (int i = 0, n = sqlite3_column_count(st_); i < n && found < 0; ++i)
-                if (std::string_view(name) == sqlite3_column_name(st_, i)) found = i;
-            if (found < 0) std::abort();
-            at_.push_back(found);
-        }
-    }
-    ~Bare() { sqlite3_finalize(st_); }
-
-    // Runs the statement for `key`, calling on_row() for each row; false when a
-    // value had the wrong kind.
-    template <class OnRow>
-    bool run(std::int64_t key, OnRow&& on_row) {
-        sqlite3_reset(st_);
-        sqlite3_bind_int64(st_, 1, key);
-        ok_ = true;
-        while (ok_ && sqlite3_step(st_) == SQLITE_ROW) on_row();
-        return ok_;
-    }
-
-    std::int64_t integer(int field) {
-        const int i = at_[static_cast<std::size_t>(field)];
-        const int t = sqlite3_column_type(st_, i);
-        if (t != SQLITE_INTEGER && t != SQLITE_NULL) ok_ = false;
-        return sqlite3_column_int64(st_, i);
-    }
-    std::optional<std::int64_t> opt_integer(int field) {
-        const int i = at_[static_cast<std::size_t>(field)];
-        const int t = sqlite3_column_type(st_, i);
-        if (t == SQLITE_NULL) return std::nullopt;
-        if (t != SQLITE_INTEGER) ok_ = false;
-        return sqlite3_column_int64(st_, i);
-    }
-    std::optional<std::string> opt_text(int field) {
-        const int i = at_[static_cast<std::size_t>(field)];
-        const int t = sqlite3_column_type(st_, i);
-        if (t == SQLITE_NULL) return std::nullopt;
-        if (t != SQLITE_TEXT) ok_ = false;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-        const auto n = static_cast<gssize>(sqlite3_column_bytes(st_, i));
-        // GLib refuses a NUL byte, which these fixtures never hold.
-        if (!g_utf8_validate_len(p, static_cast<gsize>(n), nullptr)) ok_ = false;
-        return std::string(p, static_cast<std::size_t>(n));
-    }
-    std::string text(int field) { return opt_text(field).value_or(std::string()); }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-    std::vector<int> at_;
-    bool ok_ = true;
-};
-
 struct BareTables {
-    Bare q;
+    bench::BareQuery q;
     explicit BareTables(dv::db::Connection& c)
-        : q(c, kSelectTables,
+        : q(c.handle(), kSelectTables,
             {"id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"}) {}
     std::vector<dv::Table> read(std::int64_t partie_id) {
         std::vector<dv::Table> out;
-        out.reserve(static_cast<std::size_t>(rows()));
-        const bool ok = q.run(partie_id, [&] {
+        q.start(partie_id);
+        while (q.next())
             out.push_back({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.text(4), q.text(5),
                            q.opt_integer(6), q.opt_integer(7), q.text(8)});
-        });
-        if (!ok) std::abort();
+        if (!q.ok()) std::abort();
         return out;
     }
 };
 
 struct BareParticipants {
-    Bare q;
+    bench::BareQuery q;
     explicit BareParticipants(dv::db::Connection& c)
-        : q(c, kSelectParticipants, {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}) {}
+        : q(c.handle(), kSelectParticipants, {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}) {}
     // The list grows as rows come, as the service's does: neither knows the count.
     std::vector<dv::Participant> read(std::int64_t concours_id) {
         std::vector<dv::Participant> out;
-        const bool ok = q.run(concours_id, [&] {
+        q.start(concours_id);
+        while (q.next())
             out.push_back({q.integer(0), q.integer(1), q.opt_text(2), q.opt_text(3), q.opt_text(4), q.opt_text(5),
                            q.integer(6)});
-        });
-        if (!ok) std::abort();
+        if (!q.ok()) std::abort();
         return out;
     }
 };
 
 // ---- Google Benchmark runs
 
-void BM_TableFromRow(benchmark::State& state) {
+void BM_TablesByPartie(benchmark::State& state) {
     auto& f = fixture();
     auto c = f.pool->acquire();
     for (auto _ : state) {
@@ -242,7 +175,7 @@ void BM_TableFromRow(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * rows());
 }
-BENCHMARK(BM_TableFromRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesByPartie)->Unit(benchmark::kMillisecond);
 
 void BM_TablesBareLoop(benchmark::State& state) {
     auto& f = fixture();
@@ -330,7 +263,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bench::print_ratio(("table_from_row / bare loop, " + std::to_string(rows()) + " rows").c_str(), repetitions,
+    bench::print_ratio(("get_tables_by_partie / bare loop, " + std::to_string(rows()) + " rows").c_str(), repetitions,
                        2.0, [&] { benchmark::DoNotOptimize(read_tables(**c, f.partie_id)); },
                        [&] { benchmark::DoNotOptimize(bare_tables.read(f.partie_id)); });
     bench::print_ratio(

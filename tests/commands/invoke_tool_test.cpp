@@ -63,11 +63,11 @@ TEST_F(InvokeTool, FailuresAnswerErrAndExitOne) {
 
     ToolRun unknown = run("Lock_concours", "{\"id\":3}");
     EXPECT_EQ(unknown.exit_code, 1);
-    EXPECT_EQ(unknown.out, "event theme:init \"default\"\nerr \"Command Lock_concours not found\"\n");
+    EXPECT_EQ(unknown.out, "event theme:init \"default\"\nerr \"Commande « Lock_concours » introuvable\"\n");
 
     ToolRun bad = run("get_concours", "{}");
     EXPECT_EQ(bad.exit_code, 1);
-    EXPECT_NE(bad.out.find("err \"invalid args `id` for command `get_concours`: missing required key id\"\n"),
+    EXPECT_NE(bad.out.find("err \"Argument « id » de la commande « get_concours » : valeur manquante\"\n"),
               std::string::npos);
 }
 

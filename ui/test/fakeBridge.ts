@@ -91,7 +91,7 @@ export class AppWindow {
   }
   private rec(op: string, arg?: unknown): Promise<void> {
     fake.calls.push(arg === undefined ? { label: this.label, op } : { label: this.label, op, arg });
-    if (!fake.windows.has(this.label)) return Promise.reject('window not found');
+    if (!fake.windows.has(this.label)) return Promise.reject(`Fenêtre « ${this.label} » introuvable`);
     if (op === 'maximize') fake.maximized = true;
     if (op === 'unmaximize') fake.maximized = false;
     if (op === 'destroy') fake.windows.delete(this.label);

@@ -85,7 +85,7 @@ function windowOp(op: string, args: any): unknown {
   }
   const label = String(args?.label ?? '');
   host.windowOps.push(args && 'value' in args ? { label, op, value: args.value } : { label, op });
-  if (!host.windows.has(label)) throw 'window not found';
+  if (!host.windows.has(label)) throw `Fenêtre « ${label} » introuvable`;
   if (op === 'maximize') host.maximized = true;
   if (op === 'unmaximize') host.maximized = false;
   if (op === 'destroy') host.windows.delete(label);
@@ -148,7 +148,7 @@ const transport = {
       const h = host.commands.get(cmd);
       if (h) return Promise.resolve(h(args));
       if (cmd.startsWith('plugin:')) return Promise.resolve(frameworkCall(cmd, args));
-      return Promise.reject(`Command ${cmd} not found`);
+      return Promise.reject(`Commande « ${cmd} » introuvable`);
     } catch (e) {
       return Promise.reject(e);
     }
