@@ -84,14 +84,23 @@ describe('splash sequence', () => {
     expect(fake.created).toEqual([]);
   });
 
-  it('a failed install leaves the splash with its error status', async () => {
-    fake.update = { version: '1.3.0', install: () => Promise.reject('signature invalide') };
+  it.each([
+    ['at once', 0],
+    ['after a long download', 20_000],
+  ])('a failed install (%s) shows its error for 3000 ms, then opens the main window', async (_name, failsAfter) => {
+    fake.update = {
+      version: '1.3.0',
+      install: () => new Promise<void>((_, reject) => setTimeout(() => reject('signature invalide'), failsAfter)),
+    };
     render(<SplashPage />);
-    await advance(10);
+    await advance(failsAfter);
     expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('signature invalide');
-    await advance(10_000);
+    await advance(2999);
     expect(fake.created).toEqual([]);
+    expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
+    await advance(1);
+    expect(fake.created.map((c) => c.label)).toEqual(['main']);
   });
 });
 
