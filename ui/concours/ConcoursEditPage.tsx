@@ -6,7 +6,7 @@ import { usePageTitle } from '../navigation/PageTitleContext';
 import { ConcoursForm } from './ConcoursForm';
 import { ParticipantsPanel } from './ParticipantsPanel';
 
-const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-sm';
+const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-card';
 
 export default function ConcoursEditPage({ concoursId }: { concoursId: number }) {
   const { setTitle, setConcoursTitle } = usePageTitle();

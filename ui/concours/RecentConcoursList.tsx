@@ -136,7 +136,7 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
             key={c.id}
             data-concours-id={c.id}
             onClick={() => open(c)}
-            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-sm transition-shadow hover:shadow-md"
+            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-card transition-shadow hover:shadow-md"
           >
             <div className="flex items-start justify-between gap-2">
               <h3 className="min-w-0 break-words text-lg font-bold text-gray-800">{c.nom}</h3>

@@ -40,7 +40,7 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
     />
   );
   return (
-    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-sm ${look.card}`}>
+    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-card ${look.card}`}>
       <div className="grid grid-cols-5 items-start gap-2">
         <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
         {field('a')}
