@@ -275,6 +275,20 @@ describe('score cards', () => {
     expect(within(card(5)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
   });
 
+  it.each([
+    { cmd: 'get_tables', text: 'Erreur lors du chargement des tables :', cards: 0 },
+    { cmd: 'get_participants', text: 'Erreur lors du chargement des participants :', cards: 1 },
+  ])('a failed $cmd goes to the console and the panel keeps what it had', async ({ cmd, text, cards }) => {
+    core.tables[101] = [table(1, 1, '[11]', '[12]')];
+    const error = failing(cmd, 'Erreur base de données: disk I/O error');
+    show();
+    await waitFor(() => expect(error).toHaveBeenCalledWith(text, 'Erreur base de données: disk I/O error'));
+    await screen.findByText('Saisie des scores');
+    expect(screen.queryAllByRole('region', { name: /^Table/ })).toHaveLength(cards);
+    // Without the participants the sides have no numbers yet.
+    if (cards) expect(within(card(1)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
+  });
+
   it('individual sides read as two numbers, and the participant filter says "participant"', async () => {
     core.concours = concours({ mode_participation: 'individuel' });
     core.participants = [11, 12, 13, 14].map((id, i) => ({ ...team(id, [3, 12, 5, 6][i]), nom: `P${id}`, joueur1: null, joueur2: null }));

@@ -75,7 +75,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
         flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
       }
       return true;
-    } catch {
+    } catch (e) {
+      console.error('Erreur lors du chargement des tables :', e);
       return false; // the cards stay as they were
     }
   }, [partieId]);
@@ -84,7 +85,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
     void readTables();
     getParticipants(concours.id).then(
       (list) => setNumeros(numeroById(list)),
-      () => {}, // the side numbers stay as they were
+      // the side numbers stay as they were
+      (e) => console.error('Erreur lors du chargement des participants :', e),
     );
   }, [readTables, concours.id]);
 
