@@ -5,6 +5,9 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { call, launch, switchTo, until } from '../lib/harness.mjs';
 import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { prepareTournament } from '../lib/salle.mjs';
+
+const element = (id) => ({ 'element-6066-11e4-a52e-4f735466cecf': id });
 
 const SIZES = [
   [1280, 720],
@@ -78,6 +81,8 @@ describe('every window size', () => {
       await ask(driver, 'effectuer_tirage', { partieId: first.id });
       tournaments[mode] = { id, nom };
     }
+    const nom = 'Résultats du lundi';
+    tournaments.results = { id: (await prepareTournament(driver, { nom, teams: 24, rounds: 1 })).id, nom };
   });
   after(() => app?.stop());
 
@@ -94,4 +99,41 @@ describe('every window size', () => {
       });
     }
   }
+
+  it('1366 × 768, final results: a click on any part of a row’s ✓ saves its prize; the header stays above the rows', async () => {
+    await resize(driver, page, [1366, 768]);
+    const { id, nom } = tournaments.results;
+    await page.openRounds(id, nom);
+    await page.find("//h2[normalize-space(.)='Résultats du concours']");
+    const [first] = await ask(driver, 'get_classement_partie', { concoursId: id, partieNumero: 1 });
+    await page.keys(x.prize(1), 'Un jambon');
+    // At the button's right edge, where the list's scroll bar stands when the pointer is over it.
+    const check = await page.find("(//table//tbody/tr)[1]//button[@aria-label='Enregistrer le lot']");
+    const { width } = await driver.getElementRect(check);
+    await driver.performActions([
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', origin: element(check), x: Math.floor(width / 2) - 2, y: 0, duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ] },
+    ]);
+    await driver.releaseActions();
+    await page.find(x.toast('Lot enregistré !'));
+    await until('the prize stored', async () =>
+      (await ask(driver, 'get_participants', { concoursId: id })).find((p) => p.id === first.participant_id)?.lot === 'Un jambon');
+
+    // Scrolled, the header's cells are what the pointer finds over them, not a row's label or field.
+    const covered = await page.exec(`
+      const scroller = document.querySelector('table').parentElement;
+      scroller.scrollTop = 150;
+      return new Promise((done) => requestAnimationFrame(() => done(
+        [...document.querySelectorAll('thead th')].map((th) => {
+          const r = th.getBoundingClientRect();
+          const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return th.contains(hit) ? null : th.textContent + ' under ' + (hit?.textContent ?? hit?.tagName);
+        }).filter(Boolean))));`);
+    assert.ok(await page.exec("return document.querySelector('table').parentElement.scrollTop;") > 0, 'the list scrolls');
+    await page.screenshot('sizes-results-scrolled-1366x768');
+    assert.deepEqual(covered, []);
+  });
 });
