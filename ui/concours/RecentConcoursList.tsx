@@ -70,6 +70,7 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
       icon: 'warning',
       confirmLabel: 'Oui, supprimer',
       confirmColor: DIALOG_COLORS.destructive,
+      focusCancel: true,
     });
     if (!confirmed) return;
     await notifyPromise(deleteConcours(c.id), {
