@@ -74,6 +74,9 @@ describe('tournaments through the pages', () => {
     assert.ok(!('err' in r), `${cmd}: ${r.err}`);
     return r.ok;
   };
+  /** The text of the focused button once the dialog has set its focus. */
+  const focusedIn = (label) =>
+    until(`the focus on ${label}`, async () => (await page.exec('return document.activeElement?.textContent ?? null;')) === label);
   const confirm = async (title, label) => {
     await page.find(`${dialog}//h2[normalize-space(.)=${xpathText(title)}]`);
     await page.click(`${dialog}${button(label)}`);
@@ -174,6 +177,8 @@ describe('tournaments through the pages', () => {
 
       // Delete number 2: the next number stays above the largest.
       await page.click(labelled('Supprimer 2'));
+      // A deletion starts on "Annuler": a double Enter on the bin deletes nothing.
+      await focusedIn('Annuler');
       await confirm(c.deleteTitle, 'Oui, supprimer');
       await until('the deletion', async () => (await participants(c)).length === c.count - 1);
       assert.equal((await participants(c)).some((p) => p.numero === 2), false);
@@ -195,6 +200,7 @@ describe('tournaments through the pages', () => {
       if (c.mode === 'equipes') await page.screenshot('concours-edit-open');
 
       await page.click(button('Accéder au concours'));
+      await focusedIn('Oui, verrouiller');
       await confirm('Verrouiller les inscriptions ?', 'Oui, verrouiller');
       await page.find(toast('Inscriptions verrouillées. Le concours peut commencer !'));
       // The rounds page names its first round once it has read (or created) them.
@@ -250,7 +256,7 @@ describe('tournaments through the pages', () => {
     for (const c of CASES) {
       const file = join(app.dataDir, `${c.mode}.json`);
       answer(file);
-      await page.click(`${cardOf(ids[c.mode])}${labelled('Exporter')}`);
+      await page.click(`${cardOf(ids[c.mode])}${labelled(`Exporter ${c.name}`)}`);
       await page.find(toast('Concours exporté'));
       const archive = JSON.parse(readFileSync(file, 'utf8'));
       assert.equal(archive.meta.format, 'donnevale-export');
@@ -261,7 +267,8 @@ describe('tournaments through the pages', () => {
         (await participants(c)).map((p) => p.numero),
       );
 
-      await page.click(`${cardOf(ids[c.mode])}${labelled('Supprimer')}`);
+      await page.click(`${cardOf(ids[c.mode])}${labelled(`Supprimer ${c.name}`)}`);
+      await focusedIn('Annuler');
       await confirm('Supprimer ce concours ?', 'Oui, supprimer');
       await page.find(toast('Concours supprimé'));
       await page.gone(cardOf(ids[c.mode]));
@@ -325,5 +332,13 @@ describe('tournaments through the pages', () => {
     await page.find(`//p[normalize-space(.)='Nombre total de concours']/preceding-sibling::div//span[normalize-space(.)='2']`);
     assert.equal((await page.findAll('//ul[@data-view]/li')).length, 2);
     await page.screenshot('concours-dashboard');
+
+    // From the toolbar's last button, Tab reaches the first card, and Enter opens it.
+    const [head] = await core('list_concours', { limit: 4 });
+    await page.exec(`document.querySelector("button[aria-label='Affichage en grille']").focus();`);
+    await app.driver.performActions([{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: '\uE004' }, { type: 'keyUp', value: '\uE004' }] }]);
+    assert.equal(await page.exec('return document.activeElement.getAttribute("data-concours-id");'), String(head.id));
+    await app.driver.performActions([{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: ENTER }, { type: 'keyUp', value: ENTER }] }]);
+    await page.waitHeading(head.nom);
   });
 });
