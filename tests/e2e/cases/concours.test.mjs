@@ -40,6 +40,7 @@ const CASES = [
     names: (i) => [`<b>J${i}a</b>`, `J${i}b`],
     label: (p) => `${p.joueur1} & ${p.joueur2}`,
     deleteTitle: 'Supprimer cette équipe ?',
+    typedDate: '14062025',
     header: 'numero,joueur1,joueur2',
     csvRow: (p) => `${p.numero},${p.joueur1},${p.joueur2}`,
     faulty: 'numero,joueur1,joueur2\n40,Zoé,Yann\n41,Xavier\n',
@@ -55,6 +56,7 @@ const CASES = [
     names: (i) => [`Joueur & ${i}`],
     label: (p) => p.nom,
     deleteTitle: 'Supprimer ce participant ?',
+    typedDate: '14/6/2025',
     header: 'numero,nom',
     csvRow: (p) => `${p.numero},${p.nom.includes(',') ? `"${p.nom}"` : p.nom}`,
     faulty: 'numero,nom\n40,Zoé\n41\n',
@@ -82,14 +84,6 @@ describe('tournaments through the pages', () => {
     await page.click(`${dialog}${button(label)}`);
     await page.gone(dialog);
   };
-  /** Sets an input as the user's choice in its picker does (the date input). */
-  const choose = async (xpath, value) =>
-    page.exec(
-      `const el = arguments[0];
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, arguments[1]);
-       el.dispatchEvent(new Event('input', { bubbles: true }));`,
-      [{ 'element-6066-11e4-a52e-4f735466cecf': await page.find(xpath) }, value],
-    );
   const rowText = () =>
     page.exec(`return Array.from(document.querySelectorAll('li span.font-semibold')).map((s) => s.textContent);`);
   const participants = (c) => core('get_participants', { concoursId: ids[c.mode] });
@@ -130,13 +124,31 @@ describe('tournaments through the pages', () => {
       await page.click(entry('Accueil'));
       await page.click(button('Nouveau concours'));
       await page.waitHeading('Nouveau concours');
-      await choose(`${form}//input[@name='date']`, '2025-06-14');
       await page.click(`${form}//button[./span[normalize-space(.)=${xpathText(c.modeCard)}]]`);
       if (c.mode === 'equipes') await page.screenshot('concours-creation-form');
 
+      const field = (name) => `return document.querySelector('#concours-form input[name=${name}]').validationMessage;`;
       await page.click(button('Créer le concours'));
       await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
-      assert.equal(await page.exec(`return document.querySelector('#concours-form input[name=nom]').validity.valueMissing;`), true);
+      // French, whatever the system's language.
+      assert.equal(await page.exec(field('nom')), 'Veuillez renseigner ce champ.');
+      assert.equal(await page.exec(field('date')), 'Veuillez renseigner ce champ.');
+      assert.equal(await page.heading(), 'Nouveau concours');
+
+      // Typed from the keyboard in French order: a day that does not exist is refused.
+      await page.type(`${form}//input[@name='nom']`, c.name);
+      await page.type(`${form}//input[@name='date']`, '31/02/2025');
+      await page.click(button('Créer le concours'));
+      await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
+      assert.match(await page.exec(field('date')), /^Date invalide/);
+      await page.type(`${form}//input[@name='date']`, '14/06/2025');
+      assert.equal(await page.exec(field('date')), '');
+      // Emptied as a user does (select all, delete), so that the page hears of it.
+      await app.driver.elementSendKeys(await page.find(`${form}//input[@name='nom']`), '\uE009a\uE009\uE003');
+      await page.type(`${form}//input[@name='date']`, c.typedDate);
+      await page.click(button('Créer le concours'));
+      await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
+      assert.equal(await page.exec(field('nom')), 'Veuillez renseigner ce champ.');
       assert.equal(await page.heading(), 'Nouveau concours');
       assert.equal((await core('list_concours')).filter((x) => x.nom === c.name).length, 0);
 
