@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast, Toaster } from 'sonner';
 import { deferred, host } from '../test/fakeTransport';
@@ -273,6 +273,25 @@ describe('score cards', () => {
     expect(within(card(2)).getByLabelText('Équipe 9 :')).toHaveValue(1000);
     expect(within(card(2)).getByLabelText('Équipe 10 :')).toHaveValue(null);
     expect(within(card(5)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
+  });
+
+  // Drawn with "?" first, a round of many tables would be drawn twice on every visit.
+  it('the cards wait for the side numbers when the tables answer first, and come without them when they cannot be read', async () => {
+    core.tables[101] = [table(1, 1, '[11]', '[12]')];
+    const numbers = deferred<Participant[]>();
+    host.handle('get_participants', () => numbers.promise);
+    show();
+    await waitFor(() => expect(host.invoked('get_tables')).toHaveLength(1));
+    await act(async () => {}); // the tables' answer is in
+    expect(screen.queryByRole('region', { name: 'Table 1' })).toBeNull();
+    await act(async () => numbers.resolve([team(11, 7), team(12, 8)]));
+    expect(within(card(1)).getByLabelText('Équipe 7 :')).toBeInTheDocument();
+    expect(within(card(1)).getByLabelText('Équipe 8 :')).toBeInTheDocument();
+
+    cleanup();
+    failing('get_participants', 'Erreur base de données: disque plein');
+    show();
+    expect(await within(await screen.findByRole('region', { name: 'Table 1' })).findAllByLabelText('Équipe ? :')).toHaveLength(2);
   });
 
   it('individual sides read as two numbers, and the participant filter says "participant"', async () => {

@@ -40,7 +40,7 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
     />
   );
   return (
-    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-card ${look.card}`}>
+    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}>
       <div className="grid grid-cols-5 items-start gap-2">
         <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
         {field('a')}
@@ -65,10 +65,11 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   // Readings of the tables overlap: only the latest one asked for is shown.
   const asked = useRef(0);
   const shown = useRef(0);
-  const readTables = useCallback(async (): Promise<boolean> => {
+  const readTables = useCallback(async (after?: Promise<unknown>): Promise<boolean> => {
     const seq = ++asked.current;
     try {
       const list = await getTables(partieId);
+      await after;
       if (seq > shown.current) {
         shown.current = seq;
         // The cards are drawn now, before the ranking and the check that the answer sets off.
@@ -81,11 +82,13 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   }, [partieId]);
 
   useEffect(() => {
-    void readTables();
-    getParticipants(concours.id).then(
+    const numbers = getParticipants(concours.id).then(
       (list) => setNumeros(numeroById(list)),
       () => {}, // the side numbers stay as they were
     );
+    // Both are asked for at once; the cards are first drawn with their side numbers, so
+    // that a long round is drawn once, not once with "?" and again with the numbers.
+    void readTables(numbers);
   }, [readTables, concours.id]);
 
   // The page's callbacks change with its state; the saver lives as long as the panel.
