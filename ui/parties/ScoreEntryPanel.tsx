@@ -3,7 +3,7 @@ import { flushSync } from 'react-dom';
 import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
@@ -76,7 +76,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
         flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
       }
       return true;
-    } catch {
+    } catch (e) {
+      console.error('Erreur lors du chargement des tables :', e);
       return false; // the cards stay as they were
     }
   }, [partieId]);
@@ -84,7 +85,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   useEffect(() => {
     const numbers = getParticipants(concours.id).then(
       (list) => setNumeros(numeroById(list)),
-      () => {}, // the side numbers stay as they were
+      // the side numbers stay as they were
+      (e) => console.error('Erreur lors du chargement des participants :', e),
     );
     // Both are asked for at once; the cards are first drawn with their side numbers, so
     // that a long round is drawn once, not once with "?" and again with the numbers.
