@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { getConcours } from '../lib/api/concours';
 import type { Concours } from '../lib/records';
-import { usePageTitle } from '../shell/PageTitleContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import { ConcoursForm } from './ConcoursForm';
 import { ParticipantsPanel } from './ParticipantsPanel';
 

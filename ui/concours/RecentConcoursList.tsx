@@ -6,11 +6,11 @@ import { deleteConcours, listConcours } from '../lib/api/concours';
 import { exportConcours, importConcours } from '../lib/api/files';
 import type { Concours } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../shell/dialogs';
-import { chooseFileToOpen, choosePathToSave } from '../shell/fileDialogs';
-import { notifyPromise, withError } from '../shell/notify';
-import { usePage } from '../shell/PageContext';
-import { IconButton, squareButton } from './IconButton';
+import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
+import { notifyPromise, withError } from '../kit/notify';
+import { usePage } from '../navigation/PageContext';
+import { IconButton, squareButton } from '../kit/IconButton';
 import { exportFileName, shortDateText } from './rules';
 
 export type ConcoursView = 'list' | 'grid';

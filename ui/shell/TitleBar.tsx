@@ -11,7 +11,7 @@ import {
   IconAppWindow,
   IconX,
 } from '@tabler/icons-react';
-import { availableMonitors, getCurrentWindow, primaryMonitor, type Monitor } from '../lib/bridge';
+import { availableMonitors, thisWindow, primaryMonitor, type Monitor } from '../lib/bridge';
 import { moveEcranSalleTo } from '../salle/window';
 
 export interface TitleBarProps {
@@ -25,7 +25,7 @@ export interface TitleBarProps {
 }
 
 export async function toggleMaximize(): Promise<void> {
-  const win = getCurrentWindow();
+  const win = thisWindow();
   if (await win.isMaximized()) await win.unmaximize();
   else await win.maximize();
 }
@@ -67,6 +67,23 @@ function ignore(p: Promise<unknown>) {
   p.catch(() => {});
 }
 
+/**
+ * While the screen picker is open, Escape closes it and goes no further: the hall window
+ * closes on Escape too, and must stay. Wherever the focus is, the picker hears it first.
+ */
+function usePickerTakesEscape(open: boolean, setOpen: (open: boolean) => void) {
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      setOpen(false);
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [open, setOpen]);
+}
+
 export function TitleBar({
   variant = 'main',
   collapsed = false,
@@ -78,6 +95,12 @@ export function TitleBar({
 }: TitleBarProps) {
   const [monitors, setMonitors] = useState<Monitor[]>([]);
   const [primary, setPrimary] = useState<Monitor | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  usePickerTakesEscape(pickerOpen, setPickerOpen);
+  // The picker goes with the bars; they come back with it closed.
+  useEffect(() => {
+    if (!screenDropdownOpen) setPickerOpen(false);
+  }, [screenDropdownOpen]);
 
   useEffect(() => {
     // Unreported failures: the screen list then stays empty.
@@ -88,7 +111,7 @@ export function TitleBar({
   const onDragAreaMouseDown = (e: MouseEvent<HTMLDivElement>) => {
     if (variant !== 'main' || e.button !== 0) return;
     if (e.detail >= 2) ignore(toggleMaximize());
-    else ignore(getCurrentWindow().startDragging());
+    else ignore(thisWindow().startDragging());
   };
 
   return (
@@ -112,7 +135,7 @@ export function TitleBar({
 
       {variant === 'salle' && screenDropdownOpen && (
         <>
-          <Menu position="bottom-end" shadow="md" width={240} withinPortal>
+          <Menu position="bottom-end" shadow="md" width={240} withinPortal opened={pickerOpen} onChange={setPickerOpen}>
             <Menu.Target>
               <button
                 type="button"
@@ -155,7 +178,7 @@ export function TitleBar({
         </>
       )}
 
-      <BarButton label="Réduire" onClick={() => ignore(getCurrentWindow().minimize())}>
+      <BarButton label="Réduire" onClick={() => ignore(thisWindow().minimize())}>
         <IconMinus size={16} />
       </BarButton>
       {variant === 'main' && (
@@ -163,7 +186,7 @@ export function TitleBar({
           {isMax ? <IconSquares size={16} data-testid="icon-restore" /> : <IconAppWindow size={16} data-testid="icon-maximize" />}
         </BarButton>
       )}
-      <BarButton label="Fermer" danger onClick={() => ignore(getCurrentWindow().close())}>
+      <BarButton label="Fermer" danger onClick={() => ignore(thisWindow().close())}>
         <IconX size={16} />
       </BarButton>
     </div>
