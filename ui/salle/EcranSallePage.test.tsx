@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { deferred, host } from '../test/fakeTransport';
+import { deferred, host, monitor } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
 import type { ClassementEntry, Concours, Partie, PartieEtat, Participant, Table } from '../lib/records';
 import { TitleBar } from '../shell/TitleBar';
@@ -441,6 +441,28 @@ describe('hall window', () => {
     const ops = host.windowOps.filter((o) => o.label === 'ecran-salle').map((o) => o.op);
     expect(ops).toEqual(['close', 'destroy']);
     expect(host.windows.has('ecran-salle')).toBe(false);
+  });
+
+  it('Escape while the screen picker is open closes the picker only, wherever the focus is', async () => {
+    const user = userEvent.setup();
+    host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
+    host.primary = monitor(0, 0, 1920, 1080);
+    serveTournament();
+    await openHall();
+    await screen.findByText('Bienvenue');
+    const picker = screen.getByRole('button', { name: /Écran de projection/ });
+    for (const focus of [() => screen.getAllByRole('menuitem')[0].focus(), () => picker.focus()]) {
+      await user.click(picker);
+      await screen.findAllByRole('menuitem');
+      act(focus);
+      await user.keyboard('{Escape}');
+      await waitFor(() => expect(screen.queryByRole('menuitem')).toBeNull());
+      expect(host.windowOps.filter((o) => o.label === 'ecran-salle').map((o) => o.op)).toEqual([]);
+      expect(host.emittedOf('salle:closed')).toEqual([]);
+    }
+    // Closed, the picker leaves Escape to the hall.
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(host.emittedOf('salle:closed')).toEqual([null]));
   });
 
   it('hides the bars and the pointer after 5000 ms without a movement, and at once when the mouse leaves', async () => {

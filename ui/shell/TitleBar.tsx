@@ -67,6 +67,23 @@ function ignore(p: Promise<unknown>) {
   p.catch(() => {});
 }
 
+/**
+ * While the screen picker is open, Escape closes it and goes no further: the hall window
+ * closes on Escape too, and must stay. Wherever the focus is, the picker hears it first.
+ */
+function usePickerTakesEscape(open: boolean, setOpen: (open: boolean) => void) {
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      setOpen(false);
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [open, setOpen]);
+}
+
 export function TitleBar({
   variant = 'main',
   collapsed = false,
@@ -78,6 +95,12 @@ export function TitleBar({
 }: TitleBarProps) {
   const [monitors, setMonitors] = useState<Monitor[]>([]);
   const [primary, setPrimary] = useState<Monitor | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  usePickerTakesEscape(pickerOpen, setPickerOpen);
+  // The picker goes with the bars; they come back with it closed.
+  useEffect(() => {
+    if (!screenDropdownOpen) setPickerOpen(false);
+  }, [screenDropdownOpen]);
 
   useEffect(() => {
     // Unreported failures: the screen list then stays empty.
@@ -112,7 +135,7 @@ export function TitleBar({
 
       {variant === 'salle' && screenDropdownOpen && (
         <>
-          <Menu position="bottom-end" shadow="md" width={240} withinPortal>
+          <Menu position="bottom-end" shadow="md" width={240} withinPortal opened={pickerOpen} onChange={setPickerOpen}>
             <Menu.Target>
               <button
                 type="button"
