@@ -21,7 +21,7 @@ export function WelcomeView({ concours }: { concours: Concours }) {
         src={fond}
         alt=""
         aria-hidden
-        className="pointer-events-none absolute inset-0 h-full w-full object-cover opacity-20 grayscale"
+        className="pointer-events-none absolute inset-0 h-full w-full object-cover"
       />
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
         <p className="text-5xl uppercase">Bienvenue</p>
