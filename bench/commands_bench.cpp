@@ -1,9 +1,11 @@
 // Costs of the heaviest commands against the bare SQLite work they stand on:
-//   ranking of 400 teams over 8 rounds (1600 tables)   target: <= 2x the bare loop
-//   ranking-order draw of 400 teams (200 tables)       target: <= 3x a bare insert loop
+//   ranking of 400 teams over 8 rounds (1600 tables)   target: <= 2x the bare ranking
+//   ranking-order draw of 400 teams (200 tables)       target: <= 2x the bare draw
 //   the router's own cost on count_concours            target: < 50 us a call over the SQL
-// The bare ranking runs the command's own queries, reads every column they
-// select and writes the same answer, byte for byte (checked before timing).
+// The bare versions (bench/bare.hpp) run the command's own statements, read
+// every column they select with the row readers' checks and the table sides
+// as strictly: the ranking writes the same answer, byte for byte, and the draw
+// stores the same tables (both checked before timing).
 // Each ratio is measured in interleaved repetitions (--repetitions=N, 15 by
 // default) and printed as min / median / max; the Google Benchmark runs before
 // it give the parts of each cost.
@@ -17,7 +19,9 @@
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
 #include "json/json.hpp"
+#include "bare.hpp"
 #include "services/parties_service.hpp"
+#include "services/tables_service.hpp"
 #include "support.hpp"
 
 #include <benchmark/benchmark.h>
@@ -140,12 +144,41 @@ std::string routed_blocking(const dv::CommandContext& ctx, std::string_view name
     return answer;
 }
 
-sqlite3* open_bare(const std::string& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    return db;
+constexpr const char* kTablesUpToSql =
+    "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
+    "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC";
+constexpr const char* kTablesBeforeSql =
+    "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
+    "WHERE p.concours_id = ? AND p.numero < ? ORDER BY p.numero ASC";
+constexpr std::initializer_list<const char*> kTableColumns = {
+    "id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"};
+
+// One row of `tables`, every column read, as the program reads a Table.
+struct TableRow {
+    std::int64_t id, concours_id, partie_id, numero;
+    std::string equipe_a, equipe_b;
+    std::optional<std::int64_t> score_a, score_b;
+    std::string etat;
+};
+
+TableRow read_table(bench::BareQuery& q) {
+    return {q.integer(0), q.integer(1),     q.integer(2),     q.integer(3), q.text(4),
+            q.text(5),    q.opt_integer(6), q.opt_integer(7), q.text(8)};
+}
+
+// Each id of a side with a score gets the score (wrapping on overflow).
+void credit(std::unordered_map<std::int64_t, std::int64_t>& points, const TableRow& t) {
+    thread_local std::vector<std::int64_t> ids;
+    auto side = [&](const std::string& text, std::optional<std::int64_t> score) {
+        if (!score) return;
+        bench::read_side(text, ids);
+        for (std::int64_t id : ids) {
+            auto& total = points[id];
+            total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(*score));
+        }
+    };
+    side(t.equipe_a, t.score_a);
+    side(t.equipe_b, t.score_b);
 }
 
 // ---- ranking
@@ -178,61 +211,31 @@ void BM_ClassementTablesQuery(benchmark::State& state) {
 }
 
 // The ranking written straight on SQLite: the command's two queries, every
-// column they select read into plain rows, the same totals, order and ties,
-// and the same answer text.
+// column they select read into plain rows with the readers' checks, the sides
+// read as strictly, the same totals, order and ties, and the same answer text.
 class BareRanking {
 public:
-    explicit BareRanking(const std::string& file) : db_(open_bare(file)) {
-        people_ = prepare("SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC");
-        tables_ = prepare(
-            "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
-            "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC");
-        // Columns found by name once, as a hand-written loop would.
-        for (const char* name : {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"})
-            p_.push_back(column(people_, name));
-        for (const char* name :
-             {"id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"})
-            t_.push_back(column(tables_, name));
-    }
-    ~BareRanking() {
-        sqlite3_finalize(people_);
-        sqlite3_finalize(tables_);
-        sqlite3_close(db_);
-    }
+    explicit BareRanking(const std::string& file)
+        : db_(file),
+          people_(db_, "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC",
+                  {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}),
+          tables_(db_, kTablesUpToSql, kTableColumns) {}
 
     std::string answer(std::int64_t concours, std::int64_t numero) {
         std::unordered_map<std::int64_t, Person> people;
-        sqlite3_bind_int64(people_, 1, concours);
-        while (sqlite3_step(people_) == SQLITE_ROW) {
-            Person p{sqlite3_column_int64(people_, p_[0]),
-                     sqlite3_column_int64(people_, p_[1]),
-                     text(people_, p_[2]),
-                     text(people_, p_[3]),
-                     text(people_, p_[4]),
-                     text(people_, p_[5]),
-                     sqlite3_column_int64(people_, p_[6])};
+        people_.start(concours);
+        while (people_.next()) {
+            Person p{people_.integer(0), people_.integer(1),   people_.opt_text(2), people_.opt_text(3),
+                     people_.opt_text(4), people_.opt_text(5), people_.integer(6)};
             const std::int64_t id = p.id;
             people.emplace(id, std::move(p));
         }
-        sqlite3_reset(people_);
+        if (!people_.ok()) std::abort();
 
         std::unordered_map<std::int64_t, std::int64_t> points;
-        sqlite3_bind_int64(tables_, 1, concours);
-        sqlite3_bind_int64(tables_, 2, numero);
-        while (sqlite3_step(tables_) == SQLITE_ROW) {
-            const Row t{sqlite3_column_int64(tables_, t_[0]),
-                        sqlite3_column_int64(tables_, t_[1]),
-                        sqlite3_column_int64(tables_, t_[2]),
-                        sqlite3_column_int64(tables_, t_[3]),
-                        text(tables_, t_[4]).value_or(""),
-                        text(tables_, t_[5]).value_or(""),
-                        integer(tables_, t_[6]),
-                        integer(tables_, t_[7]),
-                        text(tables_, t_[8]).value_or("")};
-            credit(points, t.equipe_a, t.score_a);
-            credit(points, t.equipe_b, t.score_b);
-        }
-        sqlite3_reset(tables_);
+        tables_.start(concours, numero);
+        while (tables_.next()) credit(points, read_table(tables_));
+        if (!tables_.ok()) std::abort();
 
         std::vector<Line> lines;
         lines.reserve(points.size());
@@ -274,12 +277,6 @@ private:
         std::optional<std::string> nom, joueur1, joueur2, lot;
         std::int64_t concours_id;
     };
-    struct Row {
-        std::int64_t id, concours_id, partie_id, numero;
-        std::string equipe_a, equipe_b;
-        std::optional<std::int64_t> score_a, score_b;
-        std::string etat;
-    };
     struct Line {
         std::int64_t id, numero;
         std::string label;
@@ -287,43 +284,8 @@ private:
         std::optional<std::string> lot;
     };
 
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
-        return st;
-    }
-    static int column(sqlite3_stmt* st, std::string_view name) {
-        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
-            if (name == sqlite3_column_name(st, i)) return i;
-        std::abort();
-    }
-    static std::optional<std::string> text(sqlite3_stmt* st, int i) {
-        if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-    }
-    static std::optional<std::int64_t> integer(sqlite3_stmt* st, int i) {
-        if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
-        return sqlite3_column_int64(st, i);
-    }
-    static void credit(std::unordered_map<std::int64_t, std::int64_t>& points, const std::string& side,
-                       std::optional<std::int64_t> score) {
-        if (!score) return;
-        const char* s = side.c_str();
-        if (*s != '[') return;
-        ++s;
-        while (*s != 0 && *s != ']') {
-            char* end = nullptr;
-            auto& total = points[std::strtoll(s, &end, 10)];
-            total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(*score));
-            s = *end == ',' ? end + 1 : end;
-        }
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* people_ = nullptr;
-    sqlite3_stmt* tables_ = nullptr;
-    std::vector<int> p_, t_;  // column indexes, in the order of Person and Row
+    bench::BareDb db_;
+    bench::BareQuery people_, tables_;
 };
 
 void BM_ClassementBareLoop(benchmark::State& state) {
@@ -362,56 +324,112 @@ void BM_TirageService(benchmark::State& state) {
     }
 }
 
-// The draw's writes alone: one side id text per team, one prepared insert a
-// table, in one transaction.
-class BareInserts {
+// The draw written straight on SQLite, step by step as the command: the round
+// and its tournament read whole, then in one immediate transaction the round's
+// tables (none yet), the teams in numero order, every column of the earlier
+// rounds' tables with their sides read as strictly, a stable sort on the
+// points, the sides' texts, one insert a table and the round made active. The
+// fixture's round is drawn in ranking order (team mode, "classement", round 2).
+class BareDraw {
 public:
-    explicit BareInserts(const Fixture& f) : f_(f), db_(open_bare(f.file)) {
-        sqlite3_prepare_v2(db_,
-                           "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) "
-                           "VALUES (?, ?, ?, ?, ?, 'pending')",
-                           -1, &insert_, nullptr);
-        sqlite3_stmt* q = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT concours_id FROM parties WHERE id = ?", -1, &q, nullptr);
-        sqlite3_bind_int64(q, 1, f.draw_round);
-        if (sqlite3_step(q) == SQLITE_ROW) concours_ = sqlite3_column_int64(q, 0);
-        sqlite3_finalize(q);
-    }
-    ~BareInserts() {
-        sqlite3_finalize(insert_);
-        sqlite3_close(db_);
-    }
-    void run() {
-        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int t = 0; t < teams() / 2; ++t) {
-            const std::string a = "[" + std::to_string(2 * t) + "]";
-            const std::string b = "[" + std::to_string(2 * t + 1) + "]";
-            sqlite3_bind_int64(insert_, 1, concours_);
-            sqlite3_bind_int64(insert_, 2, f_.draw_round);
-            sqlite3_bind_int64(insert_, 3, t + 1);
-            sqlite3_bind_text(insert_, 4, a.c_str(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert_, 5, b.c_str(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert_);
-            sqlite3_reset(insert_);
+    explicit BareDraw(const std::string& file)
+        : db_(file),
+          partie_(db_, "SELECT * FROM parties WHERE id = ?",
+                  {"id", "concours_id", "numero", "etat", "created_at", "updated_at"}),
+          concours_(db_, "SELECT * FROM concours WHERE id = ?",
+                    {"id", "nom", "lieu", "date", "nb_parties", "min_points_equipe", "donnes_par_partie",
+                     "points_par_tour", "total_points_table", "mode_participation", "mode_tirage", "reglement",
+                     "inscriptions_bloquees", "created_at", "updated_at"}),
+          existing_(db_, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC", kTableColumns),
+          teams_(db_,
+                 "SELECT id FROM participants WHERE concours_id = ? AND joueur1 IS NOT NULL "
+                 "AND joueur2 IS NOT NULL ORDER BY numero ASC",
+                 {"id"}),
+          earlier_(db_, kTablesBeforeSql, kTableColumns),
+          insert_(db_,
+                  "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) "
+                  "VALUES (?, ?, ?, ?, ?, 'pending')"),
+          activate_(db_, "UPDATE parties SET etat = ? WHERE id = ?") {}
+
+    void run(std::int64_t partie_id) {
+        partie_.start(partie_id);
+        if (!partie_.next()) std::abort();
+        const std::int64_t concours_id = partie_.integer(1);
+        const std::int64_t numero = partie_.integer(2);
+        (void)partie_.text(3), (void)partie_.opt_text(4), (void)partie_.opt_text(5);
+        while (partie_.next()) {
         }
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        concours_.start(concours_id);
+        if (!concours_.next()) std::abort();
+        const std::int64_t id = concours_.integer(0);
+        std::string mode_participation = concours_.text(9), mode_tirage = concours_.text(10);
+        (void)concours_.text(1), (void)concours_.opt_text(2), (void)concours_.text(3);
+        for (int i = 4; i <= 8; ++i) (void)concours_.integer(i);
+        (void)concours_.opt_text(11), (void)concours_.integer(12), (void)concours_.opt_text(13),
+            (void)concours_.opt_text(14);
+        while (concours_.next()) {
+        }
+        if (mode_participation != "equipes" || mode_tirage != "classement" || numero == 1) std::abort();
+
+        bench::exec(db_, "BEGIN IMMEDIATE");
+        std::vector<TableRow> existing;
+        existing_.start(partie_id);
+        while (existing_.next()) existing.push_back(read_table(existing_));
+        if (!existing.empty()) std::abort();
+
+        std::vector<std::int64_t> candidates;
+        teams_.start(id);
+        while (teams_.next()) candidates.push_back(teams_.integer(0));
+
+        std::unordered_map<std::int64_t, std::int64_t> points;
+        earlier_.start(id, numero);
+        while (earlier_.next()) credit(points, read_table(earlier_));
+        auto points_of = [&points](std::int64_t who) {
+            auto it = points.find(who);
+            return it == points.end() ? 0 : it->second;
+        };
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](std::int64_t a, std::int64_t b) { return points_of(a) > points_of(b); });
+
+        std::int64_t table = 0;
+        for (std::size_t i = 0; i + 2 <= candidates.size(); i += 2)
+            insert_.start(id, partie_id, ++table, "[" + std::to_string(candidates[i]) + "]",
+                          "[" + std::to_string(candidates[i + 1]) + "]")
+                .run();
+        if (table == 0) std::abort();
+        activate_.start("active", partie_id).run();
+        bench::exec(db_, "COMMIT");
+        for (bench::BareQuery* q : {&partie_, &concours_, &existing_, &teams_, &earlier_})
+            if (!q->ok()) std::abort();
     }
 
 private:
-    const Fixture& f_;
-    sqlite3* db_;
-    sqlite3_stmt* insert_ = nullptr;
-    std::int64_t concours_ = 0;
+    bench::BareDb db_;
+    bench::BareQuery partie_, concours_, existing_, teams_, earlier_, insert_, activate_;
 };
 
-void BM_TirageBareInserts(benchmark::State& state) {
+// What a draw stored (the tables but their ids, and the round's state), to
+// compare two draws.
+std::string drawn(const Fixture& f) {
+    auto tables = dv::get_tables_by_partie(*f.pool, f.draw_round);
+    auto partie = dv::get_partie_by_id(*f.pool, f.draw_round);
+    if (!tables || !partie) std::abort();
+    std::string out = partie->etat;
+    for (dv::Table& t : *tables) {
+        t.id = 0;
+        out += dv::to_json_text(t);
+    }
+    return out;
+}
+
+void BM_TirageBare(benchmark::State& state) {
     auto& f = fixture();
-    BareInserts bare(f);
+    BareDraw bare(f.file);
     for (auto _ : state) {
         state.PauseTiming();
         clear_draw(f);
         state.ResumeTiming();
-        bare.run();
+        bare.run(f.draw_round);
     }
 }
 
@@ -446,23 +464,18 @@ void BM_RuntimeHandOff(benchmark::State& state) {
 
 class BareCount {
 public:
-    explicit BareCount(const Fixture& f) : db_(open_bare(f.file)) {
-        sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM concours", -1, &q_, nullptr);
-    }
-    ~BareCount() {
-        sqlite3_finalize(q_);
-        sqlite3_close(db_);
-    }
+    explicit BareCount(const Fixture& f) : db_(f.file), q_(db_, "SELECT COUNT(*) AS n FROM concours", {"n"}) {}
     std::int64_t run() {
-        sqlite3_step(q_);
-        const std::int64_t n = sqlite3_column_int64(q_, 0);
-        sqlite3_reset(q_);
+        if (!q_.start().next()) std::abort();
+        const std::int64_t n = q_.integer(0);
+        while (q_.next()) {
+        }
         return n;
     }
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* q_ = nullptr;
+    bench::BareDb db_;
+    bench::BareQuery q_;
 };
 
 void BM_CountConcoursBareSql(benchmark::State& state) {
@@ -477,7 +490,7 @@ BENCHMARK(BM_ClassementTablesQuery)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ClassementBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TirageCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TirageService)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TirageBareInserts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TirageBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CountConcoursRouted)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountConcoursDirect)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RuntimeHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -498,22 +511,31 @@ int main(int argc, char** argv) {
                      bare_ranking.answer(f.concours, kRounds).c_str());
         return 1;
     }
+    const std::string draw_args = "{\"partieId\":" + std::to_string(f.draw_round) + "}";
+    BareDraw bare_draw(f.file);
+    clear_draw(f);
+    if (routed_blocking(ctx, "effectuer_tirage", draw_args) != "null") std::abort();
+    const std::string command_draw = drawn(f);
+    clear_draw(f);
+    bare_draw.run(f.draw_round);
+    if (command_draw != drawn(f)) {
+        std::fprintf(stderr, "the bare draw does not store what the command stores\n");
+        return 1;
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bench::print_ratio("ranking  command / bare loop", repetitions, 2.0,
+    bench::print_ratio("ranking  command / bare ranking", repetitions, 2.0,
                        [&] { benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", rank_args)); },
                        [&] { benchmark::DoNotOptimize(bare_ranking.answer(f.concours, kRounds)); });
 
-    const std::string draw_args = "{\"partieId\":" + std::to_string(f.draw_round) + "}";
-    BareInserts bare_inserts(f);
     bench::print_ratio(
-        "draw     command / bare inserts", repetitions, 3.0,
+        "draw     command / bare draw", repetitions, 2.0,
         [&] {
             if (routed_blocking(ctx, "effectuer_tirage", draw_args) != "null") std::abort();
         },
-        [&] { bare_inserts.run(); }, [&] { clear_draw(f); });
+        [&] { bare_draw.run(f.draw_round); }, [&] { clear_draw(f); });
 
     // The router's cost a call: batches of calls, the bare statement's time taken off.
     const int calls = bench::size(2000, 10);

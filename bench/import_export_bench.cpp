@@ -1,15 +1,23 @@
-// Tournament archive of 1000 participants, 10 rounds and 5000 tables.
-// The import (read, verify, store in one transaction) against the same read
-// and signature check followed by a bare prepared-insert loop of the same rows
-// in one transaction; the export (reads, translation, signing, pretty
-// encoding) against bare reads of the same columns, the same translation,
-// signature and encoding. Prints both ratios at the end, measured in
-// interleaved repetitions. --smoke: a tiny archive, each benchmark once.
+// Tournament archive of 1000 participants, 10 rounds and 5000 tables, against
+// bare versions of the same work (bench/bare.hpp), checked before timing to
+// store and read what the program does:
+//   import: the text read into records, the marker and the signature checked,
+//   then in one immediate transaction the tournament, its participants, their
+//   ids read back by number, the rounds and the tables with their sides mapped
+//     - against our reader and compact writer, then bare statements
+//     - against RapidJSON reading the text and writing the signed bytes, then bare statements
+//   export: in one read transaction the tournament, its participants, rounds
+//   and tables, every column read; sides turned into numbers; signed; pretty text
+//     - against bare reads, then our compact and pretty writers
+//     - against bare reads, then RapidJSON's writers
+// Prints the four ratios (target <= 2 each), measured in interleaved
+// repetitions (--repetitions=N, 7 by default). --smoke: a tiny archive, each
+// benchmark once.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +25,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "bare.hpp"
+#include "csv/rfc3339.hpp"
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
+#include "rapidjson_archive.hpp"
 #include "services/import_export_service.hpp"
 #include "support.hpp"
 
@@ -74,30 +85,29 @@ dv::ConcoursExport make_archive() {
 
 struct Fixture {
     std::filesystem::path dir;
+    std::string file;
     std::optional<dv::db::DbPool> pool;
     dv::ConcoursExport archive = make_archive();
     std::string text = dv::concours_export_to_pretty_json(archive);
     std::int64_t exported_id = 0;
-    sqlite3* bare = nullptr;  // a handle of its own keeps the bare loops free of our layer
 
     Fixture() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "dv-bench-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         dir = tmpl;
-        auto file = dir / "belote.db";
+        file = (dir / "belote.db").string();
         std::ofstream(file).close();
-        auto p = dv::db::DbPool::open(file.string());
+        auto p = dv::db::DbPool::open(file);
         if (!p || !dv::db::run_migrations(*p)) std::abort();
         pool.emplace(std::move(*p));
         auto id = dv::import_concours_archive(*pool, archive);
         if (!id) std::abort();
         exported_id = *id;
-        if (sqlite3_open_v2(file.c_str(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
-        sqlite3_exec(bare, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     }
     ~Fixture() {
-        sqlite3_close(bare);
-        std::filesystem::remove_all(dir);
+        pool.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 };
 
@@ -106,36 +116,25 @@ Fixture& fixture() {
     return f;
 }
 
-void import_archive(Fixture& f) {
+// ---- import
+
+std::int64_t import_archive(Fixture& f) {
     auto read = dv::concours_export_from_json(f.text);
-    if (!read || !dv::import_concours_archive(*f.pool, *read)) std::abort();
+    if (!read) std::abort();
+    auto id = dv::import_concours_archive(*f.pool, *read);
+    if (!id) std::abort();
+    return *id;
 }
 
-void check(int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) std::abort();
-}
-
-// The same read and signature check, then the same rows through bare prepared
-// statements in one transaction, every column bound, the table sides mapped
-// from numbers back to ids.
-// The text is bound without a copy: it must outlive the step, so a plain string
-// must not pass through a temporary optional.
-void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
-    sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_STATIC);
-}
-
-void bind_text(sqlite3_stmt* s, int i, const std::optional<std::string>& v) {
-    if (v)
-        bind_text(s, i, *v);
-    else
-        sqlite3_bind_null(s, i);
-}
-
-void bind_int(sqlite3_stmt* s, int i, const std::optional<std::int64_t>& v) {
-    if (v)
-        sqlite3_bind_int64(s, i, *v);
-    else
-        sqlite3_bind_null(s, i);
+// The marker, then the signature over the compact bytes written by `compact`
+// with the signature left empty (in place, as the program writes it without a copy).
+template <class Compact>
+void verify(dv::ConcoursExport& a, Compact&& compact) {
+    if (a.meta.format != dv::kArchiveFormat) std::abort();
+    std::string signature = std::move(a.meta.signature);
+    a.meta.signature.clear();
+    if (dv::compute_signature(compact(a)) != signature) std::abort();
+    a.meta.signature = std::move(signature);
 }
 
 std::string side_text(const std::vector<std::int64_t>& numeros, const std::map<std::int64_t, std::int64_t>& ids) {
@@ -147,218 +146,260 @@ std::string side_text(const std::vector<std::int64_t>& numeros, const std::map<s
     return out + "]";
 }
 
-void bare_import(Fixture& f) {
+// The import's storage on bare statements, prepared once.
+class BareStore {
+public:
+    explicit BareStore(const std::string& file)
+        : db_(file),
+          concours_(db_,
+                    "INSERT INTO concours (nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, "
+                    "points_par_tour, total_points_table, mode_participation, mode_tirage, reglement, "
+                    "inscriptions_bloquees) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          participant_(db_,
+                       "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+          numeros_(db_, "SELECT id, numero FROM participants WHERE concours_id = ?", {"id", "numero"}),
+          partie_(db_, "INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, ?)"),
+          table_(db_,
+                 "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)") {}
+
+    std::int64_t store(const dv::ConcoursExport& a) {
+        bench::exec(db_, "BEGIN IMMEDIATE");
+        const auto& k = a.concours;
+        concours_
+            .start(k.nom, k.lieu, k.date, k.nb_parties, k.min_points_equipe, k.donnes_par_partie, k.points_par_tour,
+                   k.total_points_table, k.mode_participation, k.mode_tirage, k.reglement, k.inscriptions_bloquees)
+            .run();
+        const std::int64_t concours_id = sqlite3_last_insert_rowid(db_);
+        for (const auto& p : a.participants) participant_.start(p.numero, p.nom, p.joueur1, p.joueur2, p.lot, concours_id).run();
+        std::map<std::int64_t, std::int64_t> id_by_numero;
+        numeros_.start(concours_id);
+        while (numeros_.next()) id_by_numero[numeros_.integer(1)] = numeros_.integer(0);
+        if (!numeros_.ok()) std::abort();
+        for (const auto& partie : a.parties) {
+            partie_.start(concours_id, partie.numero, partie.etat).run();
+            const std::int64_t partie_id = sqlite3_last_insert_rowid(db_);
+            for (const auto& t : partie.tables)
+                table_
+                    .start(concours_id, partie_id, t.numero, side_text(t.equipe_a, id_by_numero),
+                           side_text(t.equipe_b, id_by_numero), t.score_a, t.score_b, t.etat)
+                    .run();
+        }
+        bench::exec(db_, "COMMIT");
+        return concours_id;
+    }
+
+private:
+    bench::BareDb db_;
+    bench::BareQuery concours_, participant_, numeros_, partie_, table_;
+};
+
+std::int64_t bare_import(Fixture& f, BareStore& store) {
     auto read = dv::concours_export_from_json(f.text);
-    if (!read || read->meta.format != dv::kArchiveFormat) std::abort();
-    const dv::ConcoursExport& archive = *read;
-    dv::ConcoursExport unsigned_copy = archive;
-    unsigned_copy.meta.signature.clear();
-    if (dv::compute_signature(dv::concours_export_to_json(unsigned_copy)) != archive.meta.signature) std::abort();
-
-    sqlite3* db = f.bare;
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
-    sqlite3_stmt *c, *pa, *pt, *t;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO concours (nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, "
-                             "points_par_tour, total_points_table, mode_participation, mode_tirage, reglement, "
-                             "inscriptions_bloquees) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                             -1, &c, nullptr));
-    check(sqlite3_prepare_v2(db, "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
-                                 "VALUES (?,?,?,?,?,?)", -1, &pa, nullptr));
-    check(sqlite3_prepare_v2(db, "INSERT INTO parties (concours_id, numero, etat) VALUES (?,?,?)", -1, &pt, nullptr));
-    check(sqlite3_prepare_v2(db, "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
-                                 "score_b, etat) VALUES (?,?,?,?,?,?,?,?)", -1, &t, nullptr));
-    const auto& k = archive.concours;
-    bind_text(c, 1, k.nom);
-    bind_text(c, 2, k.lieu);
-    bind_text(c, 3, k.date);
-    const std::int64_t numbers[] = {k.nb_parties, k.min_points_equipe, k.donnes_par_partie, k.points_par_tour,
-                                    k.total_points_table};
-    for (int i = 0; i < 5; ++i) sqlite3_bind_int64(c, 4 + i, numbers[i]);
-    bind_text(c, 9, k.mode_participation);
-    bind_text(c, 10, k.mode_tirage);
-    bind_text(c, 11, k.reglement);
-    sqlite3_bind_int64(c, 12, k.inscriptions_bloquees);
-    check(sqlite3_step(c));
-    const std::int64_t concours_id = sqlite3_last_insert_rowid(db);
-    std::map<std::int64_t, std::int64_t> id_by_numero;
-    for (const auto& p : archive.participants) {
-        sqlite3_bind_int64(pa, 1, p.numero);
-        bind_text(pa, 2, p.nom);
-        bind_text(pa, 3, p.joueur1);
-        bind_text(pa, 4, p.joueur2);
-        bind_text(pa, 5, p.lot);
-        sqlite3_bind_int64(pa, 6, concours_id);
-        check(sqlite3_step(pa));
-        sqlite3_reset(pa);
-        id_by_numero[p.numero] = sqlite3_last_insert_rowid(db);
-    }
-    for (const auto& partie : archive.parties) {
-        sqlite3_bind_int64(pt, 1, concours_id);
-        sqlite3_bind_int64(pt, 2, partie.numero);
-        bind_text(pt, 3, partie.etat);
-        check(sqlite3_step(pt));
-        sqlite3_reset(pt);
-        const std::int64_t partie_id = sqlite3_last_insert_rowid(db);
-        for (const auto& table : partie.tables) {
-            const std::string a = side_text(table.equipe_a, id_by_numero);
-            const std::string b = side_text(table.equipe_b, id_by_numero);
-            sqlite3_bind_int64(t, 1, concours_id);
-            sqlite3_bind_int64(t, 2, partie_id);
-            sqlite3_bind_int64(t, 3, table.numero);
-            sqlite3_bind_text(t, 4, a.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(t, 5, b.c_str(), -1, SQLITE_TRANSIENT);
-            bind_int(t, 6, table.score_a);
-            bind_int(t, 7, table.score_b);
-            bind_text(t, 8, table.etat);
-            check(sqlite3_step(t));
-            sqlite3_reset(t);
-        }
-    }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
-    for (sqlite3_stmt* s : {c, pa, pt, t}) sqlite3_finalize(s);
+    if (!read) std::abort();
+    verify(*read, [](const dv::ConcoursExport& a) { return dv::concours_export_to_json(a); });
+    return store.store(*read);
 }
 
-void export_archive(Fixture& f) {
-    auto a = dv::export_concours_archive(*f.pool, f.exported_id);
+std::int64_t library_import(Fixture& f, BareStore& store) {
+    auto read = bench::rj::read_archive(f.text);
+    if (!read) std::abort();
+    verify(*read, [](const dv::ConcoursExport& a) { return bench::rj::compact(a); });
+    return store.store(*read);
+}
+
+// ---- export
+
+dv::ConcoursExport export_records(Fixture& f, std::int64_t id) {
+    auto a = dv::export_concours_archive(*f.pool, id);
     if (!a) std::abort();
-    benchmark::DoNotOptimize(dv::concours_export_to_pretty_json(*a));
+    return std::move(*a);
 }
 
-std::optional<std::string> column_text(sqlite3_stmt* s, int i) {
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                       static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
-}
+std::string export_archive(Fixture& f) { return dv::concours_export_to_pretty_json(export_records(f, f.exported_id)); }
 
-std::optional<std::int64_t> column_int(sqlite3_stmt* s, int i) {
-    if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-    return sqlite3_column_int64(s, i);
-}
-
-std::vector<std::int64_t> numeros_of(sqlite3_stmt* s, int i, const std::unordered_map<std::int64_t, std::int64_t>& numero_by_id) {
-    std::vector<std::int64_t> out;
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    if (p == nullptr || *p != '[') std::abort();
-    ++p;
-    while (*p != 0 && *p != ']') {
-        char* end = nullptr;
-        out.push_back(numero_by_id.at(std::strtoll(p, &end, 10)));
-        p = *end == ',' ? end + 1 : end;
+// The export's reads on bare statements, every column of the program's
+// records read, in one read transaction; ids turned into numbers.
+class BareReads {
+public:
+    explicit BareReads(const std::string& file)
+        : db_(file),
+          concours_(db_, "SELECT * FROM concours WHERE id = ?",
+                    {"nom", "lieu", "date", "nb_parties", "min_points_equipe", "donnes_par_partie", "points_par_tour",
+                     "total_points_table", "mode_participation", "mode_tirage", "reglement", "inscriptions_bloquees",
+                     "id", "created_at", "updated_at"}),
+          participants_(db_, "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC",
+                        {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}),
+          parties_(db_, "SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC",
+                   {"id", "numero", "etat", "concours_id", "created_at", "updated_at"}),
+          tables_(db_, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC",
+                  {"numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat", "id", "concours_id", "partie_id"}) {
     }
-    return out;
-}
 
-// Bare reads of the same columns, the same translation of ids to numbers,
-// then the same signature and encoding of what they give.
-dv::ConcoursExport bare_archive(Fixture& f) {
-    sqlite3* db = f.bare;
-    dv::ConcoursExport out;
-    sqlite3_stmt* s;
-    check(sqlite3_prepare_v2(db,
-                             "SELECT nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, "
-                             "points_par_tour, total_points_table, mode_participation, mode_tirage, reglement, "
-                             "inscriptions_bloquees FROM concours WHERE id = ?",
-                             -1, &s, nullptr));
-    sqlite3_bind_int64(s, 1, f.exported_id);
-    if (sqlite3_step(s) != SQLITE_ROW) std::abort();
-    out.concours = {.nom = column_text(s, 0).value_or(""),
-                    .lieu = column_text(s, 1),
-                    .date = column_text(s, 2).value_or(""),
-                    .nb_parties = sqlite3_column_int64(s, 3),
-                    .min_points_equipe = sqlite3_column_int64(s, 4),
-                    .donnes_par_partie = sqlite3_column_int64(s, 5),
-                    .points_par_tour = sqlite3_column_int64(s, 6),
-                    .total_points_table = sqlite3_column_int64(s, 7),
-                    .mode_participation = column_text(s, 8).value_or(""),
-                    .mode_tirage = column_text(s, 9).value_or(""),
-                    .reglement = column_text(s, 10),
-                    .inscriptions_bloquees = sqlite3_column_int64(s, 11)};
-    sqlite3_finalize(s);
-    check(sqlite3_prepare_v2(db,
-                             "SELECT id, numero, nom, joueur1, joueur2, lot FROM participants WHERE concours_id = ? "
-                             "ORDER BY numero",
-                             -1, &s, nullptr));
-    sqlite3_bind_int64(s, 1, f.exported_id);
-    std::unordered_map<std::int64_t, std::int64_t> numero_by_id;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        numero_by_id.emplace(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
-        out.participants.push_back({.numero = sqlite3_column_int64(s, 1),
-                                    .nom = column_text(s, 2),
-                                    .joueur1 = column_text(s, 3),
-                                    .joueur2 = column_text(s, 4),
-                                    .lot = column_text(s, 5)});
-    }
-    sqlite3_finalize(s);
-    sqlite3_stmt* tables;
-    check(sqlite3_prepare_v2(db, "SELECT numero, equipe_a, equipe_b, score_a, score_b, etat FROM tables "
-                                 "WHERE partie_id = ? ORDER BY numero", -1, &tables, nullptr));
-    check(sqlite3_prepare_v2(db, "SELECT id, numero, etat FROM parties WHERE concours_id = ? ORDER BY numero", -1,
-                             &s, nullptr));
-    sqlite3_bind_int64(s, 1, f.exported_id);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        dv::ExportPartie partie{.numero = sqlite3_column_int64(s, 1), .etat = column_text(s, 2).value_or(""), .tables = {}};
-        sqlite3_bind_int64(tables, 1, sqlite3_column_int64(s, 0));
-        while (sqlite3_step(tables) == SQLITE_ROW) {
-            partie.tables.push_back({.numero = sqlite3_column_int64(tables, 0),
-                                     .equipe_a = numeros_of(tables, 1, numero_by_id),
-                                     .equipe_b = numeros_of(tables, 2, numero_by_id),
-                                     .score_a = column_int(tables, 3),
-                                     .score_b = column_int(tables, 4),
-                                     .etat = column_text(tables, 5).value_or("")});
+    dv::ConcoursExport read(std::int64_t id) {
+        dv::ConcoursExport out;
+        bench::exec(db_, "BEGIN");
+        auto& q = concours_;
+        if (!q.start(id).next()) std::abort();
+        out.concours = {.nom = q.text(0),
+                        .lieu = q.opt_text(1),
+                        .date = q.text(2),
+                        .nb_parties = q.integer(3),
+                        .min_points_equipe = q.integer(4),
+                        .donnes_par_partie = q.integer(5),
+                        .points_par_tour = q.integer(6),
+                        .total_points_table = q.integer(7),
+                        .mode_participation = q.text(8),
+                        .mode_tirage = q.text(9),
+                        .reglement = q.opt_text(10),
+                        .inscriptions_bloquees = q.integer(11)};
+        (void)q.integer(12), (void)q.opt_text(13), (void)q.opt_text(14);
+        while (q.next()) {
         }
-        sqlite3_reset(tables);
-        out.parties.push_back(std::move(partie));
+        std::unordered_map<std::int64_t, std::int64_t> numero_by_id;
+        participants_.start(id);
+        while (participants_.next()) {
+            auto& p = participants_;
+            numero_by_id.emplace(p.integer(0), p.integer(1));
+            out.participants.push_back(
+                {.numero = p.integer(1), .nom = p.opt_text(2), .joueur1 = p.opt_text(3), .joueur2 = p.opt_text(4), .lot = p.opt_text(5)});
+            (void)p.integer(6);
+        }
+        std::vector<std::int64_t> ids;
+        auto numeros = [&](const std::string& side) {
+            if (!bench::read_side(side, ids)) std::abort();
+            for (std::int64_t& n : ids) n = numero_by_id.at(n);
+            return ids;
+        };
+        parties_.start(id);
+        while (parties_.next()) {
+            auto& p = parties_;
+            dv::ExportPartie partie{.numero = p.integer(1), .etat = p.text(2), .tables = {}};
+            (void)p.integer(3), (void)p.opt_text(4), (void)p.opt_text(5);
+            tables_.start(p.integer(0));
+            while (tables_.next()) {
+                auto& t = tables_;
+                partie.tables.push_back({.numero = t.integer(0),
+                                         .equipe_a = numeros(t.text(1)),
+                                         .equipe_b = numeros(t.text(2)),
+                                         .score_a = t.opt_integer(3),
+                                         .score_b = t.opt_integer(4),
+                                         .etat = t.text(5)});
+                (void)t.integer(6), (void)t.integer(7), (void)t.integer(8);
+            }
+            out.parties.push_back(std::move(partie));
+        }
+        bench::exec(db_, "COMMIT");
+        for (bench::BareQuery* r : {&concours_, &participants_, &parties_, &tables_})
+            if (!r->ok()) std::abort();
+        out.meta = {.format = std::string(dv::kArchiveFormat),
+                    .version = "1.0",
+                    .schema_version = 1u,
+                    .exported_at = dv::csv::rfc3339_utc_now(),
+                    .logiciel = "Donnevale",
+                    .signature = ""};
+        return out;
     }
-    sqlite3_finalize(s);
-    sqlite3_finalize(tables);
-    out.meta = f.archive.meta;
-    out.meta.signature.clear();
-    out.meta.signature = dv::compute_signature(dv::concours_export_to_json(out));
-    return out;
+
+private:
+    bench::BareDb db_;
+    bench::BareQuery concours_, participants_, parties_, tables_;
+};
+
+// Signed over the compact bytes, then written pretty.
+template <class Compact, class Pretty>
+std::string sign_and_write(dv::ConcoursExport a, Compact&& compact, Pretty&& pretty) {
+    a.meta.signature = dv::compute_signature(compact(a));
+    return pretty(a);
 }
 
-void bare_export(Fixture& f) { benchmark::DoNotOptimize(dv::concours_export_to_pretty_json(bare_archive(f))); }
+std::string bare_export(Fixture& f, BareReads& reads) {
+    return sign_and_write(
+        reads.read(f.exported_id), [](const dv::ConcoursExport& a) { return dv::concours_export_to_json(a); },
+        [](const dv::ConcoursExport& a) { return dv::concours_export_to_pretty_json(a); });
+}
+
+std::string library_export(Fixture& f, BareReads& reads) {
+    return sign_and_write(
+        reads.read(f.exported_id), [](const dv::ConcoursExport& a) { return bench::rj::compact(a); },
+        [](const dv::ConcoursExport& a) { return bench::rj::pretty(a); });
+}
+
+// ---- Google Benchmark runs: the parts of each ratio
 
 void BM_Import(benchmark::State& state) {
     for (auto _ : state) import_archive(fixture());
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
-void BM_ImportBareInserts(benchmark::State& state) {
-    for (auto _ : state) bare_import(fixture());
+void BM_ImportBare(benchmark::State& state) {
+    BareStore store(fixture().file);
+    for (auto _ : state) bare_import(fixture(), store);
 }
-BENCHMARK(BM_ImportBareInserts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportBare)->Unit(benchmark::kMillisecond);
+
+void BM_ImportRapidJson(benchmark::State& state) {
+    BareStore store(fixture().file);
+    for (auto _ : state) library_import(fixture(), store);
+}
+BENCHMARK(BM_ImportRapidJson)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& state) {
-    for (auto _ : state) export_archive(fixture());
+    for (auto _ : state) benchmark::DoNotOptimize(export_archive(fixture()));
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
-void BM_ExportBareReads(benchmark::State& state) {
-    for (auto _ : state) bare_export(fixture());
+void BM_ExportBare(benchmark::State& state) {
+    BareReads reads(fixture().file);
+    for (auto _ : state) benchmark::DoNotOptimize(bare_export(fixture(), reads));
 }
-BENCHMARK(BM_ExportBareReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportBare)->Unit(benchmark::kMillisecond);
+
+void BM_ExportRapidJson(benchmark::State& state) {
+    BareReads reads(fixture().file);
+    for (auto _ : state) benchmark::DoNotOptimize(library_export(fixture(), reads));
+}
+BENCHMARK(BM_ExportRapidJson)->Unit(benchmark::kMillisecond);
+
+// The archive of a tournament, the moment of its export aside.
+dv::ConcoursExport timeless(dv::ConcoursExport a) {
+    a.meta = {};
+    return a;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int repetitions = bench::initialize(argc, argv, 7);
-    // The bare export must read back what the export gives, the moment of the export aside.
     auto& f = fixture();
-    auto ours = dv::export_concours_archive(*f.pool, f.exported_id);
-    if (!ours) std::abort();
-    dv::ConcoursExport bare = bare_archive(f);
-    ours->meta = bare.meta = {};
-    if (!(*ours == bare)) {
-        std::fprintf(stderr, "the bare export does not read what the export gives\n");
+    BareStore store(f.file);
+    BareReads reads(f.file);
+    // A baseline that stored or read something else would measure something else.
+    const dv::ConcoursExport ours = timeless(export_records(f, f.exported_id));
+    auto text_of = [](const std::string& pretty) {
+        auto a = dv::concours_export_from_json(pretty);
+        if (!a) std::abort();
+        return timeless(std::move(*a));
+    };
+    if (timeless(reads.read(f.exported_id)) != ours || text_of(bare_export(f, reads)) != ours ||
+        text_of(library_export(f, reads)) != ours ||
+        timeless(export_records(f, bare_import(f, store))) != ours ||
+        timeless(export_records(f, library_import(f, store))) != ours) {
+        std::fprintf(stderr, "a bare version does not store or read what the program does\n");
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::print_ratio("archive import / read, verify and bare inserts", repetitions, 2.0, [&] { import_archive(f); },
-                       [&] { bare_import(f); });
-    bench::print_ratio("archive export / bare reads, signature and encoding", repetitions, 2.0,
-                       [&] { export_archive(f); }, [&] { bare_export(f); });
+    bench::print_ratio("archive import / our reader, bare statements     ", repetitions, 2.0, [&] { import_archive(f); },
+                       [&] { bare_import(f, store); });
+    bench::print_ratio("archive import / RapidJSON, bare statements      ", repetitions, 2.0, [&] { import_archive(f); },
+                       [&] { library_import(f, store); });
+    bench::print_ratio("archive export / bare reads, our writers         ", repetitions, 2.0,
+                       [&] { benchmark::DoNotOptimize(export_archive(f)); },
+                       [&] { benchmark::DoNotOptimize(bare_export(f, reads)); });
+    bench::print_ratio("archive export / bare reads, RapidJSON's writers ", repetitions, 2.0,
+                       [&] { benchmark::DoNotOptimize(export_archive(f)); },
+                       [&] { benchmark::DoNotOptimize(library_export(f, reads)); });
     return 0;
 }

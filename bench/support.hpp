@@ -85,7 +85,7 @@ Spread print_ratio(const char* what, int repetitions, double target, Ours&& ours
         ratios.push_back(ours_ms.back() / bare_ms.back());
     }
     const Spread r = spread(ratios);
-    std::printf("%s: ratio min %.2f / median %.2f / max %.2f over %d runs (ours %.3f ms, bare %.3f ms; "
+    std::printf("%s: ratio min %.2f / median %.2f / max %.2f over %d runs (ours %.3f ms, baseline %.3f ms; "
                 "target <= %.2f)\n",
                 what, r.min, r.median, r.max, repetitions, spread(ours_ms).median, spread(bare_ms).median,
                 target);

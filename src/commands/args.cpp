@@ -3,17 +3,17 @@
 namespace dv {
 
 std::string argument_rejection(std::string_view command, std::string_view key, std::string_view reason) {
-    std::string s = "invalid args `";
+    std::string s = "Argument « ";
     s.append(key);
-    s += "` for command `";
+    s += " » de la commande « ";
     s.append(command);
-    s += "`: ";
+    s += " » : ";
     s.append(reason);
     return s;
 }
 
 std::string missing_argument_rejection(std::string_view command, std::string_view key) {
-    return argument_rejection(command, key, "missing required key " + std::string(key));
+    return argument_rejection(command, key, "valeur manquante");
 }
 
 namespace detail {

@@ -66,8 +66,8 @@ constexpr auto record_fields(json::Tag<PartieIdArg>) {
 
 // The rejection of one argument: it names the key and the command, then says why
 // (the JSON reader's message for a value of the wrong form), e.g.
-//   invalid args `id` for command `get_table`: missing required key id
-//   invalid args `scoreA` for command `update_table_score`: invalid type: string "10", expected i64
+//   Argument « id » de la commande « get_table » : valeur manquante
+//   Argument « scoreA » de la commande « update_table_score » : invalid type: string "10", expected i64
 std::string argument_rejection(std::string_view command, std::string_view key, std::string_view reason);
 // The same for a required argument that is missing or null.
 std::string missing_argument_rejection(std::string_view command, std::string_view key);

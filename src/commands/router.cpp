@@ -111,9 +111,9 @@ CommandReply run_command(Runner runner, const CommandContext& ctx, std::string_v
 
 std::expected<json::Value, std::string> read_arguments(std::string_view name, std::string_view text) {
     const auto invalid_call = [&](std::string_view reason) {
-        std::string s = "invalid args for command `";
+        std::string s = "Arguments de la commande « ";
         s.append(name);
-        s += "`: ";
+        s += " » : ";
         s.append(reason);
         return s;
     };
@@ -123,14 +123,14 @@ std::expected<json::Value, std::string> read_arguments(std::string_view name, st
     auto parsed = json::parse_keeping_repeated_keys(text);
     if (!parsed) return std::unexpected(invalid_call(parsed.error().message));
     if (parsed->is_null()) return json::Value::object();
-    if (!parsed->is_object()) return std::unexpected(invalid_call("the arguments must be a JSON object"));
+    if (!parsed->is_object()) return std::unexpected(invalid_call("un objet JSON est attendu"));
     return std::move(*parsed);
 }
 
 bool is_registered_command(std::string_view name) { return find_command(name) != nullptr; }
 
 std::string unknown_command_text(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
+    return "Commande « " + std::string(name) + " » introuvable";
 }
 
 bool route_command(const CommandContext& ctx, std::string_view name, std::string args_json,

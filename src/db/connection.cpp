@@ -104,6 +104,8 @@ bool only_comments(sqlite3* db, const char* p, const char* end) {
 
 int Row::column_count() const noexcept { return sqlite3_column_count(stmt_); }
 
+std::string_view Row::column_name(int i) const noexcept { return cols_->names[static_cast<std::size_t>(i)]; }
+
 DbResult<int> Row::index(std::string_view column) const {
     const int i = cols_->find(column);
     if (i < 0) return std::unexpected(DbError::column_not_found(std::string(column)));
@@ -121,10 +123,14 @@ DbResult<std::int64_t> Row::get_i64(std::string_view column) const {
 DbResult<std::optional<std::int64_t>> Row::get_opt_i64(std::string_view column) const {
     auto i = index(column);
     if (!i) return std::unexpected(std::move(i.error()));
-    const int t = sqlite3_column_type(stmt_, *i);
+    return get_opt_i64_at(*i);
+}
+
+DbResult<std::optional<std::int64_t>> Row::get_opt_i64_at(int i) const {
+    const int t = sqlite3_column_type(stmt_, i);
     if (t == SQLITE_NULL) return std::optional<std::int64_t>();
-    if (t != SQLITE_INTEGER) return std::unexpected(mismatch(column, SQLITE_INTEGER, t));
-    return std::optional<std::int64_t>(sqlite3_column_int64(stmt_, *i));
+    if (t != SQLITE_INTEGER) return std::unexpected(mismatch(column_name(i), SQLITE_INTEGER, t));
+    return std::optional<std::int64_t>(sqlite3_column_int64(stmt_, i));
 }
 
 DbResult<std::string> Row::get_text(std::string_view column) const {
@@ -140,12 +146,19 @@ DbResult<std::string> Row::get_text(std::string_view column) const {
 DbResult<std::optional<std::string>> Row::get_opt_text(std::string_view column) const {
     auto i = index(column);
     if (!i) return std::unexpected(std::move(i.error()));
-    const int t = sqlite3_column_type(stmt_, *i);
-    if (t == SQLITE_NULL) return std::optional<std::string>();
-    if (t != SQLITE_TEXT) return std::unexpected(mismatch(column, SQLITE_TEXT, t));
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, *i));
-    const int n = sqlite3_column_bytes(stmt_, *i);
-    return std::optional<std::string>(std::in_place, p ? p : "", static_cast<std::size_t>(n));
+    auto v = get_opt_text_view_at(*i);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (!*v) return std::optional<std::string>();
+    return std::optional<std::string>(std::in_place, **v);
+}
+
+DbResult<std::optional<std::string_view>> Row::get_opt_text_view_at(int i) const {
+    const int t = sqlite3_column_type(stmt_, i);
+    if (t == SQLITE_NULL) return std::optional<std::string_view>();
+    if (t != SQLITE_TEXT) return std::unexpected(mismatch(column_name(i), SQLITE_TEXT, t));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    const int n = sqlite3_column_bytes(stmt_, i);
+    return std::optional<std::string_view>(std::in_place, p ? p : "", static_cast<std::size_t>(n));
 }
 
 DbResult<std::vector<unsigned char>> Row::get_blob(std::string_view column) const {

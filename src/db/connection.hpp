@@ -95,6 +95,14 @@ public:
     DbResult<bool> is_null(std::string_view column) const;
     int column_count() const noexcept;
 
+    // For readers of many rows: a column's index, found by name once a run of the
+    // statement, then its values read at that index (0 <= index < column_count()).
+    // A text view is valid until the statement steps again.
+    DbResult<int> column_index(std::string_view column) const { return index(column); }
+    std::string_view column_name(int index) const noexcept;
+    DbResult<std::optional<std::int64_t>> get_opt_i64_at(int index) const;
+    DbResult<std::optional<std::string_view>> get_opt_text_view_at(int index) const;
+
 private:
     friend class Statement;
     Row(sqlite3_stmt* s, const detail::ColumnTable* c) : stmt_(s), cols_(c) {}

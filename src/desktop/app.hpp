@@ -20,6 +20,8 @@ namespace dv::desktop {
 
 class App;
 class Window;
+class Platform;
+class WindowEvents;
 
 // The answer to one page call; may be given from any thread, once.
 class Reply {
@@ -75,6 +77,11 @@ struct RunOptions {
     bool automation = false;  // let WebKitWebDriver drive the program
 };
 
+// Makes the platform that draws the windows and reports on them: GTK + WebKit
+// in the program (make_platform), a stand-in where the bridge is tested alone.
+using PlatformMaker = std::function<std::expected<std::unique_ptr<Platform>, std::string>(
+    const AppConfig& config, RunOptions options, WindowEvents& events)>;
+
 class AppBuilder {
 public:
     AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
@@ -82,6 +89,8 @@ public:
     // Where the pages' program commands go (every name that is not "plugin:…").
     AppBuilder& commands(CommandHandler handler);
     std::expected<std::unique_ptr<App>, std::string> build(AppConfig config, RunOptions options);
+    std::expected<std::unique_ptr<App>, std::string> build(AppConfig config, RunOptions options,
+                                                           const PlatformMaker& make_platform);
 
 private:
     std::vector<std::unique_ptr<Plugin>> plugins_;

@@ -147,6 +147,11 @@ AppBuilder& AppBuilder::commands(CommandHandler handler) {
 }
 
 std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config, RunOptions options) {
+    return build(std::move(config), options, make_platform);
+}
+
+std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config, RunOptions options,
+                                                                   const PlatformMaker& make_platform) {
     std::unique_ptr<App> app(new App());
     app->config_ = std::move(config);
     app->options_ = options;
@@ -204,10 +209,10 @@ void App::run() {
 }
 
 std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {
-    if (!valid_event_name(o.label)) return std::unexpected("invalid window label `" + o.label + "`");
-    if (find_window(o.label)) return std::unexpected("a window with label `" + o.label + "` already exists");
+    if (!valid_event_name(o.label)) return std::unexpected("Nom de fenêtre invalide : « " + o.label + " »");
+    if (find_window(o.label)) return std::unexpected("Une fenêtre « " + o.label + " » existe déjà");
     auto address = resolve_page_address(o.url);
-    if (!address) return std::unexpected("window address outside the app: " + o.url);
+    if (!address) return std::unexpected("Adresse de fenêtre hors de l’application : " + o.url);
     std::vector<std::string> scripts{transport_script(impl_->key, o.label)};
     for (auto& p : impl_->plugins)
         for (const std::string& s : p->page_scripts()) scripts.push_back(local_only_script(s));

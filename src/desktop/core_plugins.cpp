@@ -35,7 +35,7 @@ public:
         Window& w = call.window;
         auto event = call.args.string("event");
         if (call.op != "listen" && call.op != "unlisten" && call.op != "emit" && call.op != "emit_to") return false;
-        if (!event || !valid_event_name(*event)) return call.reply->error("invalid event name"), true;
+        if (!event || !valid_event_name(*event)) return call.reply->error("Nom d’événement invalide"), true;
         if (call.op == "listen" || call.op == "unlisten") {
             // The host sends a window's own notices only while its page listens.
             auto target = call.args.string("target");
@@ -47,7 +47,7 @@ public:
             impl.broadcast(*event, call.args.json("payload"), nullptr);
         } else {
             auto target = call.args.string("target");
-            if (!target) return call.reply->error("missing target window"), true;
+            if (!target) return call.reply->error("Fenêtre destinataire manquante"), true;
             impl.broadcast(*event, call.args.json("payload"), &*target);
         }
         call.reply->ok("null");
@@ -61,7 +61,7 @@ public:
     bool handle(PluginCall& call) override {
         if (call.op != "create_webview_window") return false;
         auto o = call.args.object("options");
-        if (!o) return call.reply->error("missing window options"), true;
+        if (!o) return call.reply->error("Options de fenêtre manquantes"), true;
         auto options = read_window_options(*o);
         if (!options) return call.reply->error(options.error()), true;
         auto made = call.app.create_window(*options);
@@ -120,8 +120,9 @@ public:
                                                    "start_dragging"};
         if (std::find(std::begin(ops), std::end(ops), op) == std::end(ops)) return false;
 
-        Window* target = call.app.find_window(call.args.string("label").value_or(call.window.label));
-        if (!target) return reply->error("window not found"), true;
+        const std::string label = call.args.string("label").value_or(call.window.label);
+        Window* target = call.app.find_window(label);
+        if (!target) return reply->error("Fenêtre « " + label + " » introuvable"), true;
         if (op == "is_maximized") return reply->ok(target->is_maximized() ? "true" : "false"), true;
         if (op == "show") {
             // Answered once the window is on screen with its page drawn.
@@ -137,21 +138,21 @@ public:
         else if (op == "destroy") target->destroy();
         else if (op == "set_fullscreen") {
             auto v = call.args.boolean("value");
-            if (!v) return reply->error("missing value"), true;
+            if (!v) return reply->error("Plein écran : valeur manquante"), true;
             target->set_fullscreen(*v);
         } else if (op == "set_position") {
             auto v = call.args.object("value");
             double x = 0, y = 0;
-            if (!v || !read_pair(*v, "x", "y", x, y)) return reply->error("missing position"), true;
+            if (!v || !read_pair(*v, "x", "y", x, y)) return reply->error("Position manquante"), true;
             target->move_to(x, y);
         } else if (op == "set_size") {
             auto v = call.args.object("value");
             double width = 0, height = 0;
             if (!v || !read_pair(*v, "width", "height", width, height) || width < 1 || height < 1)
-                return reply->error("missing size"), true;
+                return reply->error("Taille manquante ou invalide"), true;
             target->resize_to(width, height);
         } else if (!target->start_dragging()) {
-            return reply->error("no pointer press to drag from"), true;
+            return reply->error("Aucun appui du pointeur d’où déplacer la fenêtre"), true;
         }
         reply->ok("null");
         return true;
@@ -172,7 +173,7 @@ std::vector<std::unique_ptr<Plugin>> core_plugins() {
 std::expected<WindowOptions, std::string> read_window_options(const Args& o) {
     WindowOptions w;
     auto label = o.string("label");
-    if (!label) return std::unexpected("missing window label");
+    if (!label) return std::unexpected("Nom de fenêtre manquant");
     w.label = *label;
     if (auto v = o.string("url")) w.url = *v;
     if (auto v = o.string("title")) w.title = *v;
@@ -199,7 +200,7 @@ std::expected<WindowOptions, std::string> read_window_options(const Args& o) {
     w.min_height = size("minHeight");
     if (auto v = o.string("backgroundColor")) {
         w.background = parse_hex_colour(*v);
-        if (!w.background) return std::unexpected("invalid background colour `" + *v + "`");
+        if (!w.background) return std::unexpected("Couleur de fond invalide : " + *v);
     }
     return w;
 }

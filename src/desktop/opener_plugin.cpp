@@ -31,7 +31,7 @@ public:
         if (call.op == "reveal_item_in_dir") {
             std::string path = call.args.string("path").value_or("");
             if (path.empty() || !g_path_is_absolute(path.c_str()) || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-                call.reply->error("Not allowed to reveal path " + path);
+                call.reply->error("Affichage du dossier refusé : " + path);
                 return true;
             }
             GCharPtr dir(g_path_get_dirname(path.c_str()));
@@ -47,7 +47,7 @@ private:
         auto ctx = GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(gdk_display_get_default()));
         gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(ctx.get()), &e);
         GErrorPtr error(e);
-        if (!ok) return call.reply->error("Failed to open " + uri + ": " + (error ? error->message : "unknown error"));
+        if (!ok) return call.reply->error("Ouverture impossible de " + uri + " : " + (error ? error->message : "erreur inconnue"));
         call.reply->ok("null");
     }
     bool link_clicks_;

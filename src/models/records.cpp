@@ -8,29 +8,14 @@
 namespace dv {
 namespace {
 
-// A required column: NULL reads as 0 / empty text; only a missing column or a
-// value of another kind fails.
-db::DbResult<std::int64_t> required_i64(const db::Row& row, std::string_view column) {
-    auto v = row.get_opt_i64(column);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return v->value_or(0);
-}
-
 // Texts go to the pages as JSON strings: bytes that are not UTF-8 fail the read.
-db::DbResult<std::optional<std::string>> optional_text(const db::Row& row, std::string_view column) {
-    auto v = row.get_opt_text(column);
-    if (!v) return std::unexpected(std::move(v.error()));
-    if (*v && !json::is_valid_utf8(**v))
+db::DbResult<std::optional<std::string_view>> text_at(const db::Row& row, int index) {
+    auto v = row.get_opt_text_view_at(index);
+    if (v && *v && !json::is_valid_utf8(**v)) {
         return std::unexpected(
-            db::DbError::column_decode(std::string(column), "text is not valid UTF-8"));
-    return std::move(*v);
-}
-
-db::DbResult<std::string> required_text(const db::Row& row, std::string_view column) {
-    auto v = optional_text(row, column);
-    if (!v) return std::unexpected(std::move(v.error()));
-    if (!*v) return std::string();
-    return std::move(**v);
+            db::DbError::column_decode(std::string(row.column_name(index)), "text is not valid UTF-8"));
+    }
+    return v;
 }
 
 void append_int(std::string& out, std::int64_t v) {
@@ -55,28 +40,43 @@ std::string list_text(std::span<const R> list) {
 namespace detail {
 
 namespace {
+// The first failure is kept, and reads no more.
 template <class T>
-void take(T& out, db::DbResult<T>&& v, ColumnError& error) {
-    if (!v)
-        error = std::move(v.error());
-    else
-        out = std::move(*v);
+bool failed(db::DbResult<T>& v, ColumnError& error) {
+    if (v) return false;
+    error = std::move(v.error());
+    return true;
 }
 }  // namespace
 
-void read_column(const db::Row& row, std::string_view column, std::int64_t& out, ColumnError& error) {
-    if (!error) take(out, required_i64(row, column), error);
+bool read_column(const db::Row& row, int index, std::int64_t& out, ColumnError& error) {
+    auto v = row.get_opt_i64_at(index);
+    if (failed(v, error)) return false;
+    out = v->value_or(0);
+    return true;
 }
-void read_column(const db::Row& row, std::string_view column, std::optional<std::int64_t>& out,
-                 ColumnError& error) {
-    if (!error) take(out, row.get_opt_i64(column), error);
+bool read_column(const db::Row& row, int index, std::optional<std::int64_t>& out, ColumnError& error) {
+    auto v = row.get_opt_i64_at(index);
+    if (failed(v, error)) return false;
+    out = *v;
+    return true;
 }
-void read_column(const db::Row& row, std::string_view column, std::string& out, ColumnError& error) {
-    if (!error) take(out, required_text(row, column), error);
+bool read_column(const db::Row& row, int index, std::string& out, ColumnError& error) {
+    auto v = text_at(row, index);
+    if (failed(v, error)) return false;
+    out.assign(v->value_or(std::string_view()));
+    return true;
 }
-void read_column(const db::Row& row, std::string_view column, std::optional<std::string>& out,
-                 ColumnError& error) {
-    if (!error) take(out, optional_text(row, column), error);
+bool read_column(const db::Row& row, int index, std::optional<std::string>& out, ColumnError& error) {
+    auto v = text_at(row, index);
+    if (failed(v, error)) return false;
+    if (!*v)
+        out.reset();
+    else if (out)
+        out->assign(**v);
+    else
+        out.emplace(**v);
+    return true;
 }
 
 }  // namespace detail

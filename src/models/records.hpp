@@ -3,12 +3,15 @@
 // readers (columns looked up by name) and their JSON forms (compact, keys in
 // field order, null for an absent value).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "db/connection.hpp"
@@ -186,28 +189,71 @@ constexpr auto record_fields(json::Tag<Setting>) {
 }
 
 namespace detail {
-// One column into one field: each takes the first failure and then reads no more.
+// One column into one field, at the column's index. False, with the error, when
+// the value cannot be read.
 using ColumnError = std::optional<db::DbError>;
-void read_column(const db::Row& row, std::string_view column, std::int64_t& out, ColumnError& error);
-void read_column(const db::Row& row, std::string_view column, std::optional<std::int64_t>& out,
-                 ColumnError& error);
-void read_column(const db::Row& row, std::string_view column, std::string& out, ColumnError& error);
-void read_column(const db::Row& row, std::string_view column, std::optional<std::string>& out,
-                 ColumnError& error);
+bool read_column(const db::Row& row, int index, std::int64_t& out, ColumnError& error);
+bool read_column(const db::Row& row, int index, std::optional<std::int64_t>& out, ColumnError& error);
+bool read_column(const db::Row& row, int index, std::string& out, ColumnError& error);
+bool read_column(const db::Row& row, int index, std::optional<std::string>& out, ColumnError& error);
 }  // namespace detail
 
-// Row readers. Every field is looked up by its column name, in table order
-// (extra columns are ignored, order does not matter). A NULL in a required
-// column reads as 0 or as empty text; a missing column or a value of another
-// kind fails, naming the column, and the first failing field ends the read.
+// Reads the rows of one run of a statement into records. Every field is looked
+// up by its column name, in table order, on the first row, and read at the same
+// index from every later row (extra columns are ignored, order does not
+// matter). A NULL in a required column reads as 0 or as empty text; a missing
+// column or a value of another kind fails, naming the column, and the first
+// failing field ends the read. Reading into a record that already holds texts
+// reuses their storage.
+template <HasFieldTable T>
+class RecordReader {
+public:
+    db::DbResult<void> read(const db::Row& row, T& out) {
+        detail::ColumnError error;
+        std::size_t field = 0;
+        std::apply([&](const auto&... d) { (read_field(row, field++, d.name, out.*(d.member), error) && ...); },
+                   fields_of<T>.defs);
+        if (error) return std::unexpected(std::move(*error));
+        return {};
+    }
+
+private:
+    template <class M>
+    bool read_field(const db::Row& row, std::size_t field, std::string_view name, M& out,
+                    detail::ColumnError& error) {
+        if (field == found_) {
+            auto at = row.column_index(name);
+            if (!at) {
+                error = std::move(at.error());
+                return false;
+            }
+            at_[field] = *at;
+            ++found_;
+        }
+        return detail::read_column(row, at_[field], out, error);
+    }
+
+    std::array<int, std::tuple_size_v<decltype(fields_of<T>.defs)>> at_{};
+    std::size_t found_ = 0;  // fields whose column index is known
+};
+
+// Row readers of a single row.
 template <HasFieldTable T>
 db::DbResult<T> record_from_row(const db::Row& row) {
     T out{};
-    detail::ColumnError error;
-    std::apply([&](const auto&... d) { (detail::read_column(row, d.name, out.*(d.member), error), ...); },
-               fields_of<T>.defs);
-    if (error) return std::unexpected(std::move(*error));
+    if (auto read = RecordReader<T>().read(row, out); !read) return std::unexpected(std::move(read.error()));
     return out;
+}
+
+// Every row of `sql` run with `args`, in order; each record is read in place
+// at the end of the list.
+template <HasFieldTable T, class... A>
+db::DbResult<std::vector<T>> read_records(db::Connection& conn, std::string_view sql, const A&... args) {
+    std::vector<T> list;
+    RecordReader<T> reader;
+    auto done = conn.query(sql, args..., [&](const db::Row& row) { return reader.read(row, list.emplace_back()); });
+    if (!done) return std::unexpected(std::move(done.error()));
+    return list;
 }
 
 db::DbResult<Concours> concours_from_row(const db::Row& row);

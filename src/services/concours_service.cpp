@@ -22,17 +22,8 @@ std::string list_concours_sql(std::optional<std::int64_t> limit) {
 }
 
 Result<std::vector<Concours>> list_concours(const db::DbPool& pool, std::optional<std::int64_t> limit) {
-    return with_connection(pool, [&](db::Connection& conn) -> db::DbResult<std::vector<Concours>> {
-        std::vector<Concours> list;
-        auto done = conn.query(list_concours_sql(limit), [&](const db::Row& row) -> db::DbResult<void> {
-            auto c = concours_from_row(row);
-            if (!c) return std::unexpected(std::move(c.error()));
-            list.push_back(std::move(*c));
-            return {};
-        });
-        if (!done) return std::unexpected(std::move(done.error()));
-        return list;
-    });
+    return with_connection(pool,
+                           [&](db::Connection& conn) { return read_records<Concours>(conn, list_concours_sql(limit)); });
 }
 
 Result<std::int64_t> count_concours(const db::DbPool& pool) {

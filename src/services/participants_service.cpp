@@ -32,16 +32,8 @@ constexpr std::string_view kPlayerIdsSql =
 
 Result<std::vector<Participant>> get_participants_by_concours(db::Connection& conn,
                                                               std::int64_t concours_id) {
-    std::vector<Participant> list;
-    auto done = conn.query("SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC",
-                           concours_id, [&](const db::Row& row) -> db::DbResult<void> {
-                               auto p = participant_from_row(row);
-                               if (!p) return std::unexpected(std::move(p.error()));
-                               list.push_back(std::move(*p));
-                               return {};
-                           });
-    if (!done) return db_failure(std::move(done.error()));
-    return list;
+    return as_result(read_records<Participant>(
+        conn, "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC", concours_id));
 }
 
 Result<std::vector<Participant>> get_participants_by_concours(const db::DbPool& pool,

@@ -13,16 +13,17 @@ namespace dv {
 
 namespace {
 
-// Reads each row of a table query with table_from_row and hands it on, so that
-// the ranking can add up a large tournament without holding every table.
+// Reads each row of a table query into one record and hands it on, so that the
+// ranking can add up a large tournament without holding every table.
 template <class OnTable>
 Result<void> for_each_table(db::Connection& conn, std::string_view sql, std::int64_t concours_id,
                             std::int64_t partie_numero, OnTable&& on_table) {
+    RecordReader<Table> reader;
+    Table t;
     auto done = conn.query(sql, concours_id, partie_numero, [&](const db::Row& row) -> db::DbResult<void> {
-        auto t = table_from_row(row);
-        if (!t) return std::unexpected(std::move(t.error()));
-        on_table(*t);
-        return {};
+        auto read = reader.read(row, t);
+        if (read) on_table(t);
+        return read;
     });
     if (!done) return db_failure(std::move(done.error()));
     return {};
@@ -30,11 +31,7 @@ Result<void> for_each_table(db::Connection& conn, std::string_view sql, std::int
 
 Result<std::vector<Table>> tables_query(db::Connection& conn, std::string_view sql,
                                         std::int64_t concours_id, std::int64_t partie_numero) {
-    std::vector<Table> list;
-    auto done = for_each_table(conn, sql, concours_id, partie_numero,
-                               [&](Table& t) { list.push_back(std::move(t)); });
-    if (!done) return std::unexpected(std::move(done.error()));
-    return list;
+    return as_result(read_records<Table>(conn, sql, concours_id, partie_numero));
 }
 
 constexpr std::string_view kTablesUpToSql =
@@ -74,16 +71,7 @@ Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, st
 }
 
 Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn, std::int64_t concours_id) {
-    std::vector<Partie> list;
-    auto done = conn.query("SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC", concours_id,
-                           [&](const db::Row& row) -> db::DbResult<void> {
-                               auto p = partie_from_row(row);
-                               if (!p) return std::unexpected(std::move(p.error()));
-                               list.push_back(std::move(*p));
-                               return {};
-                           });
-    if (!done) return db_failure(std::move(done.error()));
-    return list;
+    return as_result(read_records<Partie>(conn, "SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC", concours_id));
 }
 
 Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool, std::int64_t concours_id) {

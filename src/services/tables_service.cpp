@@ -8,16 +8,7 @@
 namespace dv {
 
 Result<std::vector<Table>> get_tables_by_partie(db::Connection& conn, std::int64_t partie_id) {
-    std::vector<Table> list;
-    auto done = conn.query("SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC", partie_id,
-                           [&](const db::Row& row) -> db::DbResult<void> {
-                               auto t = table_from_row(row);
-                               if (!t) return std::unexpected(std::move(t.error()));
-                               list.push_back(std::move(*t));
-                               return {};
-                           });
-    if (!done) return db_failure(std::move(done.error()));
-    return list;
+    return as_result(read_records<Table>(conn, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC", partie_id));
 }
 
 Result<std::vector<Table>> get_tables_by_partie(const db::DbPool& pool, std::int64_t partie_id) {

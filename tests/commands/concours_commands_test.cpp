@@ -73,18 +73,18 @@ TEST_F(ConcoursCommands, CreateStoresWhatItReceives) {
 TEST_F(ConcoursCommands, MalformedDataIsRejectedBeforeAnyWrite) {
     const Answer missing_date = call("create_concours", "{\"data\":{\"nom\":\"x\"}}");
     EXPECT_FALSE(missing_date.ok);
-    EXPECT_EQ(missing_date.json.rfind("\"invalid args `data` for command `create_concours`: ", 0), 0u)
+    EXPECT_EQ(missing_date.json.rfind("\"Argument « data » de la commande « create_concours » : ", 0), 0u)
         << missing_date.json;
     EXPECT_NE(missing_date.json.find("date"), std::string::npos) << missing_date.json;
     EXPECT_EQ(err("create_concours", "{}"),
-              as_json_string("invalid args `data` for command `create_concours`: missing required key data"));
+              as_json_string("Argument « data » de la commande « create_concours » : valeur manquante"));
     const Answer as_text = call("create_concours", "{\"data\":\"x\"}");
     EXPECT_NE(as_text.json.find("ConcoursInsert"), std::string::npos) << as_text.json;
     const Answer fraction = call("update_concours", "{\"id\":1,\"data\":" +
                                  std::string(kData).replace(kData.find("\"nb_parties\":4"), 14,
                                                             "\"nb_parties\":4.0") + "}");
     EXPECT_FALSE(fraction.ok);
-    EXPECT_NE(fraction.json.find("`data` for command `update_concours`"), std::string::npos);
+    EXPECT_NE(fraction.json.find("Argument « data » de la commande « update_concours » : "), std::string::npos);
     EXPECT_EQ(ok("count_concours"), "0");
 }
 

@@ -77,7 +77,7 @@ TEST_F(SettingsCommands, FailedWriteBroadcastsNothing) {
     EXPECT_TRUE(sink_.events().empty());
     EXPECT_FALSE(call("get_setting_command", "{\"code\":\"theme\",\"default\":\"d\"}").ok);
     EXPECT_EQ(err("set_setting_command", "{\"code\":\"theme\",\"value\":\"red\",\"settingType\":3}"),
-              as_json_string("invalid args `settingType` for command `set_setting_command`: invalid type: integer "
+              as_json_string("Argument « settingType » de la commande « set_setting_command » : invalid type: integer "
                      "`3`, expected a string"));
 }
 

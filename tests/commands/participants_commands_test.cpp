@@ -92,8 +92,8 @@ TEST_F(ParticipantCommands, PrizeIsStoredAsReceivedOrCleared) {
     EXPECT_EQ(text("SELECT lot AS v FROM participants"), std::nullopt);
     EXPECT_EQ(ok("update_participant_lot", "{\"participantId\":777,\"lot\":\"x\"}"), "null");
     EXPECT_EQ(err("update_participant_lot", "{\"id\":1,\"lot\":\"x\"}"),
-              as_json_string("invalid args `participantId` for command `update_participant_lot`: missing "
-                     "required key participantId"));
+              as_json_string("Argument « participantId » de la commande « update_participant_lot » : valeur "
+                     "manquante"));
 }
 
 TEST_F(ParticipantCommands, DeletingKeepsTheTableSides) {

@@ -185,11 +185,11 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
 TEST_F(ParticipantsFileTest, MissingArgumentIsRejected) {
     auto reply = routed("export_participants", "{\"concoursId\":1}");
     EXPECT_FALSE(reply.first);
-    EXPECT_TRUE(reply.second.starts_with("\"invalid args `path` for command `export_participants`"))
+    EXPECT_TRUE(reply.second.starts_with("\"Argument « path » de la commande « export_participants »"))
         << reply.second;
     auto imported = routed("import_participants", "{}");
     EXPECT_FALSE(imported.first);
-    EXPECT_TRUE(imported.second.starts_with("\"invalid args `concoursId` for command `import_participants`"))
+    EXPECT_TRUE(imported.second.starts_with("\"Argument « concoursId » de la commande « import_participants »"))
         << imported.second;
 }
 

@@ -43,7 +43,7 @@ TEST(Router, UnknownNameStartsNothing) {
     EXPECT_FALSE(route_command(ctx, "count_concours ", "{}", [&](bool, std::string) { called = true; }));
     EXPECT_FALSE(called.load());
     // The text the caller rejects the call with names the command.
-    EXPECT_EQ(unknown_command_text("Count_concours"), "Command Count_concours not found");
+    EXPECT_EQ(unknown_command_text("Count_concours"), "Commande « Count_concours » introuvable");
 }
 
 class RouterCalls : public CommandFixture {};
@@ -70,7 +70,6 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
         bool ok;
         std::string answer;  // the whole answer
     };
-    const std::string prefix = "invalid args `";
     const Case cases[] = {
         // Both scores absent, either way.
         {"{\"id\":" + id + "}", true, "null"},
@@ -78,26 +77,26 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
         // Extra keys change nothing.
         {"{\"id\":" + id + ",\"scoreA\":1000,\"scoreB\":944,\"other\":[1,{\"x\":2}]}", true, "null"},
         {"{\"scoreA\":10}", false,
-         as_json_string("invalid args `id` for command `update_table_score`: missing required key id")},
+         as_json_string("Argument « id » de la commande « update_table_score » : valeur manquante")},
         {"{\"id\":null}", false,
-         as_json_string("invalid args `id` for command `update_table_score`: missing required key id")},
+         as_json_string("Argument « id » de la commande « update_table_score » : valeur manquante")},
         {"{\"id\":\"" + id + "\"}", false,
-         as_json_string("invalid args `id` for command `update_table_score`: invalid type: string \"" + id +
+         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: string \"" + id +
                 "\", expected i64")},
         {"{\"id\":" + id + ",\"scoreA\":\"10\"}", false,
-         as_json_string("invalid args `scoreA` for command `update_table_score`: invalid type: string \"10\", "
+         as_json_string("Argument « scoreA » de la commande « update_table_score » : invalid type: string \"10\", "
                 "expected i64")},
         {"{\"id\":" + id + ",\"scoreA\":10.5}", false,
-         as_json_string("invalid args `scoreA` for command `update_table_score`: invalid type: floating point "
+         as_json_string("Argument « scoreA » de la commande « update_table_score » : invalid type: floating point "
                 "`10.5`, expected i64")},
         {"{\"id\":9223372036854775808}", false,
-         as_json_string("invalid args `id` for command `update_table_score`: invalid value: integer "
+         as_json_string("Argument « id » de la commande « update_table_score » : invalid value: integer "
                 "`9223372036854775808`, expected i64")},
         {"{\"id\":true}", false,
-         as_json_string("invalid args `id` for command `update_table_score`: invalid type: boolean `true`, "
+         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: boolean `true`, "
                 "expected i64")},
         {"{\"id\":[1]}", false,
-         as_json_string("invalid args `id` for command `update_table_score`: invalid type: sequence, expected i64")},
+         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: sequence, expected i64")},
     };
     for (const Case& c : cases) {
         Answer a = call("update_table_score", c.args);
@@ -108,7 +107,7 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     for (const char* number : {"4.0", "1e2", "-0.0"}) {
         const Answer a = call("update_table_score", "{\"id\":" + id + ",\"scoreB\":" + number + "}");
         EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.json.rfind("\"invalid args `scoreB` for command `update_table_score`: invalid type: "
+        EXPECT_EQ(a.json.rfind("\"Argument « scoreB » de la commande « update_table_score » : invalid type: "
                                "floating point `", 0), 0u) << a.json;
     }
     // The rejected calls wrote nothing: the last accepted one stands.
@@ -132,14 +131,14 @@ TEST_F(RouterCalls, RepeatedKeysInsideRecordArguments) {
     };
     const Case refused[] = {
         {"create_concours", "{\"data\":{\"nom\":\"A\",\"nom\":\"B\"," + data_tail + "}",
-         "invalid args `data` for command `create_concours`: duplicate field `nom`"},
+         "Argument « data » de la commande « create_concours » : duplicate field `nom`"},
         {"update_concours", "{\"id\":1,\"data\":{\"nom\":\"A\"," + data_tail.substr(0, data_tail.size() - 1) +
              ",\"nb_parties\":2}}",
-         "invalid args `data` for command `update_concours`: duplicate field `nb_parties`"},
+         "Argument « data » de la commande « update_concours » : duplicate field `nb_parties`"},
         {"create_tables_for_partie",
          "{" + ids + ",\"tables\":[{\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
                      "{\"numero\":2,\"equipe_a\":\"[3]\",\"equipe_a\":\"[5]\",\"equipe_b\":\"[4]\"}]}",
-         "invalid args `tables` for command `create_tables_for_partie`: duplicate field `equipe_a`"},
+         "Argument « tables » de la commande « create_tables_for_partie » : duplicate field `equipe_a`"},
     };
     for (const Case& c : refused) EXPECT_EQ(err(c.command, c.args), as_json_string(c.answer)) << c.args;
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 1);
@@ -167,28 +166,28 @@ TEST_F(RouterCalls, ExtremeIntegersAreAccepted) {
 
 TEST_F(RouterCalls, TextArgumentsMustBeStrings) {
     EXPECT_EQ(err("get_setting_command", "{\"code\":\"theme\",\"default\":5}"),
-              as_json_string("invalid args `default` for command `get_setting_command`: invalid type: integer "
+              as_json_string("Argument « default » de la commande « get_setting_command » : invalid type: integer "
                      "`5`, expected a string"));
     EXPECT_EQ(err("get_setting_command", "{\"default\":\"x\"}"),
-              as_json_string("invalid args `code` for command `get_setting_command`: missing required key code"));
+              as_json_string("Argument « code » de la commande « get_setting_command » : valeur manquante"));
     // Arguments are read in parameter order: the first faulty one is named.
     EXPECT_EQ(err("get_setting_command", "{\"default\":1}"),
-              as_json_string("invalid args `code` for command `get_setting_command`: missing required key code"));
+              as_json_string("Argument « code » de la commande « get_setting_command » : valeur manquante"));
 }
 
 TEST_F(RouterCalls, MalformedArgumentObjects) {
     const Answer not_json = call("count_concours", "{\"a\":");
     EXPECT_FALSE(not_json.ok);
-    EXPECT_NE(not_json.json.find("invalid args for command `count_concours`: "), std::string::npos)
+    EXPECT_NE(not_json.json.find("Arguments de la commande « count_concours » : "), std::string::npos)
         << not_json.json;
     EXPECT_NE(not_json.json.find(" at line 1 column"), std::string::npos) << not_json.json;
 
     EXPECT_EQ(err("get_concours", "[1]"),
-              as_json_string("invalid args for command `get_concours`: the arguments must be a JSON object"));
+              as_json_string("Arguments de la commande « get_concours » : un objet JSON est attendu"));
     // No arguments at all reads as an empty object.
     EXPECT_EQ(ok("count_concours", ""), "0");
     EXPECT_EQ(err("get_concours", ""),
-              as_json_string("invalid args `id` for command `get_concours`: missing required key id"));
+              as_json_string("Argument « id » de la commande « get_concours » : valeur manquante"));
 }
 
 TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {

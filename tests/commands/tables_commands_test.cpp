@@ -125,7 +125,7 @@ TEST_F(TableCommands, CreateTablesForPartie) {
                             head + "[{\"numero\":4,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
                                    "{\"numero\":5,\"equipe_a\":\"[1]\"}]}");
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.json.rfind("\"invalid args `tables` for command `create_tables_for_partie`: ", 0), 0u) << bad.json;
+    EXPECT_EQ(bad.json.rfind("\"Argument « tables » de la commande « create_tables_for_partie » : ", 0), 0u) << bad.json;
     EXPECT_NE(bad.json.find("equipe_b"), std::string::npos) << bad.json;
     EXPECT_FALSE(call("create_tables_for_partie", head + "{}}").ok);
     EXPECT_FALSE(call("create_tables_for_partie", head + "[{\"numero\":6,\"equipe_a\":[1],\"equipe_b\":\"[2]\"}]}").ok);

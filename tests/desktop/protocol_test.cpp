@@ -62,8 +62,8 @@ TEST(PageAddress, PathsBecomeAppAddressesOthersAreRefused) {
 
 TEST(Answer, JsonFormsOfTheWire) {
     EXPECT_EQ(answer_json(7, true, "{\"a\":1}"), "{\"id\":7,\"ok\":true,\"value\":{\"a\":1}}");
-    EXPECT_EQ(answer_json(8, false, json_quote("Command foo not found")),
-              "{\"id\":8,\"ok\":false,\"value\":\"Command foo not found\"}");
+    EXPECT_EQ(answer_json(8, false, json_quote("Commande « foo » introuvable")),
+              "{\"id\":8,\"ok\":false,\"value\":\"Commande « foo » introuvable\"}");
     EXPECT_EQ(answer_json(9, true, ""), "{\"id\":9,\"ok\":true,\"value\":null}");
     EXPECT_EQ(json_quote("a\"b\\c\n\x01é"), "\"a\\\"b\\\\c\\n\\u0001é\"");
     EXPECT_TRUE(is_framework_operation("plugin:window|close"));

@@ -245,6 +245,60 @@ TEST_F(RowReaderTest, FailuresNameTheColumn) {
     }
 }
 
+// Lists: columns are found on the first row of each run, values read at those
+// indexes from every row after it.
+TEST_F(RowReaderTest, ListsReadEveryRowByTheColumnsOfTheirOwnRun) {
+    exec(
+        "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie,"
+        " points_par_tour, total_points_table, mode_participation, mode_tirage)"
+        " VALUES ('A', 'd', 4, 70, 12, 162, 1944, 'equipes', 'classement');"
+        "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) VALUES"
+        " (2, NULL, 'Anne', 'Paul', 'Jambon', 1), (1, 'Solo', NULL, NULL, NULL, 1),"
+        " (3, NULL, 'Léa', '', NULL, 1);");
+    auto c = pool().acquire();
+    ASSERT_TRUE(c);
+    const std::vector<Participant> expected = {
+        {2, 1, "Solo", std::nullopt, std::nullopt, std::nullopt, 1},
+        {1, 2, std::nullopt, "Anne", "Paul", "Jambon", 1},
+        {3, 3, std::nullopt, "Léa", "", std::nullopt, 1},
+    };
+    const char* const queries[] = {
+        "SELECT * FROM participants ORDER BY numero",
+        // another column order and an extra column, twice through the same cached statement
+        "SELECT lot, 0 AS x, concours_id, joueur2, joueur1, nom, numero, id FROM participants ORDER BY numero",
+        "SELECT lot, 0 AS x, concours_id, joueur2, joueur1, nom, numero, id FROM participants ORDER BY numero",
+        "SELECT * FROM participants ORDER BY numero",
+    };
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        auto list = read_records<Participant>(**c, sql);
+        ASSERT_TRUE(list) << list.error().message();
+        EXPECT_EQ(*list, expected);
+    }
+
+    // One record read row after row: no field keeps the value of an earlier row.
+    RecordReader<Participant> reader;
+    Participant p;
+    std::vector<Participant> seen;
+    auto done = (*c)->query("SELECT * FROM participants ORDER BY lot DESC, numero",
+                            [&](const db::Row& row) -> db::DbResult<void> {
+                                auto r = reader.read(row, p);
+                                if (r) seen.push_back(p);
+                                return r;
+                            });
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(seen, (std::vector<Participant>{expected[1], expected[0], expected[2]}));
+
+    // A bad value on a later row fails the list and names its column.
+    exec("INSERT INTO participants (numero, nom, lot, concours_id) VALUES (4, 'Bad', x'00', 1);");
+    auto bad = read_records<Participant>(**c, "SELECT * FROM participants ORDER BY numero");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().message().find("lot"), std::string::npos) << bad.error().message();
+    auto none = read_records<Participant>(**c, "SELECT * FROM participants WHERE numero > 99");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
 TEST(EquipeIdsTest, CompactTextOfIds) {
     EXPECT_EQ(equipe_ids_to_text(std::vector<std::int64_t>{12, 13}), "[12,13]");
     EXPECT_EQ(equipe_ids_to_text(std::vector<std::int64_t>{}), "[]");

@@ -2,11 +2,11 @@
 // tournament's settings cannot be changed).
 import { useRef, useState, type ChangeEvent, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { IconChartBar, IconRefresh, IconUser, IconUsersGroup } from '@tabler/icons-react';
-import type { Concours } from '../lib/records';
+import type { Concours, ModeParticipation, ModeTirage } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../shell/dialogs';
-import { FloatingInput } from '../shell/FloatingInput';
-import { OptionCardGroup } from '../shell/OptionCardGroup';
+import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { FloatingInput } from '../kit/FloatingInput';
+import { OptionCardGroup } from '../kit/OptionCardGroup';
 import { ScoreSheetButton } from './ScoreSheetButton';
 import {
   formValuesFrom,
@@ -30,9 +30,9 @@ export interface ConcoursFormProps {
 }
 
 const ICON = { size: 28, stroke: 1.6 };
-const PARTICIPATION_ICONS: Record<string, ReactNode> = { equipes: <IconUsersGroup {...ICON} />, individuel: <IconUser {...ICON} /> };
-const TIRAGE_ICONS: Record<string, ReactNode> = { classement: <IconChartBar {...ICON} />, aleatoire: <IconRefresh {...ICON} /> };
-const withIcons = (options: ReadonlyArray<{ id: string; label: string; description: string }>, icons: Record<string, ReactNode>) =>
+const PARTICIPATION_ICONS: Record<ModeParticipation, ReactNode> = { equipes: <IconUsersGroup {...ICON} />, individuel: <IconUser {...ICON} /> };
+const TIRAGE_ICONS: Record<ModeTirage, ReactNode> = { classement: <IconChartBar {...ICON} />, aleatoire: <IconRefresh {...ICON} /> };
+const withIcons = <T extends string>(options: ReadonlyArray<{ id: T; label: string; description: string }>, icons: Record<T, ReactNode>) =>
   options.map((o) => ({ ...o, icon: icons[o.id] }));
 
 function Section({ title, children }: { title: string; children: ReactNode }) {

@@ -3,7 +3,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import ConcoursNewPage from './ConcoursNewPage';
-import { concours, probe, renderPage, shown } from './pageTest';
+import { concours, probe, renderPage, shown } from '../test/pageTest';
 
 const input = (label: RegExp) => screen.getByLabelText(label) as HTMLInputElement;
 const createButton = () => screen.getByRole('button', { name: 'Créer le concours' });

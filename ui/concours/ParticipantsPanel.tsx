@@ -9,12 +9,12 @@ import { addParticipant, deleteParticipant, getParticipants, updateParticipant }
 import { errorText } from '../lib/errors';
 import type { Participant } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS, errorDialog } from '../shell/dialogs';
-import { chooseFileToOpen, choosePathToSave } from '../shell/fileDialogs';
-import { FloatingInput } from '../shell/FloatingInput';
-import { notifyPromise, notifySuccess, withError } from '../shell/notify';
-import { usePage } from '../shell/PageContext';
-import { IconButton, squareButton } from './IconButton';
+import { confirmDialog, DIALOG_COLORS, errorDialog } from '../kit/dialogs';
+import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
+import { FloatingInput } from '../kit/FloatingInput';
+import { notifyPromise, notifySuccess, withError } from '../kit/notify';
+import { usePage } from '../navigation/PageContext';
+import { IconButton, squareButton } from '../kit/IconButton';
 import { canLock, entryComplete, entryNames, lockRefusalText, nextNumero, participantName, type EntryValues } from './rules';
 
 export interface ParticipantsPanelProps {

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
 import { RecentConcoursList } from './RecentConcoursList';
-import { concours, probe, renderPage, shown } from './pageTest';
+import { concours, probe, renderPage, shown } from '../test/pageTest';
 import { shortDateText } from './rules';
 
 let stored: Concours[];

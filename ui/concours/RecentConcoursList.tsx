@@ -6,11 +6,11 @@ import { deleteConcours, listConcours } from '../lib/api/concours';
 import { exportConcours, importConcours } from '../lib/api/files';
 import type { Concours } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../shell/dialogs';
-import { chooseFileToOpen, choosePathToSave } from '../shell/fileDialogs';
-import { notifyPromise, withError } from '../shell/notify';
-import { usePage } from '../shell/PageContext';
-import { IconButton, squareButton } from './IconButton';
+import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
+import { notifyPromise, withError } from '../kit/notify';
+import { usePage } from '../navigation/PageContext';
+import { IconButton, squareButton } from '../kit/IconButton';
 import { exportFileName, shortDateText } from './rules';
 
 export type ConcoursView = 'list' | 'grid';
@@ -136,7 +136,7 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
             key={c.id}
             data-concours-id={c.id}
             onClick={() => open(c)}
-            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-sm transition-shadow hover:shadow-md"
+            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-card transition-shadow hover:shadow-md"
           >
             <div className="flex items-start justify-between gap-2">
               <h3 className="min-w-0 break-words text-lg font-bold text-gray-800">{c.nom}</h3>

@@ -4,9 +4,9 @@ import { IconCheck } from '@tabler/icons-react';
 import { getClassementPartie } from '../lib/api/parties';
 import { updateParticipantLot } from '../lib/api/participants';
 import type { ClassementEntry } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
-import { notifyPromise } from '../shell/notify';
+import { notifyPromise } from '../kit/notify';
 import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
 
 /**

@@ -3,7 +3,7 @@ import { flushSync } from 'react-dom';
 import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
@@ -40,7 +40,7 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
     />
   );
   return (
-    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-sm ${look.card}`}>
+    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-card ${look.card}`}>
       <div className="grid grid-cols-5 items-start gap-2">
         <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
         {field('a')}
@@ -75,7 +75,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
         flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
       }
       return true;
-    } catch {
+    } catch (e) {
+      console.error('Erreur lors du chargement des tables :', e);
       return false; // the cards stay as they were
     }
   }, [partieId]);
@@ -84,7 +85,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
     void readTables();
     getParticipants(concours.id).then(
       (list) => setNumeros(numeroById(list)),
-      () => {}, // the side numbers stay as they were
+      // the side numbers stay as they were
+      (e) => console.error('Erreur lors du chargement des participants :', e),
     );
   }, [readTables, concours.id]);
 

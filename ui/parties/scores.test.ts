@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Table } from '../lib/records';
+import type { Table, TableEtat } from '../lib/records';
 import { filterTables, HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, numeroById, parseEquipeIds, readScore, sentScore, sideLabel, sideText, tableLook } from './scores';
 
 // participant id -> numero
@@ -52,7 +52,8 @@ describe('table states', () => {
     { etat: 'finished', a: 1000, b: 944, card: 'bg-green-200', tone: 'text-green-800', message: 'Scores validés.' },
     { etat: 'archived', a: 1, b: 2, card: '', tone: '', message: null },
   ])('$etat with $a and $b', ({ etat, a, b, card, tone, message }) => {
-    expect(tableLook({ etat, score_a: a, score_b: b }, concours)).toEqual({ card, tone, message });
+    // The core stores any text as a state; one it does not know gets no look.
+    expect(tableLook({ etat: etat as TableEtat, score_a: a, score_b: b }, concours)).toEqual({ card, tone, message });
   });
 });
 

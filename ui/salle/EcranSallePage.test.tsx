@@ -3,7 +3,8 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
-import type { ClassementEntry, Concours, Partie, Participant, Table } from '../lib/records';
+import type { ClassementEntry, Concours, Partie, PartieEtat, Participant, Table } from '../lib/records';
+import { TitleBar } from '../shell/TitleBar';
 import { EcranSallePage } from './EcranSallePage';
 import { useHallStore } from './hallStore';
 
@@ -25,7 +26,7 @@ const CONCOURS: Concours = {
   updated_at: null,
 };
 
-const partie = (numero: number, etat: string): Partie => ({ id: 100 + numero, concours_id: 5, numero, etat, created_at: null, updated_at: null });
+const partie = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 5, numero, etat, created_at: null, updated_at: null });
 const PARTIES = [partie(1, 'active'), partie(2, 'pending'), partie(3, 'pending'), partie(4, 'pending')];
 const participant = (id: number, numero: number): Participant => ({ id, numero, nom: null, joueur1: 'A', joueur2: 'B', lot: null, concours_id: 5 });
 const table = (id: number, numero: number, a: string, b: string): Table => ({
@@ -65,7 +66,7 @@ const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 async function openHall(search = '?concoursId=5') {
   window.history.replaceState(null, '', `/${search}`);
-  renderInFrame(<EcranSallePage />);
+  renderInFrame(<EcranSallePage titleBar={(bars) => <TitleBar variant="salle" {...bars} />} />);
 }
 
 beforeEach(() => {

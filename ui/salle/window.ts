@@ -109,8 +109,3 @@ export async function moveEcranSalleTo(monitor: Monitor): Promise<void> {
   await placeOn(win, monitor);
 }
 
-// The hall's own pages call the same operations by these names.
-export const openHallDisplay = openEcranSalle;
-export const moveHallDisplay = moveEcranSalleTo;
-export const closeHallDisplay = closeEcranSalle;
-export const isHallDisplayOpen = isEcranSalleOpen;

@@ -3,7 +3,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
-import { concours, probe, renderPage, shown } from '../concours/pageTest';
+import { concours, probe, renderPage, shown } from '../test/pageTest';
 import { Breadcrumbs } from './Breadcrumbs';
 import { DashboardPage } from './DashboardPage';
 

@@ -11,7 +11,7 @@ import {
   IconAppWindow,
   IconX,
 } from '@tabler/icons-react';
-import { availableMonitors, getCurrentWindow, primaryMonitor, type Monitor } from '../lib/bridge';
+import { availableMonitors, thisWindow, primaryMonitor, type Monitor } from '../lib/bridge';
 import { moveEcranSalleTo } from '../salle/window';
 
 export interface TitleBarProps {
@@ -25,7 +25,7 @@ export interface TitleBarProps {
 }
 
 export async function toggleMaximize(): Promise<void> {
-  const win = getCurrentWindow();
+  const win = thisWindow();
   if (await win.isMaximized()) await win.unmaximize();
   else await win.maximize();
 }
@@ -88,7 +88,7 @@ export function TitleBar({
   const onDragAreaMouseDown = (e: MouseEvent<HTMLDivElement>) => {
     if (variant !== 'main' || e.button !== 0) return;
     if (e.detail >= 2) ignore(toggleMaximize());
-    else ignore(getCurrentWindow().startDragging());
+    else ignore(thisWindow().startDragging());
   };
 
   return (
@@ -155,7 +155,7 @@ export function TitleBar({
         </>
       )}
 
-      <BarButton label="Réduire" onClick={() => ignore(getCurrentWindow().minimize())}>
+      <BarButton label="Réduire" onClick={() => ignore(thisWindow().minimize())}>
         <IconMinus size={16} />
       </BarButton>
       {variant === 'main' && (
@@ -163,7 +163,7 @@ export function TitleBar({
           {isMax ? <IconSquares size={16} data-testid="icon-restore" /> : <IconAppWindow size={16} data-testid="icon-maximize" />}
         </BarButton>
       )}
-      <BarButton label="Fermer" danger onClick={() => ignore(getCurrentWindow().close())}>
+      <BarButton label="Fermer" danger onClick={() => ignore(thisWindow().close())}>
         <IconX size={16} />
       </BarButton>
     </div>

@@ -30,7 +30,7 @@ test('monitors, window placement, full screen and resize notices', async (t) => 
   );
   // A second window with the same label is refused.
   const again = await call(driver, 'plugin:webview|create_webview_window', { options: { label: 'ecran-salle' } });
-  assert.match(again.err, /already exists/);
+  assert.equal(again.err, 'Une fenêtre « ecran-salle » existe déjà');
 
   await switchTo(driver, 'ecran-salle');
   await driver.executeAsyncScript(
@@ -64,7 +64,7 @@ test('monitors, window placement, full screen and resize notices', async (t) => 
   await switchTo(driver, 'main', 30000);
   assert.deepEqual(await call(driver, 'plugin:window|destroy', { label: 'ecran-salle' }), { ok: null });
   assert.equal((await call(driver, 'plugin:window|get_all_windows')).ok.includes('ecran-salle'), false);
-  assert.deepEqual(await call(driver, 'plugin:window|show', { label: 'ecran-salle' }), { err: 'window not found' });
+  assert.deepEqual(await call(driver, 'plugin:window|show', { label: 'ecran-salle' }), { err: 'Fenêtre « ecran-salle » introuvable' });
 });
 
 test('dialogs take the queued answers under --automation', async (t) => {

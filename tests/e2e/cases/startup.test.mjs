@@ -33,7 +33,7 @@ test('splash, then the maximised main window; commands answered; closing main en
 
   // A program command goes to the real core.
   assert.deepEqual(await call(driver, 'get_setting_command', { code: 'theme', default: 'default' }), { ok: 'default' });
-  assert.deepEqual(await call(driver, 'no_such_command', {}), { err: 'Command no_such_command not found' });
+  assert.deepEqual(await call(driver, 'no_such_command', {}), { err: 'Commande « no_such_command » introuvable' });
 
   // Framework operations outside the table are refused; those inside run.
   assert.deepEqual(await call(driver, 'plugin:app|restart', {}), {

@@ -2,7 +2,7 @@
 // only when a sheet is asked for.
 import { Canvas, Document, Font, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
 import type { ComponentProps } from 'react';
-import { ABOUT } from '../../shell/about';
+import { ABOUT } from '../../lib/about';
 import type { ScoreSheetInput } from './input';
 import {
   BLOCK_GAP_MM,

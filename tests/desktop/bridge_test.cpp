@@ -1,0 +1,605 @@
+// The bridge's rules without a display: the application built over a stand-in
+// platform whose windows record what the bridge asks of them. The pages'
+// messages go in as the platform hands them over; the answers and the scripts
+// run in each page come out.
+#include "desktop/app.hpp"
+#include "desktop/bridge.hpp"
+#include "desktop/platform.hpp"
+#include "json/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dv::desktop {
+namespace {
+
+// A message's arguments read from JSON text, as the platform reads them from
+// the page's JavaScript value.
+class JsonArgs final : public Args {
+public:
+    explicit JsonArgs(json::Value v) : v_(std::move(v)) {}
+    static std::unique_ptr<Args> parse(std::string_view text) {
+        return std::make_unique<JsonArgs>(json::parse(text).value());
+    }
+
+    bool has(std::string_view key) const override {
+        const json::Value* p = get(key);
+        return p && !p->is_null();
+    }
+    std::optional<std::string> string(std::string_view key) const override {
+        const json::Value* p = get(key);
+        return p && p->is_string() ? std::optional(p->as_string()) : std::nullopt;
+    }
+    std::optional<double> number(std::string_view key) const override {
+        const json::Value* p = get(key);
+        if (!p) return std::nullopt;
+        switch (p->kind()) {
+            case json::Value::Kind::Int: return static_cast<double>(p->as_int());
+            case json::Value::Kind::UInt: return static_cast<double>(p->as_uint());
+            case json::Value::Kind::Double: return p->as_double();
+            default: return std::nullopt;
+        }
+    }
+    std::optional<bool> boolean(std::string_view key) const override {
+        const json::Value* p = get(key);
+        return p && p->is_bool() ? std::optional(p->as_bool()) : std::nullopt;
+    }
+    std::unique_ptr<Args> object(std::string_view key) const override {
+        const json::Value* p = get(key);
+        return p && p->is_object() ? std::make_unique<JsonArgs>(*p) : nullptr;
+    }
+    std::vector<std::unique_ptr<Args>> array(std::string_view key) const override {
+        std::vector<std::unique_ptr<Args>> out;
+        if (const json::Value* p = get(key); p && p->is_array())
+            for (const json::Value& e : p->as_array())
+                if (e.is_object()) out.push_back(std::make_unique<JsonArgs>(e));
+        return out;
+    }
+    std::vector<std::string> strings(std::string_view key) const override {
+        std::vector<std::string> out;
+        if (const json::Value* p = get(key); p && p->is_array())
+            for (const json::Value& e : p->as_array())
+                if (e.is_string()) out.push_back(e.as_string());
+        return out;
+    }
+    std::string json(std::string_view key) const override {
+        const json::Value* p = get(key);
+        return p ? json::to_compact(*p) : "null";
+    }
+
+private:
+    const json::Value* get(std::string_view key) const { return v_.is_object() ? v_.find(key) : nullptr; }
+    json::Value v_;
+};
+
+// What the page receives: the answer's value as JSON, and whether it fulfils.
+struct Answer {
+    bool ok = false;
+    std::string value;
+    friend bool operator==(const Answer&, const Answer&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Answer& a) {
+    return os << (a.ok ? "ok " : "err ") << a.value;
+}
+
+class RecordedReply final : public Reply {
+public:
+    explicit RecordedReply(std::optional<Answer>& out) : out_(out) {}
+    void ok(std::string value_json) override { settle({true, std::move(value_json)}); }
+    void error(std::string text) override { settle({false, json_quote(text)}); }
+    void error_json(std::string value_json) override { settle({false, std::move(value_json)}); }
+
+private:
+    void settle(Answer a) {
+        EXPECT_FALSE(out_.has_value()) << "answered twice: " << *out_ << ", then " << a;
+        out_ = std::move(a);
+    }
+    std::optional<Answer>& out_;
+};
+
+// One event as the page's dispatcher receives it.
+struct Delivered {
+    std::string event, payload_json;
+    std::optional<std::string> target;
+    friend bool operator==(const Delivered&, const Delivered&) = default;
+};
+
+class FakeWindow final : public Window {
+public:
+    FakeWindow(WindowOptions o, WindowEvents& events) : Window(std::move(o)), events_(events) {}
+
+    bool local = true;
+    bool maximized = false;
+    bool pointer_pressed = true;
+    std::vector<std::string> calls;    // the window operations, in order
+    std::vector<std::string> scripts;  // run in its page
+
+    // The events delivered to its page (the dispatcher's arguments read back).
+    std::vector<Delivered> delivered() const {
+        static constexpr std::string_view head = "window.__DV_DELIVER__&&window.__DV_DELIVER__(";
+        std::vector<Delivered> out;
+        for (const std::string& s : scripts) {
+            if (!s.starts_with(head)) continue;
+            auto args = json::parse("[" + s.substr(head.size(), s.size() - head.size() - 1) + "]").value();
+            const auto& a = args.as_array();
+            out.push_back({a[0].as_string(), a[1].as_string(),
+                           a[2].is_null() ? std::nullopt : std::optional(a[2].as_string())});
+        }
+        return out;
+    }
+
+    bool page_is_local() const override { return local; }
+    void run_script(const std::string& source) override { scripts.push_back(source); }
+    void maximize() override {
+        calls.push_back("maximize");
+        maximized = true;
+    }
+    void unmaximize() override {
+        calls.push_back("unmaximize");
+        maximized = false;
+    }
+    bool is_maximized() const override { return maximized; }
+    void minimize() override { calls.push_back("minimize"); }
+    void show(Window* asked_by, std::function<void()> shown) override {
+        calls.push_back("show asked by " + (asked_by ? asked_by->label : std::string("none")));
+        shown();
+    }
+    void hide() override { calls.push_back("hide"); }
+    void focus() override { calls.push_back("focus"); }
+    // As on screen: a destroyed window reports that it is gone.
+    void destroy() override {
+        calls.push_back("destroy");
+        events_.gone(*this);
+    }
+    void set_fullscreen(bool on) override { calls.push_back(on ? "fullscreen on" : "fullscreen off"); }
+    void move_to(double x, double y) override {
+        calls.push_back("move " + std::to_string(int(x)) + " " + std::to_string(int(y)));
+    }
+    void resize_to(double width, double height) override {
+        calls.push_back("resize " + std::to_string(int(width)) + " " + std::to_string(int(height)));
+    }
+    bool start_dragging() override {
+        calls.push_back("drag");
+        return pointer_pressed;
+    }
+
+private:
+    WindowEvents& events_;
+};
+
+struct Created {
+    std::string label, address;
+    std::vector<std::string> scripts;
+};
+
+class FakePlatform final : public Platform {
+public:
+    explicit FakePlatform(WindowEvents& events) : events_(events) {}
+
+    std::vector<Created> created;
+    std::optional<std::string> refuse_next;  // the next window cannot be made
+    std::vector<std::function<void()>> pending;
+    int quits = 0;
+
+    std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
+                                                                     const std::string& address,
+                                                                     const std::vector<std::string>& scripts) override {
+        if (refuse_next) return std::unexpected(*std::exchange(refuse_next, std::nullopt));
+        created.push_back({options.label, address, scripts});
+        return std::make_unique<FakeWindow>(options, events_);
+    }
+    std::vector<MonitorInfo> monitors() const override {
+        return {{"HDMI-1", 0, 0, 1920, 1080, 1}, {std::nullopt, 1920, 0, 1280, 1024, 2}};
+    }
+    std::optional<MonitorInfo> primary_monitor() const override { return monitors().front(); }
+    std::string engine_version() const override { return "2.50.1"; }
+    void run_loop() override {}
+    void quit_loop() override { ++quits; }
+    void later(std::function<void()> fn) override { pending.push_back(std::move(fn)); }
+
+    void run_pending() {
+        auto now = std::move(pending);
+        pending.clear();
+        for (auto& fn : now) fn();
+    }
+
+private:
+    WindowEvents& events_;
+};
+
+// A plugin that records the operations it is handed; it knows "open_url" only.
+class RecordingPlugin final : public Plugin {
+public:
+    explicit RecordingPlugin(std::vector<std::string>& seen) : seen_(seen) {}
+    std::string_view area() const override { return "opener"; }
+    std::vector<std::string> page_scripts() const override { return {"window.__opener = 1;"}; }
+    bool handle(PluginCall& call) override {
+        seen_.push_back(call.window.label + " " + std::string(call.op) + " " + call.args.json("url"));
+        if (call.op != "open_url") return false;
+        call.reply->ok("null");
+        return true;
+    }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override { build(); }
+
+    // The application over the stand-in platform, with a program command
+    // handler that knows "count_concours" (answers 3) and "delete_concours"
+    // (fails with its own text), unless `no_handler`.
+    void build(bool no_handler = false) {
+        auto config = build_app_config();
+        ASSERT_TRUE(config.has_value()) << config.error();
+        AppBuilder builder;
+        builder.plugin(std::make_unique<RecordingPlugin>(plugin_calls));
+        if (!no_handler) {
+            builder.commands([this](App&, std::string_view name, std::string args_json, Completion done) {
+                routed.push_back(std::string(name) + " " + args_json);
+                if (name == "count_concours") return done(true, "3"), true;
+                if (name == "delete_concours") return done(false, json_quote("Concours verrouillé")), true;
+                return false;
+            });
+        }
+        auto built = builder.build(std::move(*config), {}, [this](const AppConfig&, RunOptions, WindowEvents& events) {
+            auto p = std::make_unique<FakePlatform>(events);
+            platform = p.get();
+            return std::expected<std::unique_ptr<Platform>, std::string>(std::move(p));
+        });
+        ASSERT_TRUE(built.has_value()) << built.error();
+        app = std::move(*built);
+    }
+
+    FakeWindow& open(const std::string& label, bool local = true) {
+        WindowOptions o;
+        o.label = label;
+        auto made = app->create_window(o);
+        EXPECT_TRUE(made.has_value()) << made.error();
+        auto& w = static_cast<FakeWindow&>(**made);
+        w.local = local;
+        return w;
+    }
+
+    // A page message as the platform hands it over, with the run key unless given.
+    Answer post(Window& from, const std::string& message_json) {
+        std::optional<Answer> answer;
+        app->internals().message(from, *JsonArgs::parse(message_json), std::make_shared<RecordedReply>(answer));
+        EXPECT_TRUE(answer.has_value()) << message_json << " got no answer";
+        return answer.value_or(Answer{false, "<none>"});
+    }
+    Answer call(Window& from, std::string_view cmd, std::string_view args_json = "{}") {
+        return post(from, "{\"key\":" + json_quote(app->internals().key) + ",\"id\":1,\"cmd\":" + json_quote(cmd) +
+                              ",\"args\":" + std::string(args_json) + "}");
+    }
+
+    static Answer refused(std::string_view text) { return {false, json_quote(text)}; }
+    static Answer answered(std::string_view value_json) { return {true, std::string(value_json)}; }
+
+    std::unique_ptr<App> app;
+    FakePlatform* platform = nullptr;
+    std::vector<std::string> routed;
+    std::vector<std::string> plugin_calls;
+};
+
+TEST_F(Bridge, OnlyPagesOfTheAppOriginWithThisRunsKeyAreServed) {
+    FakeWindow& main = open("main");
+    FakeWindow& foreign = open("ecran-salle", false);
+    const std::string key = app->internals().key;
+    ASSERT_EQ(key.size(), 32u);
+    std::string near = key;
+    near.back() = near.back() == '0' ? '1' : '0';
+
+    const Answer not_recognised = refused("Appel refusé : page non reconnue");
+    struct Case {
+        const char* what;
+        Window* from;
+        std::string message;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"the run key", &main, "{\"key\":" + json_quote(key) + ",\"id\":1,\"cmd\":\"count_concours\"}", answered("3")},
+        {"one digit off", &main, "{\"key\":" + json_quote(near) + ",\"id\":1,\"cmd\":\"count_concours\"}",
+         not_recognised},
+        {"a prefix of it", &main, "{\"key\":" + json_quote(key.substr(0, 31)) + ",\"cmd\":\"count_concours\"}",
+         not_recognised},
+        {"no key", &main, "{\"id\":1,\"cmd\":\"count_concours\"}", not_recognised},
+        {"a key that is no text", &main, "{\"key\":1,\"cmd\":\"count_concours\"}", not_recognised},
+        {"the run key from another origin", &foreign,
+         "{\"key\":" + json_quote(key) + ",\"id\":1,\"cmd\":\"count_concours\"}", not_recognised},
+        {"no command", &main, "{\"key\":" + json_quote(key) + ",\"id\":1}", refused("Appel sans nom de commande")},
+        {"an empty command", &main, "{\"key\":" + json_quote(key) + ",\"cmd\":\"\"}",
+         refused("Appel sans nom de commande")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(post(*c.from, c.message), c.answer) << c.what;
+    // Only the accepted call reached the commands.
+    EXPECT_EQ(routed, std::vector<std::string>{"count_concours {}"});
+}
+
+TEST_F(Bridge, ProgramCommandsGoToTheHandlerWithTheirArguments) {
+    FakeWindow& main = open("main");
+    struct Case {
+        std::string cmd, args;
+        Answer answer;
+        std::string routed;  // what the handler was given
+    };
+    const Case cases[] = {
+        {"count_concours", "{}", answered("3"), "count_concours {}"},
+        {"count_concours", "null", answered("3"), "count_concours {}"},
+        {"count_concours", "{\"limit\":2,\"nom\":\"é\"}", answered("3"), "count_concours {\"limit\":2,\"nom\":\"é\"}"},
+        // The command's own error text reaches the page as it is.
+        {"delete_concours", "{\"id\":4}", refused("Concours verrouillé"), "delete_concours {\"id\":4}"},
+        {"Count_concours", "{}", refused("Commande « Count_concours » introuvable"), "Count_concours {}"},
+    };
+    for (const Case& c : cases) {
+        routed.clear();
+        EXPECT_EQ(call(main, c.cmd, c.args), c.answer) << c.cmd << " " << c.args;
+        EXPECT_EQ(routed, std::vector<std::string>{c.routed}) << c.cmd;
+    }
+    // A message without arguments counts as an empty object.
+    routed.clear();
+    EXPECT_EQ(post(main, "{\"key\":" + json_quote(app->internals().key) + ",\"cmd\":\"count_concours\"}"),
+              answered("3"));
+    EXPECT_EQ(routed, std::vector<std::string>{"count_concours {}"});
+    EXPECT_TRUE(plugin_calls.empty());
+}
+
+TEST_F(Bridge, WithoutACommandHandlerEveryProgramCommandIsUnknown) {
+    build(true);
+    FakeWindow& main = open("main");
+    EXPECT_EQ(call(main, "count_concours"), refused("Commande « count_concours » introuvable"));
+}
+
+// Framework operations are checked call by call against the permission table:
+// the calling window's label and whether its page is of the app origin.
+TEST_F(Bridge, EachFrameworkOperationIsCheckedForTheCallingWindow) {
+    FakeWindow& main = open("main");
+    FakeWindow& splash = open("splash");
+    FakeWindow& other = open("autre");
+    FakeWindow& foreign_hall = open("ecran-salle", false);
+    const std::string url = "{\"url\":\"https://example.org/\"}";
+    struct Case {
+        Window* from;
+        std::string cmd;
+        std::string args;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {&main, "plugin:opener|open_url", url, answered("null")},
+        {&splash, "plugin:opener|open_url", url, answered("null")},
+        {&other, "plugin:opener|open_url", url, refused("Command plugin:opener|open_url not allowed by ACL")},
+        {&main, "plugin:app|version", "{}", answered("\"1.2.3\"")},
+        {&other, "plugin:app|version", "{}", refused("Command plugin:app|version not allowed by ACL")},
+        {&main, "plugin:app|framework_version", "{}", answered("\"2.50.1\"")},
+        // Not in the table for any window.
+        {&main, "plugin:app|restart", "{}", refused("Command plugin:app|restart not allowed by ACL")},
+        {&main, "plugin:window|set_title", "{}", refused("Command plugin:window|set_title not allowed by ACL")},
+        {&main, "plugin:opener", "{}", refused("Command plugin:opener not allowed by ACL")},
+        // Allowed, but handled by no plugin of this build, or unknown to the plugin.
+        {&main, "plugin:updater|check", "{}", refused("Commande « plugin:updater|check » introuvable")},
+        {&main, "plugin:opener|reveal_item_in_dir", "{}",
+         refused("Commande « plugin:opener|reveal_item_in_dir » introuvable")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(call(*c.from, c.cmd, c.args), c.answer) << c.from->label << " " << c.cmd;
+    // Refused calls never reached the plugin.
+    EXPECT_EQ(plugin_calls, (std::vector<std::string>{"main open_url \"https://example.org/\"",
+                                                      "splash open_url \"https://example.org/\"",
+                                                      "main reveal_item_in_dir null"}));
+    // The program's own commands are outside the table: any window may call them.
+    EXPECT_EQ(call(other, "count_concours"), answered("3"));
+
+    // A page of another origin gets no message through; were one to reach the
+    // table, its window's label would not be enough.
+    EXPECT_EQ(call(foreign_hall, "plugin:opener|open_url", url), refused("Appel refusé : page non reconnue"));
+    std::optional<Answer> answer;
+    app->internals().framework_call(foreign_hall, "plugin:opener|open_url", *JsonArgs::parse(url),
+                                    std::make_shared<RecordedReply>(answer));
+    EXPECT_EQ(answer, refused("Command plugin:opener|open_url not allowed by ACL"));
+    EXPECT_EQ(plugin_calls.size(), 3u);
+}
+
+TEST_F(Bridge, EventsReachTheirTargetsAmongTheAppsPages) {
+    FakeWindow& main = open("main");
+    FakeWindow& hall = open("ecran-salle");
+    FakeWindow& foreign = open("splash", false);
+
+    EXPECT_EQ(call(main, "plugin:event|emit", "{\"event\":\"salle:view\",\"payload\":{\"view\":\"tables\"}}"),
+              answered("null"));
+    const Delivered to_all{"salle:view", "{\"view\":\"tables\"}", std::nullopt};
+    EXPECT_EQ(main.delivered(), std::vector<Delivered>{to_all});  // the sender included
+    EXPECT_EQ(hall.delivered(), std::vector<Delivered>{to_all});
+    EXPECT_TRUE(foreign.delivered().empty());
+
+    EXPECT_EQ(call(main, "plugin:event|emit_to", "{\"event\":\"salle:zoom\",\"target\":\"ecran-salle\",\"payload\":2}"),
+              answered("null"));
+    EXPECT_EQ(hall.delivered().back(), (Delivered{"salle:zoom", "2", "ecran-salle"}));
+    EXPECT_EQ(main.delivered().size(), 1u);
+    // A target with no window reaches nobody; the call still succeeds.
+    EXPECT_EQ(call(main, "plugin:event|emit_to", "{\"event\":\"salle:zoom\",\"target\":\"absente\"}"), answered("null"));
+    EXPECT_EQ(main.delivered().size() + hall.delivered().size(), 3u);
+    // No payload is null.
+    EXPECT_EQ(call(hall, "plugin:event|emit", "{\"event\":\"salle:closed\"}"), answered("null"));
+    EXPECT_EQ(main.delivered().back(), (Delivered{"salle:closed", "null", std::nullopt}));
+
+    struct Refusal {
+        std::string op, args;
+        Answer answer;
+    };
+    const Refusal refusals[] = {
+        {"emit_to", "{\"event\":\"salle:zoom\"}", refused("Fenêtre destinataire manquante")},
+        {"emit", "{\"event\":\"salle zoom\"}", refused("Nom d’événement invalide")},
+        {"emit", "{}", refused("Nom d’événement invalide")},
+        {"listen", "{\"event\":\"\"}", refused("Nom d’événement invalide")},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(call(main, "plugin:event|" + r.op, r.args), r.answer) << r.args;
+    EXPECT_EQ(main.delivered().size() + hall.delivered().size(), 5u);
+}
+
+// The host sends a window its own resize and close notices only while its page listens to them.
+TEST_F(Bridge, AWindowsOwnNoticesGoToItsPageOnlyWhileItListens) {
+    FakeWindow& main = open("main");
+    FakeWindow& hall = open("ecran-salle");
+    auto& events = app->internals();
+    const auto listen = [&](FakeWindow& w, std::string_view op, std::string_view event, std::string_view target) {
+        return call(w, std::string("plugin:event|") + std::string(op),
+                    "{\"event\":" + json_quote(event) + ",\"target\":" + json_quote(target) + "}");
+    };
+
+    events.resized(hall, 800, 600);
+    EXPECT_TRUE(hall.delivered().empty());
+    // Listening with another window as the target counts for neither.
+    EXPECT_EQ(listen(main, "listen", "window:resized", "ecran-salle"), answered("null"));
+    events.resized(hall, 800, 600);
+    events.resized(main, 800, 600);
+    EXPECT_TRUE(hall.delivered().empty());
+    EXPECT_TRUE(main.delivered().empty());
+    // Two listeners, one stops: still listening.
+    listen(hall, "listen", "window:resized", "ecran-salle");
+    listen(hall, "listen", "window:resized", "ecran-salle");
+    listen(hall, "unlisten", "window:resized", "ecran-salle");
+    events.resized(hall, 1024, 768);
+    EXPECT_EQ(hall.delivered(), (std::vector<Delivered>{{"window:resized", "{\"width\":1024,\"height\":768}", "ecran-salle"}}));
+    listen(hall, "unlisten", "window:resized", "ecran-salle");
+    listen(hall, "unlisten", "window:resized", "ecran-salle");  // never below none
+    events.resized(hall, 640, 480);
+    EXPECT_EQ(hall.delivered().size(), 1u);
+    listen(hall, "listen", "window:resized", "ecran-salle");
+    events.resized(hall, 640, 480);
+    EXPECT_EQ(hall.delivered().size(), 2u);
+    EXPECT_TRUE(main.delivered().empty());
+
+    // A close request: a page that listens handles it, else the window goes at once.
+    EXPECT_FALSE(events.close_requested(hall));
+    listen(main, "listen", "window:close-requested", "main");
+    EXPECT_TRUE(events.close_requested(main));
+    EXPECT_EQ(main.delivered(), (std::vector<Delivered>{{"window:close-requested", "null", "main"}}));
+    EXPECT_EQ(call(main, "plugin:window|close", "{\"label\":\"main\"}"), answered("null"));
+    EXPECT_EQ(main.delivered().size(), 2u);
+    EXPECT_TRUE(main.calls.empty());
+    EXPECT_EQ(call(main, "plugin:window|close", "{\"label\":\"ecran-salle\"}"), answered("null"));
+    EXPECT_EQ(app->window_labels(), std::vector<std::string>{"main"});
+}
+
+TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
+    FakeWindow& main = open("main");
+    FakeWindow& hall = open("ecran-salle");
+    struct Case {
+        std::string cmd, args;
+        Answer answer;
+        FakeWindow* target;    // the window that must have received the call
+        std::string recorded;  // its last recorded operation
+    };
+    const Case cases[] = {
+        {"maximize", "{}", answered("null"), &main, "maximize"},
+        {"is_maximized", "{}", answered("true"), &main, "maximize"},
+        {"is_maximized", "{\"label\":\"ecran-salle\"}", answered("false"), nullptr, ""},
+        {"set_fullscreen", "{\"label\":\"ecran-salle\",\"value\":true}", answered("null"), &hall, "fullscreen on"},
+        {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1920,\"y\":0}}", answered("null"), &hall,
+         "move 1920 0"},
+        {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":1280,\"height\":1024}}", answered("null"), &hall,
+         "resize 1280 1024"},
+        {"set_focus", "{\"label\":\"ecran-salle\"}", answered("null"), &hall, "focus"},
+        {"show", "{\"label\":\"ecran-salle\"}", answered("null"), &hall, "show asked by main"},
+        {"start_dragging", "{}", answered("null"), &main, "drag"},
+        {"get_all_windows", "{}", answered("[\"main\",\"ecran-salle\"]"), nullptr, ""},
+        {"available_monitors", "{}",
+         answered("[{\"name\":\"HDMI-1\",\"position\":{\"x\":0,\"y\":0},\"size\":{\"width\":1920,\"height\":1080},"
+                  "\"scaleFactor\":1},{\"name\":null,\"position\":{\"x\":1920,\"y\":0},\"size\":{\"width\":1280,"
+                  "\"height\":1024},\"scaleFactor\":2}]"),
+         nullptr, ""},
+        {"primary_monitor", "{}",
+         answered("{\"name\":\"HDMI-1\",\"position\":{\"x\":0,\"y\":0},\"size\":{\"width\":1920,\"height\":1080},"
+                  "\"scaleFactor\":1}"),
+         nullptr, ""},
+        // Refusals: the window operation does not run.
+        {"maximize", "{\"label\":\"absente\"}", refused("Fenêtre « absente » introuvable"), nullptr, ""},
+        {"set_fullscreen", "{\"label\":\"ecran-salle\"}", refused("Plein écran : valeur manquante"), nullptr, ""},
+        {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1}}", refused("Position manquante"), nullptr, ""},
+        {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":0,\"height\":10}}",
+         refused("Taille manquante ou invalide"), nullptr, ""},
+        {"set_size", "{\"label\":\"ecran-salle\"}", refused("Taille manquante ou invalide"), nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        const std::size_t main_calls = main.calls.size(), hall_calls = hall.calls.size();
+        EXPECT_EQ(call(main, "plugin:window|" + c.cmd, c.args), c.answer) << c.cmd << " " << c.args;
+        for (FakeWindow* w : {&main, &hall}) {
+            const std::size_t before = w == &main ? main_calls : hall_calls;
+            const bool expected = w == c.target && c.cmd != "is_maximized";
+            EXPECT_EQ(w->calls.size(), before + (expected ? 1 : 0)) << c.cmd << " on " << w->label;
+            if (expected && !w->calls.empty()) {
+                EXPECT_EQ(w->calls.back(), c.recorded) << c.cmd;
+            }
+        }
+    }
+    main.pointer_pressed = false;
+    EXPECT_EQ(call(main, "plugin:window|start_dragging"), refused("Aucun appui du pointeur d’où déplacer la fenêtre"));
+}
+
+TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {
+    FakeWindow& main = open("main");
+    open("ecran-salle");
+    EXPECT_EQ(call(main, "plugin:window|destroy", "{\"label\":\"ecran-salle\"}"), answered("null"));
+    EXPECT_EQ(app->window_labels(), std::vector<std::string>{"main"});
+    EXPECT_EQ(app->find_window("ecran-salle"), nullptr);
+    EXPECT_EQ(call(main, "plugin:window|show", "{\"label\":\"ecran-salle\"}"),
+              refused("Fenêtre « ecran-salle » introuvable"));
+    // Still held until the loop runs again: the signal that destroyed it may still use it.
+    EXPECT_EQ(app->live_window_objects(), 2u);
+    platform->run_pending();
+    EXPECT_EQ(app->live_window_objects(), 1u);
+    // The same label can be used again.
+    EXPECT_EQ(call(main, "plugin:webview|create_webview_window", "{\"options\":{\"label\":\"ecran-salle\"}}"),
+              answered("null"));
+    EXPECT_EQ(app->window_labels(), (std::vector<std::string>{"main", "ecran-salle"}));
+}
+
+TEST_F(Bridge, PagesCreateWindowsOfTheAppOnly) {
+    FakeWindow& main = open("main");
+    const auto create = [&](std::string_view options) {
+        return call(main, "plugin:webview|create_webview_window", "{\"options\":" + std::string(options) + "}");
+    };
+    EXPECT_EQ(create("{\"label\":\"ecran-salle\",\"url\":\"/?concoursId=3\",\"visible\":false}"), answered("null"));
+    ASSERT_EQ(platform->created.size(), 2u);
+    const Created& made = platform->created.back();
+    EXPECT_EQ(made.label, "ecran-salle");
+    EXPECT_EQ(made.address, "app://localhost/?concoursId=3");
+    // Its page gets the transport with this run's key and its own label first,
+    // then each plugin's script, for pages of the app origin only.
+    ASSERT_EQ(made.scripts.size(), 2u);
+    EXPECT_NE(made.scripts[0].find(app->internals().key), std::string::npos);
+    EXPECT_NE(made.scripts[0].find("\"ecran-salle\""), std::string::npos);
+    EXPECT_NE(made.scripts[1].find("window.__opener = 1;"), std::string::npos);
+    EXPECT_NE(made.scripts[1].find("location.protocol === \"app:\""), std::string::npos);
+
+    struct Case {
+        std::string options;
+        Answer answer;
+    };
+    const Case refusals[] = {
+        {"{\"label\":\"ecran-salle\"}", refused("Une fenêtre « ecran-salle » existe déjà")},
+        {"{\"label\":\"a b\"}", refused("Nom de fenêtre invalide : « a b »")},
+        {"{\"url\":\"/\"}", refused("Nom de fenêtre manquant")},
+        {"{\"label\":\"x\",\"url\":\"https://example.org/\"}",
+         refused("Adresse de fenêtre hors de l’application : https://example.org/")},
+        {"{\"label\":\"x\",\"url\":\"//example.org/\"}",
+         refused("Adresse de fenêtre hors de l’application : //example.org/")},
+        {"{\"label\":\"x\",\"backgroundColor\":\"vert\"}", refused("Couleur de fond invalide : vert")},
+    };
+    for (const Case& c : refusals) EXPECT_EQ(create(c.options), c.answer) << c.options;
+    EXPECT_EQ(call(main, "plugin:webview|create_webview_window"), refused("Options de fenêtre manquantes"));
+    // The platform's own failure reaches the page.
+    platform->refuse_next = "plus de mémoire";
+    EXPECT_EQ(create("{\"label\":\"x\"}"), refused("plus de mémoire"));
+    EXPECT_EQ(platform->created.size(), 2u);
+    EXPECT_EQ(app->window_labels(), (std::vector<std::string>{"main", "ecran-salle"}));
+}
+
+}  // namespace
+}  // namespace dv::desktop
