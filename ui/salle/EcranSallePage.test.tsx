@@ -443,6 +443,26 @@ describe('hall window', () => {
     expect(host.windows.has('ecran-salle')).toBe(false);
   });
 
+  it('Escape or a press elsewhere closes the open screen picker only', async () => {
+    const user = userEvent.setup();
+    serveTournament();
+    await openHall();
+    await screen.findByText('Bienvenue');
+    for (const dismiss of [() => fireEvent.keyDown(document.body, { key: 'Escape' }), () => user.click(screen.getByText('Bienvenue'))]) {
+      await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
+      expect(screen.getByRole('menu')).toBeInTheDocument();
+      await act(async () => dismiss());
+      expect(screen.queryByRole('menu')).toBeNull();
+    }
+    await act(async () => {});
+    expect(host.emittedOf('salle:closed')).toEqual([]);
+    expect(host.windowOps.filter((o) => o.label === 'ecran-salle')).toEqual([]);
+    // With the picker closed, Escape closes the hall as before.
+    await act(async () => fireEvent.keyDown(document.body, { key: 'Escape' }));
+    await act(async () => {});
+    expect(host.emittedOf('salle:closed')).toEqual([null]);
+  });
+
   it('hides the bars and the pointer after 5000 ms without a movement, and at once when the mouse leaves', async () => {
     vi.useFakeTimers();
     serveTournament();

@@ -1,6 +1,12 @@
 import type { Concours } from '../lib/records';
 import fond from '../assets/fond-ecran-salle.jpg';
 
+// Fetched and decoded with the window's code, while the tournament is still being read,
+// not once the view is drawn.
+const photograph = new Image();
+photograph.src = fond;
+photograph.decode?.().catch(() => {}); // the view's own image reports nothing either
+
 const longDate = new Intl.DateTimeFormat('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
 
 /** "samedi 12 avril 2025" for "2025-04-12"; any other text is shown as it is. */
