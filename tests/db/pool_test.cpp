@@ -129,6 +129,10 @@ TEST_F(PoolTest, DefaultSettings) {
     EXPECT_EQ(o.connection.statement_cache_capacity, 100u);
     EXPECT_TRUE(o.connection.foreign_keys);
     EXPECT_FALSE(o.connection.create_if_missing);
+    // The program's pool goes by real time.
+    EXPECT_EQ(o.clock, steady_pool_clock());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_GE(o.clock->now(), before);
 }
 
 TEST_F(PoolTest, NeverCreatesTheFile) {

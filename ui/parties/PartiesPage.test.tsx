@@ -373,17 +373,23 @@ describe('typing scores', () => {
   it.each([
     { typed: '12.5', hint: HINT_NOT_WHOLE },
     { typed: '9007199254740993', hint: HINT_OUT_OF_RANGE },
-  ])('"$typed" is refused in the field with a hint, and nothing is stored', async ({ typed, hint }) => {
+  ])('"$typed" reads 0: its side is sent as null, the hint stays until the field is mended', async ({ typed, hint }) => {
     const field = await fieldOf('Équipe 7 :');
     const user = userEvent.setup();
     await user.type(field, typed);
     expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
     expect(field).toHaveAttribute('aria-invalid', 'true');
-    // what was typed up to the refused text was a whole number and was saved; the refused text was not
-    const saved = host.invoked('update_table_score').map((c) => c.args.scoreA);
-    expect(saved).not.toContain(Number(typed));
+    // the whole number typed on the way ("12") does not stay stored
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: 944 }));
     await user.tab();
     expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
+    expect(field).toHaveValue(Number(typed));
+
+    await user.clear(field);
+    await user.type(field, '1000');
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
+    expect(within(card(1)).queryByRole('alert')).toBeNull();
+    expect(field).toHaveAttribute('aria-invalid', 'false');
   });
 
   it('a failed save goes to the console and the field goes back to the stored score', async () => {

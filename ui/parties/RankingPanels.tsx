@@ -71,9 +71,10 @@ const RankingTable = memo(function RankingTable({ title, entries, head, centred,
       {shown.length === 0 ? (
         <p className="py-4 text-center text-sm text-gray-500">{NO_MATCH}</p>
       ) : (
-        <div className="max-h-[60vh] overflow-y-auto">
+        // The header stands above the rows' floating labels.
+        <div className="scrollbar-beside max-h-[60vh] overflow-y-auto">
           <table className="w-full text-sm">
-            <thead className="sticky top-0 z-10 bg-white">{head}</thead>
+            <thead className="sticky top-0 z-20 bg-white">{head}</thead>
             <tbody>
               {shown.map((e) => (
                 <RankingRow key={e.participant_id} entry={e} centred={centred} more={more} />

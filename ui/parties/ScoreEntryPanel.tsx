@@ -41,7 +41,9 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
   );
   return (
     <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-card ${look.card}`}>
-      <div className="grid grid-cols-5 items-start gap-2">
+      {/* Five columns, one for the title and two for each side, but the title's never
+          narrower than "Table 12": where the card is narrow the sides give it room. */}
+      <div className="grid grid-cols-[minmax(max-content,1fr)_minmax(0,2fr)_minmax(0,2fr)] items-start gap-2">
         <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
         {field('a')}
         {field('b')}

@@ -80,22 +80,23 @@ describe('filters', () => {
 
 describe('reading a score field', () => {
   it.each([
-    { text: '1944', bad: false, reading: { ok: true, value: 1944 } },
-    { text: '-20', bad: false, reading: { ok: true, value: -20 } },
-    { text: '0', bad: false, reading: { ok: true, value: null } },
-    { text: '-0', bad: false, reading: { ok: true, value: null } },
-    { text: '', bad: false, reading: { ok: true, value: null } },
-    { text: '  ', bad: false, reading: { ok: true, value: null } },
-    { text: '1.0', bad: false, reading: { ok: true, value: 1 } },
-    { text: '9007199254740991', bad: false, reading: { ok: true, value: 9007199254740991 } },
-    { text: '-9007199254740991', bad: false, reading: { ok: true, value: -9007199254740991 } },
-    { text: '12.5', bad: false, reading: { ok: false, hint: HINT_NOT_WHOLE } },
-    { text: 'douze', bad: false, reading: { ok: false, hint: HINT_NOT_WHOLE } },
-    // a field that cannot read its text leaves its value empty: not a cleared score
-    { text: '', bad: true, reading: { ok: false, hint: HINT_NOT_WHOLE } },
-    { text: '9007199254740992', bad: false, reading: { ok: false, hint: HINT_OUT_OF_RANGE } },
-    { text: '-9223372036854775808', bad: false, reading: { ok: false, hint: HINT_OUT_OF_RANGE } },
-    { text: '1e400', bad: false, reading: { ok: false, hint: HINT_OUT_OF_RANGE } },
+    { text: '1944', bad: false, reading: { hint: null, value: 1944 } },
+    { text: '-20', bad: false, reading: { hint: null, value: -20 } },
+    { text: '0', bad: false, reading: { hint: null, value: null } },
+    { text: '-0', bad: false, reading: { hint: null, value: null } },
+    { text: '', bad: false, reading: { hint: null, value: null } },
+    { text: '  ', bad: false, reading: { hint: null, value: null } },
+    { text: '1.0', bad: false, reading: { hint: null, value: 1 } },
+    { text: '9007199254740991', bad: false, reading: { hint: null, value: 9007199254740991 } },
+    { text: '-9007199254740991', bad: false, reading: { hint: null, value: -9007199254740991 } },
+    { text: '12.5', bad: false, reading: { value: null, hint: HINT_NOT_WHOLE } },
+    { text: 'douze', bad: false, reading: { value: null, hint: HINT_NOT_WHOLE } },
+    // a field that cannot read its text ("1 000") leaves its value empty: it reads 0 and
+    // says why
+    { text: '', bad: true, reading: { value: null, hint: HINT_NOT_WHOLE } },
+    { text: '9007199254740992', bad: false, reading: { value: null, hint: HINT_OUT_OF_RANGE } },
+    { text: '-9223372036854775808', bad: false, reading: { value: null, hint: HINT_OUT_OF_RANGE } },
+    { text: '1e400', bad: false, reading: { value: null, hint: HINT_OUT_OF_RANGE } },
   ])('"$text" (bad input: $bad)', ({ text, bad, reading }) => {
     expect(readScore(text, bad)).toEqual(reading);
   });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { deferred, host } from '../test/fakeTransport';
+import { deferred, host, monitor } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
 import type { ClassementEntry, Concours, Partie, PartieEtat, Participant, Table } from '../lib/records';
 import { TitleBar } from '../shell/TitleBar';
@@ -443,24 +443,38 @@ describe('hall window', () => {
     expect(host.windows.has('ecran-salle')).toBe(false);
   });
 
-  it('Escape or a press elsewhere closes the open screen picker only', async () => {
+  it('Escape while the screen picker is open closes the picker only, wherever the focus is', async () => {
+    const user = userEvent.setup();
+    host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
+    host.primary = monitor(0, 0, 1920, 1080);
+    serveTournament();
+    await openHall();
+    await screen.findByText('Bienvenue');
+    const picker = screen.getByRole('button', { name: /Écran de projection/ });
+    for (const focus of [() => screen.getAllByRole('menuitem')[0].focus(), () => picker.focus()]) {
+      await user.click(picker);
+      await screen.findAllByRole('menuitem');
+      act(focus);
+      await user.keyboard('{Escape}');
+      await waitFor(() => expect(screen.queryByRole('menuitem')).toBeNull());
+      expect(host.windowOps.filter((o) => o.label === 'ecran-salle').map((o) => o.op)).toEqual([]);
+      expect(host.emittedOf('salle:closed')).toEqual([]);
+    }
+    // Closed, the picker leaves Escape to the hall.
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(host.emittedOf('salle:closed')).toEqual([null]));
+  });
+
+  it('a press elsewhere closes the open screen picker, and only it', async () => {
     const user = userEvent.setup();
     serveTournament();
     await openHall();
     await screen.findByText('Bienvenue');
-    for (const dismiss of [() => fireEvent.keyDown(document.body, { key: 'Escape' }), () => user.click(screen.getByText('Bienvenue'))]) {
-      await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
-      expect(screen.getByRole('menu')).toBeInTheDocument();
-      await act(async () => dismiss());
-      expect(screen.queryByRole('menu')).toBeNull();
-    }
-    await act(async () => {});
-    expect(host.emittedOf('salle:closed')).toEqual([]);
+    await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
+    expect(screen.getByRole('menu')).toBeInTheDocument();
+    await user.click(screen.getByText('Bienvenue'));
+    expect(screen.queryByRole('menu')).toBeNull();
     expect(host.windowOps.filter((o) => o.label === 'ecran-salle')).toEqual([]);
-    // With the picker closed, Escape closes the hall as before.
-    await act(async () => fireEvent.keyDown(document.body, { key: 'Escape' }));
-    await act(async () => {});
-    expect(host.emittedOf('salle:closed')).toEqual([null]);
   });
 
   it('hides the bars and the pointer after 5000 ms without a movement, and at once when the mouse leaves', async () => {

@@ -29,11 +29,12 @@ export function WelcomeView({ concours }: { concours: Concours }) {
         aria-hidden
         className="pointer-events-none absolute inset-0 h-full w-full object-cover"
       />
+      {/* Line heights that hold the accents of capitals ("É"), which a height of one cuts. */}
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
-        <p className="text-5xl uppercase">Bienvenue</p>
-        <h1 className="text-7xl font-extrabold tracking-widest break-words">{concours.nom}</h1>
+        <p className="text-5xl uppercase leading-tight">Bienvenue</p>
+        <h1 className="text-7xl font-extrabold tracking-widest break-words leading-tight">{concours.nom}</h1>
         {(lieu || date) && (
-          <div className="text-4xl font-medium">
+          <div className="text-4xl font-medium leading-tight">
             {lieu && <p>{lieu}</p>}
             {date && <p>{date}</p>}
           </div>

@@ -107,7 +107,8 @@ describe('tournaments through the pages', () => {
     const dataDir = freshDataFolder();
     answers = join(dataDir, 'answers');
     answer();
-    app = await launch({ dataDir, env: { TZ: ZONE, DV_DIALOG_ANSWERS: answers } });
+    // A system whose locale is neither French nor set: the pages are French all the same.
+    app = await launch({ dataDir, env: { TZ: ZONE, DV_DIALOG_ANSWERS: answers, LANG: 'C', LC_ALL: 'C' } });
     await switchTo(app.driver, 'main', 30000);
     page = pageOf(app.driver);
     await page.waitHeading('Accueil', 20000);
@@ -239,11 +240,10 @@ describe('tournaments through the pages', () => {
     await page.find("//ul[@data-view='list']");
     await page.screenshot('concours-list-list');
     await page.click(labelled('Affichage en grille'));
-    // The card's date: the stored day in the web view's own short form (14/06/2025 on
-    // a French system), not the day before.
-    const short = await page.exec('return new Date(2025, 5, 14).toLocaleDateString();');
-    assert.match(short, /14/);
-    assert.equal(await page.text(`${cardOf(ids.equipes)}/p[last()]`), short);
+    // The card's date: the stored day in the web view's short form, French whatever the
+    // system's locale, and not the day before.
+    assert.equal(await page.exec('return navigator.language;'), 'fr-FR');
+    assert.equal(await page.text(`${cardOf(ids.equipes)}/p[last()]`), '14/06/2025');
     assert.equal(await page.text(`${cardOf(ids.equipes)}//h3`), TEAM_NAME);
     await noScriptRan();
 
