@@ -202,7 +202,7 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
           ) : (
             <ul className="flex flex-col gap-2">
               {participants.map((p) => (
-                <li key={p.id} className="flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2">
+                <li key={p.id} className="lazy-box flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:2.625rem]">
                   <span className="min-w-0 break-words font-semibold text-gray-800">
                     {p.numero}. {participantName(p, modeParticipation)}
                   </span>

@@ -275,6 +275,20 @@ describe('score cards', () => {
     expect(within(card(5)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
   });
 
+  // Drawn with "?" first, a round of many tables would be drawn twice on every visit.
+  it('the cards wait for the side numbers when the tables answer first', async () => {
+    core.tables[101] = [table(1, 1, '[11]', '[12]')];
+    const numbers = deferred<Participant[]>();
+    host.handle('get_participants', () => numbers.promise);
+    show();
+    await waitFor(() => expect(host.invoked('get_tables')).toHaveLength(1));
+    await act(async () => {}); // the tables' answer is in
+    expect(screen.queryByRole('region', { name: 'Table 1' })).toBeNull();
+    await act(async () => numbers.resolve([team(11, 7), team(12, 8)]));
+    expect(within(card(1)).getByLabelText('Équipe 7 :')).toBeInTheDocument();
+    expect(within(card(1)).getByLabelText('Équipe 8 :')).toBeInTheDocument();
+  });
+
   it.each([
     { cmd: 'get_tables', text: 'Erreur lors du chargement des tables :', cards: 0 },
     { cmd: 'get_participants', text: 'Erreur lors du chargement des participants :', cards: 1 },

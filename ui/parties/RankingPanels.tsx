@@ -1,5 +1,4 @@
 import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Button } from '@mantine/core';
 import { IconCheck } from '@tabler/icons-react';
 import { getClassementPartie } from '../lib/api/parties';
 import { updateParticipantLot } from '../lib/api/participants';
@@ -179,9 +178,10 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
                 setDrafts((d) => new Map(d).set(e.participant_id, text));
               }}
             />
-            <Button type="submit" aria-label="Enregistrer le lot" px="xs">
+            {/* Drawn like the kit's button without its per-button style work: there is one a row. */}
+            <button type="submit" aria-label="Enregistrer le lot" className="flex h-9 shrink-0 cursor-pointer items-center justify-center rounded bg-primary px-2.5 text-white hover:bg-secondary active:translate-y-px">
               <IconCheck size={18} />
-            </Button>
+            </button>
           </form>
         </td>
       )}

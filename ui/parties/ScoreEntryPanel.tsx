@@ -40,7 +40,7 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
     />
   );
   return (
-    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-card ${look.card}`}>
+    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}>
       {/* Five columns, one for the title and two for each side, but the title's never
           narrower than "Table 12": where the card is narrow the sides give it room. */}
       <div className="grid grid-cols-[minmax(max-content,1fr)_minmax(0,2fr)_minmax(0,2fr)] items-start gap-2">
@@ -67,10 +67,11 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   // Readings of the tables overlap: only the latest one asked for is shown.
   const asked = useRef(0);
   const shown = useRef(0);
-  const readTables = useCallback(async (): Promise<boolean> => {
+  const readTables = useCallback(async (after?: Promise<unknown>): Promise<boolean> => {
     const seq = ++asked.current;
     try {
       const list = await getTables(partieId);
+      await after;
       if (seq > shown.current) {
         shown.current = seq;
         // The cards are drawn now, before the ranking and the check that the answer sets off.
@@ -84,12 +85,14 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   }, [partieId]);
 
   useEffect(() => {
-    void readTables();
-    getParticipants(concours.id).then(
+    const numbers = getParticipants(concours.id).then(
       (list) => setNumeros(numeroById(list)),
       // the side numbers stay as they were
       (e) => console.error('Erreur lors du chargement des participants :', e),
     );
+    // Both are asked for at once; the cards are first drawn with their side numbers, so
+    // that a long round is drawn once, not once with "?" and again with the numbers.
+    void readTables(numbers);
   }, [readTables, concours.id]);
 
   // The page's callbacks change with its state; the saver lives as long as the panel.
