@@ -465,6 +465,18 @@ describe('hall window', () => {
     await waitFor(() => expect(host.emittedOf('salle:closed')).toEqual([null]));
   });
 
+  it('a press elsewhere closes the open screen picker, and only it', async () => {
+    const user = userEvent.setup();
+    serveTournament();
+    await openHall();
+    await screen.findByText('Bienvenue');
+    await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
+    expect(screen.getByRole('menu')).toBeInTheDocument();
+    await user.click(screen.getByText('Bienvenue'));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(host.windowOps.filter((o) => o.label === 'ecran-salle')).toEqual([]);
+  });
+
   it('hides the bars and the pointer after 5000 ms without a movement, and at once when the mouse leaves', async () => {
     vi.useFakeTimers();
     serveTournament();

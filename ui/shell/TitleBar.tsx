@@ -1,10 +1,7 @@
 import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
-import { Menu } from '@mantine/core';
 import {
-  IconArrowsLeftRight,
   IconChevronLeft,
   IconChevronRight,
-  IconDeviceDesktop,
   IconMenu2,
   IconMinus,
   IconSquares,
@@ -12,7 +9,7 @@ import {
   IconX,
 } from '@tabler/icons-react';
 import { availableMonitors, thisWindow, primaryMonitor, type Monitor } from '../lib/bridge';
-import { moveEcranSalleTo } from '../salle/window';
+import { ScreenPicker } from './ScreenPicker';
 
 export interface TitleBarProps {
   variant?: 'main' | 'salle';
@@ -67,23 +64,6 @@ function ignore(p: Promise<unknown>) {
   p.catch(() => {});
 }
 
-/**
- * While the screen picker is open, Escape closes it and goes no further: the hall window
- * closes on Escape too, and must stay. Wherever the focus is, the picker hears it first.
- */
-function usePickerTakesEscape(open: boolean, setOpen: (open: boolean) => void) {
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.stopPropagation();
-      setOpen(false);
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [open, setOpen]);
-}
-
 export function TitleBar({
   variant = 'main',
   collapsed = false,
@@ -95,12 +75,6 @@ export function TitleBar({
 }: TitleBarProps) {
   const [monitors, setMonitors] = useState<Monitor[]>([]);
   const [primary, setPrimary] = useState<Monitor | null>(null);
-  const [pickerOpen, setPickerOpen] = useState(false);
-  usePickerTakesEscape(pickerOpen, setPickerOpen);
-  // The picker goes with the bars; they come back with it closed.
-  useEffect(() => {
-    if (!screenDropdownOpen) setPickerOpen(false);
-  }, [screenDropdownOpen]);
 
   useEffect(() => {
     // Unreported failures: the screen list then stays empty.
@@ -135,45 +109,7 @@ export function TitleBar({
 
       {variant === 'salle' && screenDropdownOpen && (
         <>
-          <Menu position="bottom-end" shadow="md" width={240} withinPortal opened={pickerOpen} onChange={setPickerOpen}>
-            <Menu.Target>
-              <button
-                type="button"
-                className="flex cursor-pointer items-center gap-2 px-3 text-sm text-white hover:bg-secondary"
-              >
-                <IconArrowsLeftRight size={16} />
-                Écran de projection
-              </button>
-            </Menu.Target>
-            <Menu.Dropdown>
-              {monitors.map((m, i) => {
-                const isPrimary = primary !== null && m.position.x === primary.position.x && m.position.y === primary.position.y;
-                return (
-                  <Menu.Item
-                    key={i}
-                    leftSection={<IconDeviceDesktop size={18} />}
-                    onClick={() => {
-                      moveEcranSalleTo(m)
-                        .catch(() => {}) // the hall stays where it was; not reported
-                        .finally(() => onAfterScreenChange?.());
-                    }}
-                  >
-                    <div className="flex flex-col">
-                      <span className="flex items-center gap-2 text-sm text-text">
-                        Écran {i + 1}
-                        {isPrimary && (
-                          <span className="rounded-full bg-primary px-2 py-0.5 text-[10px] font-medium text-white">Principal</span>
-                        )}
-                      </span>
-                      <span className="text-xs text-gray-500">
-                        {m.size.width} × {m.size.height}
-                      </span>
-                    </div>
-                  </Menu.Item>
-                );
-              })}
-            </Menu.Dropdown>
-          </Menu>
+          <ScreenPicker monitors={monitors} primary={primary} onAfterScreenChange={onAfterScreenChange} />
           <div className="w-10 shrink-0" />
         </>
       )}

@@ -115,15 +115,10 @@ function frameworkCall(cmd: string, args: any): unknown {
     case 'webview': {
       const options = args?.options ?? {};
       host.created.push({ label: options.label, options });
-      return new Promise((resolve, reject) =>
-        setTimeout(() => {
-          if (host.createError !== null) reject(host.createError);
-          else {
-            host.windows.add(options.label);
-            resolve(null);
-          }
-        }, 0),
-      );
+      // As the core does: the window exists at once, so the operations that follow find it.
+      if (host.createError !== null) throw host.createError;
+      host.windows.add(options.label);
+      return null;
     }
     case 'dialog':
       host.dialogs.push({ op, args });
