@@ -22,6 +22,8 @@ CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a
     if (!text) return reply_error("Lecture du fichier impossible: " + text.error().message);
     auto archive = concours_export_from_json(*text);
     if (!archive) return reply_error("JSON invalide: " + archive.error().message);
+    // As at creation: rounds that could never be created make a tournament that can never be played.
+    if (!valid_nb_parties(archive->concours.nb_parties)) return reply_error(std::string(kNbPartiesRefused));
 
     auto id = import_concours_archive(*ctx.pool, *archive);
     return reply_with(id, [](std::int64_t v) { return json::Value(v); });

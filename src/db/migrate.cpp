@@ -290,7 +290,49 @@ Outcome apply(Connection& c, const Migration& m) {
 struct Recorded {
     std::int64_t version;
     std::vector<unsigned char> checksum;
+    bool success;  // false: recorded as failed
 };
+
+DbResult<std::vector<Recorded>> ledger_rows(Connection& conn) {
+    std::vector<Recorded> recorded;
+    auto read = conn.query("SELECT version, checksum, coalesce(success = false, 0) AS failed FROM schema_migrations "
+                           "ORDER BY version",
+                           [&](const Row& row) -> DbResult<void> {
+                               auto v = row.get_i64("version");
+                               if (!v) return std::unexpected(std::move(v.error()));
+                               auto sum = row.get_blob("checksum");
+                               if (!sum) return std::unexpected(std::move(sum.error()));
+                               auto failed = row.get_i64("failed");
+                               if (!failed) return std::unexpected(std::move(failed.error()));
+                               recorded.push_back({*v, std::move(*sum), *failed == 0});
+                               return {};
+                           });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return recorded;
+}
+
+// Whether the ledger records every migration of the set, as it is, and nothing else.
+bool nothing_left(const std::vector<Recorded>& recorded, std::span<const Migration> set) {
+    if (recorded.size() != set.size()) return false;
+    return std::ranges::all_of(set, [&](const Migration& m) {
+        return std::ranges::any_of(recorded, [&](const Recorded& r) {
+            return r.success && r.version == m.version && std::ranges::equal(r.checksum, m.checksum);
+        });
+    });
+}
+
+// The ledger as it stands, read without the write lock: another program's long
+// write does not hold a start that has nothing to apply. None when it does not exist.
+std::expected<std::optional<std::vector<Recorded>>, MigrateError> peek_ledger(Connection& conn) {
+    auto fail_db = [](DbError e) { return std::unexpected(MigrateError::database(std::move(e))); };
+    auto exists = conn.query_one("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'",
+                                 [](const Row& row) { return row.get_i64("n"); });
+    if (!exists) return fail_db(std::move(exists.error()));
+    if (*exists == 0) return std::optional<std::vector<Recorded>>{};
+    auto rows = ledger_rows(conn);
+    if (!rows) return fail_db(std::move(rows.error()));
+    return std::optional<std::vector<Recorded>>{std::move(*rows)};
+}
 
 // The ledger, read under the write lock (created first when missing).
 std::expected<std::vector<Recorded>, MigrateError> read_ledger(Connection& conn) {
@@ -298,35 +340,27 @@ std::expected<std::vector<Recorded>, MigrateError> read_ledger(Connection& conn)
     auto tx = conn.begin(TxMode::Immediate);
     if (!tx) return fail_db(std::move(tx.error()));
     if (auto r = conn.execute_script(create_ledger); !r) return fail_db(std::move(r.error()));
-
-    auto dirty = conn.query_optional("SELECT version FROM schema_migrations WHERE success = false ORDER BY version LIMIT 1",
-                                     [](const Row& row) { return row.get_i64("version"); });
-    if (!dirty) return fail_db(std::move(dirty.error()));
-    if (*dirty) return std::unexpected(MigrateError::dirty(**dirty));
-
-    std::vector<Recorded> recorded;
-    auto read = conn.query("SELECT version, checksum FROM schema_migrations ORDER BY version",
-                           [&](const Row& row) -> DbResult<void> {
-                               auto v = row.get_i64("version");
-                               if (!v) return std::unexpected(std::move(v.error()));
-                               auto sum = row.get_blob("checksum");
-                               if (!sum) return std::unexpected(std::move(sum.error()));
-                               recorded.push_back({*v, std::move(*sum)});
-                               return {};
-                           });
-    if (!read) return fail_db(std::move(read.error()));
+    auto recorded = ledger_rows(conn);
+    if (!recorded) return fail_db(std::move(recorded.error()));
     if (auto r = tx->commit(); !r) return fail_db(std::move(r.error()));
-    return recorded;
+    return std::move(*recorded);
 }
 
 }  // namespace
 
 std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<const Migration> set) {
-    // The write lock before the ledger is read: a second program starting on the same
-    // new file waits for the first here, then finds the migrations applied.
+    auto seen = peek_ledger(conn);
+    if (!seen) return std::unexpected(std::move(seen.error()));
+    if (*seen && nothing_left(**seen, set)) return {};
+
+    // Something to do, or to report: the write lock before the ledger is read again,
+    // so that a second program starting on the same new file waits for the first
+    // here, then finds the migrations applied.
     auto recorded = read_ledger(conn);
     if (!recorded) return std::unexpected(std::move(recorded.error()));
 
+    for (const auto& r : *recorded)
+        if (!r.success) return std::unexpected(MigrateError::dirty(r.version));
     for (const auto& r : *recorded) {
         const bool known = std::any_of(set.begin(), set.end(), [&](const Migration& m) { return m.version == r.version; });
         if (!known) return std::unexpected(MigrateError::version_missing(r.version));

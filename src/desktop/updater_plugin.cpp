@@ -8,12 +8,26 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
 namespace dv::desktop {
 
 namespace {
+
+// The updater's settings. Under --automation the end-to-end tests may point
+// it at a server of their own; the key that checks installers stays the build's.
+std::expected<updater::Config, std::string> config_of(const App& app) {
+    auto config = updater::config_from_settings(app.config().updater_settings_json);
+    if (config && app.automation()) {
+        if (const char* at = std::getenv("DV_UPDATE_TEST_ENDPOINT"); at != nullptr && *at != '\0')
+            config->endpoint = at;
+        if (const char* ca = std::getenv("DV_UPDATE_TEST_CA"); ca != nullptr && *ca != '\0')
+            config->ca_file = ca;
+    }
+    return config;
+}
 
 class UpdaterPlugin final : public Plugin {
 public:
@@ -37,7 +51,7 @@ private:
     };
 
     void check(PluginCall& call) {
-        auto config = updater::config_from_settings(call.app.config().updater_settings_json);
+        auto config = config_of(call.app);
         if (!config) return call.reply->error(config.error());
         auto ms = call.args.number("timeout");
         std::chrono::milliseconds timeout(ms && *ms > 0 ? static_cast<long long>(std::llround(*ms)) : 30000);
@@ -59,7 +73,7 @@ private:
     }
 
     void install(PluginCall& call) {
-        auto config = updater::config_from_settings(call.app.config().updater_settings_json);
+        auto config = config_of(call.app);
         if (!config) return call.reply->error(config.error());
         auto rid = call.args.number("rid");
         std::optional<updater::Update> update;

@@ -7,6 +7,7 @@
 
 #include "commands/router.hpp"
 #include "json/json.hpp"
+#include "main/file_size_limit.hpp"
 #include "main/setup_database.hpp"
 
 #include <condition_variable>
@@ -51,6 +52,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dv::let_file_size_limit_fail_writes();
     std::optional<std::string> data_dir;
     std::optional<std::string> command;
     std::optional<std::string> args_json;

@@ -4,6 +4,7 @@
 #include "runtime/task_runtime.hpp"
 #include "desktop/app.hpp"
 #include "desktop/app_config.hpp"
+#include "main/file_size_limit.hpp"
 #include "main/setup_database.hpp"
 
 #include <pthread.h>
@@ -105,6 +106,7 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dv::let_file_size_limit_fail_writes();
     bool automation = false;
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation") automation = true;

@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,42 +85,65 @@ std::expected<void, FileError> write_into(const std::filesystem::path& target,
     return {};
 }
 
-// ".<target name>.<16 hexadecimal digits>.tmp": the temporaries of write_file_replacing.
-bool is_our_temporary(std::string_view name) {
-    constexpr std::string_view suffix = ".tmp";
-    constexpr std::size_t digits = 16;
-    if (!name.starts_with('.') || !name.ends_with(suffix) || name.size() < 1 + 1 + 1 + digits + suffix.size())
-        return false;
-    const std::string_view hex = name.substr(name.size() - suffix.size() - digits, digits);
-    if (name[name.size() - suffix.size() - digits - 1] != '.') return false;
-    return hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-// Removes the temporaries of ours in `dir` that no writer holds: an export killed
-// midway leaves its temporary, as large as the file, beside the target.
-void remove_stale_temporaries(const std::filesystem::path& dir) {
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
-    const int dfd = ::dirfd(d);
-    while (const dirent* e = ::readdir(d)) {
-        if (!is_our_temporary(e->d_name)) continue;
-        Fd fd(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held, named;
-        if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // being written
-        // Still the file that was locked, not a new temporary of the same name.
-        if (::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev)
-            ::unlinkat(dfd, e->d_name, 0);
+// A fresh name beside the target, "." + its name + ".<16 hexadecimal digits>.tmp",
+// given by `make` (which fails with EEXIST when the name is taken).
+template <class Make>
+std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem::path& target, Make make) {
+    std::random_device seed;
+    std::mt19937_64 rng(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+        std::filesystem::path name = target.parent_path() / ("." + target.filename().string() + suffix);
+        if (make(name)) return name;
+        if (errno != EEXIST) return std::unexpected(from_errno(errno));
     }
-    ::closedir(d);
+    return std::unexpected(from_errno(EEXIST));
 }
 
-// True while `path` names the file open at `fd`.
-bool still_named(int fd, const std::filesystem::path& path) {
-    struct stat open_file, named;
-    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_ino == named.st_ino &&
-           open_file.st_dev == named.st_dev;
+// The new content while it is written: a file without a name where the file
+// system allows one (a kill then leaves nothing behind), else a named temporary.
+struct Pending {
+    int fd = -1;
+    std::optional<std::filesystem::path> named;
+};
+
+std::expected<Pending, FileError> open_pending(const std::filesystem::path& target) {
+    const std::filesystem::path dir = target.parent_path();
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return Pending{fd, std::nullopt};
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::unexpected(from_errno(errno));
+    int named_fd = -1;
+    auto name = fresh_name(target, [&](const std::filesystem::path& p) {
+        named_fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return named_fd >= 0;
+    });
+    if (!name) return std::unexpected(name.error());
+    return Pending{named_fd, std::move(*name)};
+}
+
+// Gives the finished content its name at `target`, in one step for whoever looks:
+// a link where no file stands yet, else a link under a fresh name that a rename
+// then puts in the target's place.
+std::expected<void, FileError> publish(const Pending& pending, const std::filesystem::path& target) {
+    std::optional<std::filesystem::path> temp = pending.named;
+    if (!temp) {
+        const std::string self = "/proc/self/fd/" + std::to_string(pending.fd);
+        const auto link = [&](const std::filesystem::path& p) {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        if (link(target)) return {};
+        if (errno != EEXIST) return std::unexpected(from_errno(errno));
+        auto name = fresh_name(target, link);
+        if (!name) return std::unexpected(name.error());
+        temp = std::move(*name);
+    }
+    if (::rename(temp->c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp->c_str());
+        return std::unexpected(from_errno(e));
+    }
+    return {};
 }
 
 }  // namespace
@@ -185,43 +206,19 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
         else if (!S_ISDIR(st.st_mode)) return write_into(target, bytes);
     }
 
-    remove_stale_temporaries(dir);
-
-    // A fresh name beside the target, so that the rename stays on one file system;
-    // locked until the rename, so that no other write takes it for a stale one.
-    std::random_device seed;
-    std::mt19937_64 rng(seed());
-    std::filesystem::path temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                      static_cast<unsigned long long>(rng()));
-        temp = dir / ("." + target.filename().string() + suffix);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) return std::unexpected(from_errno(errno));
-        // Another write may have swept it between the creation and the lock.
-        if (raw >= 0 && (::flock(raw, LOCK_EX) != 0 || !still_named(raw, temp))) {
-            if (still_named(raw, temp)) ::unlink(temp.c_str());
-            ::close(raw);
-            raw = -1;
-        }
-    }
-    if (raw < 0) return std::unexpected(from_errno(EEXIST));
-    Fd fd(raw);
-
+    auto pending = open_pending(dir / target.filename());
+    if (!pending) return std::unexpected(pending.error());
+    Fd fd(pending->fd);
     auto fail = [&](int e) -> std::expected<void, FileError> {
-        if (fd.get() >= 0) fd.close();
-        ::unlink(temp.c_str());
+        if (pending->named) ::unlink(pending->named->c_str());
         return std::unexpected(from_errno(e));
     };
 
     if (auto w = write_all(fd.get(), bytes); !w) return fail(w.error().os_code);
     if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(errno);
-    // On disk before the rename: a crash must not leave an empty file in place.
+    // On disk before it takes the name: a crash must not leave an empty file in place.
     if (::fsync(fd.get()) != 0) return fail(errno);
-    if (fd.close() != 0) return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (auto named = publish(*pending, dir / target.filename()); !named) return fail(named.error().os_code);
 
     Fd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirfd.get() >= 0) ::fsync(dirfd.get());  // best effort: the rename itself succeeded

@@ -33,14 +33,15 @@ inline constexpr std::uint64_t kMaxReadSize = std::uint64_t{256} << 20;
 // system's text. A byte-order mark is kept (callers decide).
 std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 
-// Writes `bytes` as the whole content of `path`: they go to a new file beside
-// it, which then replaces `path` in one rename. A failed write leaves `path`
-// as it was and no temporary file behind. A file that may not be written is
-// refused (EACCES), as opening it for writing would be. An existing file's permission bits
-// are kept; a symbolic link is followed, so the file it names is replaced;
-// a device or a pipe already at `path` is written into, not replaced.
-// The temporary file is locked while it is written: a temporary of ours that
-// nobody holds (its writer was killed) is removed by the next write to the folder.
+// Writes `bytes` as the whole content of `path`: they go to a new file in its
+// folder that has no name until it is complete and on disk, and then replaces
+// `path` in one step. A failed or killed write leaves `path` as it was and no
+// file beside it (where the file system has no unnamed files, a named
+// temporary stands in while writing, removed on failure but not on a kill).
+// No other file of the folder is touched. A file that may not be written is
+// refused (EACCES), as opening it for writing would be. An existing file's
+// permission bits are kept; a symbolic link is followed, so the file it names
+// is replaced; a device or a pipe already at `path` is written into, not replaced.
 std::expected<void, FileError> write_file_replacing(const std::string& path,
                                                     std::string_view bytes);
 

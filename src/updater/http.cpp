@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -49,6 +50,41 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// Watches a transfer's progress against its pace; libcurl calls it at least
+// once a second, data or not.
+struct PaceWatch {
+    using Clock = std::chrono::steady_clock;
+    Pace pace;
+    Clock::time_point start = Clock::now();
+    Clock::time_point last_data = start;
+    curl_off_t received = 0;
+    enum class Broken { no, stalled, too_slow } broken = Broken::no;
+
+    bool keep_going(curl_off_t now_received) {
+        const auto now = Clock::now();
+        if (now_received != received) {
+            received = now_received;
+            last_data = now;
+        }
+        if (pace.stall.count() > 0 && now - last_data >= pace.stall) broken = Broken::stalled;
+        const auto late = now - start - pace.grace;
+        if (pace.min_bytes_per_second > 0 && late.count() > 0) {
+            const double due = std::chrono::duration<double>(late).count() *
+                               static_cast<double>(pace.min_bytes_per_second);
+            if (static_cast<double>(received) < due) broken = Broken::too_slow;
+        }
+        return broken == Broken::no;
+    }
+};
+
+int on_progress(void* user, curl_off_t, curl_off_t now_received, curl_off_t, curl_off_t) {
+    return static_cast<PaceWatch*>(user)->keep_going(now_received) ? 0 : 1;
+}
+
+std::string seconds_text(std::chrono::milliseconds d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + " s";
+}
+
 std::string with_detail(std::string text, const char* detail) {
     if (detail != nullptr && *detail != '\0') {
         text += " : ";
@@ -84,9 +120,11 @@ std::expected<void, std::string> perform(const std::string& url, const FetchOpti
         auto connect = std::min(options.timeout, std::chrono::milliseconds(30000));
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
     }
-    if (options.abort_when_stalled) {
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    PaceWatch watch{.pace = options.pace};
+    if (options.pace.stall.count() > 0 || options.pace.min_bytes_per_second > 0) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     }
     if (options.max_bytes != 0)
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
@@ -121,6 +159,13 @@ std::expected<void, std::string> perform(const std::string& url, const FetchOpti
         return std::unexpected(with_detail("Adresse refusée : seul https est accepté", errbuf));
     case CURLE_PARTIAL_FILE:
         return std::unexpected(with_detail("Téléchargement incomplet", errbuf));
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (watch.broken == PaceWatch::Broken::stalled)
+            return std::unexpected("Téléchargement interrompu : rien reçu depuis " +
+                                   seconds_text(options.pace.stall));
+        return std::unexpected("Téléchargement trop lent : moins de " +
+                               std::to_string(options.pace.min_bytes_per_second / 1024) +
+                               " Kio/s");
     case CURLE_FILESIZE_EXCEEDED:
         return std::unexpected(std::string("Fichier de mise à jour trop volumineux"));
     case CURLE_WRITE_ERROR:

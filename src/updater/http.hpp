@@ -10,11 +10,21 @@
 
 namespace dv::updater {
 
+// How fast a download must keep coming. No byte for `stall` gives up; past
+// `grace`, the bytes received must keep up with `min_bytes_per_second`, so
+// that n bytes are done within grace + n / rate whether or not the server
+// declares their length. Zero: no such bound.
+struct Pace {
+    std::chrono::milliseconds stall{0};
+    std::chrono::milliseconds grace{0};
+    std::size_t min_bytes_per_second = 0;
+};
+
 struct FetchOptions {
     std::chrono::milliseconds timeout{0};  // whole transfer; 0: none
     std::string ca_file;                   // trust anchors instead of the system store
     std::size_t max_bytes = 0;             // 0: no limit
-    bool abort_when_stalled = false;       // give up after 30 s without data
+    Pace pace;
 };
 
 // Refuses anything but an absolute https address with a host.

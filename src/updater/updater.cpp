@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -116,7 +117,7 @@ std::expected<std::optional<Update>, std::string> check(const Config& config,
 
 std::expected<InstallStarted, std::string> download_and_install(const Config& config,
                                                                 const Update& update,
-                                                                std::chrono::milliseconds timeout) {
+                                                                const DownloadLimits& limits) {
     // Everything that needs no network is checked first.
     auto key = parse_public_key(config.pubkey);
     if (!key) return std::unexpected(key.error());
@@ -136,10 +137,10 @@ std::expected<InstallStarted, std::string> download_and_install(const Config& co
     file.set_fd(fd);
 
     FetchOptions options;
-    options.timeout = timeout;
+    options.timeout = limits.ceiling;
     options.ca_file = config.ca_file;
     options.max_bytes = max_installer_bytes;
-    options.abort_when_stalled = true;
+    options.pace = {limits.stall, limits.grace, limits.min_bytes_per_second};
     if (auto ok = fetch_to_fd(update.url, options, file.fd()); !ok)
         return std::unexpected(ok.error());
     // The installer cannot be executed while a writable descriptor is open.
@@ -153,7 +154,12 @@ std::expected<InstallStarted, std::string> download_and_install(const Config& co
     // Its own session, so that it outlives the program that ends now.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    // Signals the program ignores (a file-size limit's) are the installer's own again.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     std::string argv0 = file.path();
     char* argv[] = {argv0.data(), nullptr};
     pid_t pid = -1;

@@ -72,12 +72,22 @@ struct InstallStarted {
     int exit_code = 0;   // the caller ends the program with this code
 };
 
+// When a download counts as failed: nothing received for `stall`; behind
+// `min_bytes_per_second` once `grace` has passed, a bound that grows with the
+// installer's size; or still running after `ceiling`. A hall's network that
+// breaks the download must not hold the start for long.
+struct DownloadLimits {
+    std::chrono::milliseconds stall = std::chrono::seconds(15);
+    std::chrono::milliseconds grace = std::chrono::seconds(15);
+    std::size_t min_bytes_per_second = 32 * 1024;
+    std::chrono::milliseconds ceiling = std::chrono::minutes(10);
+};
+
 // Downloads the installer, verifies its signature and only then starts it in
 // a session of its own. On success the caller must end the program with
 // `exit_code`. On any failure nothing is run, the download is removed and a
-// French text is answered. `timeout` bounds the whole download.
+// French text is answered.
 std::expected<InstallStarted, std::string> download_and_install(
-    const Config& config, const Update& update,
-    std::chrono::milliseconds timeout = std::chrono::minutes(10));
+    const Config& config, const Update& update, const DownloadLimits& limits = {});
 
 }  // namespace dv::updater

@@ -331,6 +331,30 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
     EXPECT_EQ(all_rows(), 0);
 }
 
+// A count of rounds that the rounds page could never create is refused as at
+// creation, before anything is stored; the bounds themselves import.
+TEST_F(ArchiveTest, ImportTakesTheCountOfRoundsThatCreationTakes) {
+    const fs::path f = dir_.path() / "in.json";
+    for (const std::int64_t nb_parties : {std::int64_t{1'000'000'000'000}, std::int64_t{101}, std::int64_t{-1},
+                                          std::int64_t{0}, std::int64_t{100}}) {
+        ConcoursExport a = sample_archive();
+        a.concours.nb_parties = nb_parties;
+        std::ofstream(f, std::ios::binary | std::ios::trunc) << concours_export_to_pretty_json(signed_copy(a));
+        const std::int64_t before = all_rows();
+        ::testing::internal::CaptureStderr();
+        auto reply = import_from(f);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << nb_parties;
+        if (nb_parties >= 0 && nb_parties <= 100) {
+            ASSERT_TRUE(reply.has_value()) << nb_parties << ": " << reply.error();
+            EXPECT_EQ(scalar("SELECT nb_parties AS v FROM concours WHERE id = " + *reply), nb_parties);
+        } else {
+            EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Le nombre de parties doit être compris entre 0 et 100"))))
+                << nb_parties;
+            EXPECT_EQ(all_rows(), before) << nb_parties;
+        }
+    }
+}
+
 TEST_F(ArchiveTest, EmptyTournamentAndEmptySidesImport) {
     ConcoursExport a = sample_archive();
     a.participants.clear();

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace dv::testing {
@@ -26,8 +28,11 @@ protected:
         for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return q + "'";
     }
-    ToolRun run(const std::string& command, const std::string& args = "") {
-        std::string line = shell_quote(tool_) + " --data-dir " + shell_quote(dir_.path().string()) + " " +
+    // `file_size_limit`: the largest file the run may write, in bytes (ulimit -f).
+    ToolRun run(const std::string& command, const std::string& args = "",
+                std::optional<std::size_t> file_size_limit = std::nullopt) {
+        std::string line = (file_size_limit ? "prlimit --fsize=" + std::to_string(*file_size_limit) + " " : "") +
+                           shell_quote(tool_) + " --data-dir " + shell_quote(dir_.path().string()) + " " +
                            shell_quote(command) + (args.empty() ? "" : " " + shell_quote(args)) + " 2>/dev/null";
         ToolRun r;
         FILE* pipe = ::popen(line.c_str(), "r");
@@ -69,6 +74,41 @@ TEST_F(InvokeTool, FailuresAnswerErrAndExitOne) {
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_NE(bad.out.find("err \"Argument « id » de la commande « get_concours » : valeur manquante\"\n"),
               std::string::npos);
+}
+
+// Past a file-size limit a write fails as on a full disk: the command answers
+// its usual write error and the process is not ended by the limit's signal.
+TEST_F(InvokeTool, AFileSizeLimitIsAWriteError) {
+    const std::string data =
+        "{\"nom\":\"Printemps\",\"lieu\":null,\"date\":\"2025-04-12\",\"nb_parties\":4,"
+        "\"min_points_equipe\":500,\"donnes_par_partie\":12,\"points_par_tour\":162,"
+        "\"total_points_table\":1944,\"mode_participation\":\"equipes\",\"mode_tirage\":\"classement\","
+        "\"reglement\":null}";
+    ToolRun created = run("create_concours", "{\"data\":" + data + "}");
+    ASSERT_EQ(created.exit_code, 0) << created.out;
+    const std::string id = created.out.substr(created.out.rfind("ok ") + 3, created.out.size() - created.out.rfind("ok ") - 4);
+    const auto file = [&](const char* name) { return (dir_.path() / name).string(); };
+
+    struct Case {
+        const char* command;
+        std::string args;
+        const char* answer;
+    };
+    const std::vector<Case> cases{
+        {"export_concours", "{\"concoursId\":" + id + ",\"path\":\"" + file("a.json") + "\"}",
+         "err \"File too large (os error 27)\"\n"},
+        {"export_participants", "{\"concoursId\":" + id + ",\"path\":\"" + file("p.csv") + "\"}",
+         "err \"Écriture du fichier impossible: File too large (os error 27)\"\n"},
+        {"create_concours", "{\"data\":" + data + "}", "err \"Erreur base de données: "},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run(c.command, c.args, 16);
+        EXPECT_EQ(r.exit_code, 1) << c.command << ": " << r.out;
+        EXPECT_NE(r.out.find(c.answer), std::string::npos) << c.command << ": " << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("a.json")));
+    EXPECT_FALSE(std::filesystem::exists(file("p.csv")));
+    EXPECT_EQ(run("count_concours").out, "event theme:init \"default\"\nok 1\n");
 }
 
 }  // namespace

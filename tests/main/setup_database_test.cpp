@@ -426,5 +426,36 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4));
 }
 
+// Another program in a long write (its write lock held, here until this start is
+// over): with every migration applied, the start reads what it needs beside it,
+// without waiting for the lock.
+TEST(SetupDatabaseLockTest, NothingToMigrateNeedsNoWriteLock) {
+    test::TempDir dir;
+    {
+        Recorder first;
+        ASSERT_TRUE(first.run(dir.path().string()));
+        auto c = open_file(db_file(dir.path()));
+        ASSERT_TRUE(c.execute("UPDATE settings SET value = 'blue'"));
+    }
+    std::promise<void> locked;
+    std::promise<void> started;
+    auto holder = std::async(std::launch::async, [&] {
+        auto c = open_file(db_file(dir.path()));
+        EXPECT_TRUE(c.execute("BEGIN IMMEDIATE"));
+        EXPECT_TRUE(c.execute("UPDATE settings SET value = 'red'"));
+        locked.set_value();
+        EXPECT_EQ(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_TRUE(c.execute("COMMIT"));
+    });
+    locked.get_future().wait();
+    Recorder rec;
+    auto pool = rec.run(dir.path().string());
+    started.set_value();
+    holder.wait();
+    ASSERT_TRUE(pool) << pool.error().text();
+    EXPECT_THAT(rec.reports, ::testing::IsEmpty());
+    EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"blue\"")));
+}
+
 }  // namespace
 }  // namespace dv

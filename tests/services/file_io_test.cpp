@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <iterator>
 #include <csignal>
@@ -142,32 +142,56 @@ TEST_F(FileIoTest, PathWithANulIsRefused) {
     EXPECT_EQ(entries(), std::vector<std::string>{"important"});
 }
 
-// A write killed midway (here by a full disk) leaves its temporary file; the next
-// write to the folder removes it, but not a temporary that another write holds,
-// nor files that only look alike.
-TEST_F(FileIoTest, TemporaryOfAKilledWriteIsRemovedByTheNext) {
-    const auto killed_write = [&] {
-        const struct rlimit small = {4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        (void)write_file_replacing(path("big.json"), std::string(100000, 'z'));
-        std::_Exit(0);
-    };
-    EXPECT_EXIT(killed_write(), ::testing::KilledBySignal(SIGXFSZ), "");
-    ASSERT_EQ(entries().size(), 1u);
-    const std::string stale = entries().front();
-    EXPECT_TRUE(stale.starts_with(".big.json.") && stale.ends_with(".tmp")) << stale;
+// A write killed at any moment, here by SIGKILL again and again while a child
+// process exports in a loop, leaves the target whole (old or new) and nothing
+// beside it.
+TEST_F(FileIoTest, AKilledWriteLeavesOnlyTheTargetWhole) {
+    const std::string target = path("archive.json");
+    const std::string old_bytes(8 << 20, 'o');
+    const std::string new_bytes(8 << 20, 'n');
+    put(target, old_bytes);
+    std::mt19937 rng(std::random_device{}());
+    for (int kill = 0; kill < 40; ++kill) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(started[0]);
+            for (int i = 0;; ++i) {
+                if (::write(started[1], "w", 1) != 1) std::_Exit(1);
+                (void)write_file_replacing(target, i % 2 ? old_bytes : new_bytes);
+            }
+        }
+        ::close(started[1]);
+        // Kill somewhere within its first few writes.
+        char byte;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(started[0]);
+        ASSERT_EQ(entries(), std::vector<std::string>{"archive.json"}) << "after kill " << kill;
+        const std::string now = get(target);
+        ASSERT_TRUE(now == old_bytes || now == new_bytes) << "after kill " << kill << ": " << now.size() << " bytes";
+    }
+}
 
-    const std::string held = path(".other.json.0123456789abcdef.tmp");
-    put(held, "being written");
-    Fd_for_test holder(::open(held.c_str(), O_RDONLY));
-    ASSERT_EQ(::flock(holder.fd, LOCK_EX), 0);
-    for (const char* lookalike : {".notes.tmp", ".a.0123456789ABCDEF.tmp", "b.0123456789abcdef.tmp", ".0123456789abcdef.tmp"})
-        put(path(lookalike), "mine");
-
-    ASSERT_TRUE(write_file_replacing(path("list.csv"), "numero,nom\n"));
-    EXPECT_EQ(entries(), (std::vector<std::string>{".0123456789abcdef.tmp", ".a.0123456789ABCDEF.tmp",
-                                                   ".notes.tmp", ".other.json.0123456789abcdef.tmp",
-                                                   "b.0123456789abcdef.tmp", "list.csv"}));
+// Only the program's own file is touched: files of the folder named as its
+// temporaries once were, locked or not, stay as they are.
+TEST_F(FileIoTest, WriteTouchesNoOtherFileOfTheFolder) {
+    const std::vector<std::string> others{".archive.json.0123456789abcdef.tmp", ".list.csv.fedcba9876543210.tmp",
+                                          ".notes.tmp"};
+    for (const std::string& name : others) put(path(name), "not ours");
+    ASSERT_TRUE(write_file_replacing(path("archive.json"), "{}"));
+    ASSERT_TRUE(write_file_replacing(path("archive.json"), "{\"v\":2}"));
+    std::vector<std::string> expected = others;
+    expected.push_back("archive.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    for (const std::string& name : others) EXPECT_EQ(get(path(name)), "not ours") << name;
+    EXPECT_EQ(get(path("archive.json")), "{\"v\":2}");
 }
 
 TEST_F(FileIoTest, UnreadableFileIsRefused) {

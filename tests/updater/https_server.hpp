@@ -33,7 +33,9 @@
 namespace dv::test {
 
 struct Reply {
-    enum class Mode { normal, hang, truncated };
+    // hang: never answers; truncated: declares more than it sends; stall: sends the
+    // head and half the body, then nothing; trickle: the body one byte every 200 ms.
+    enum class Mode { normal, hang, truncated, stall, trickle };
     Reply() = default;
     Reply(int status, std::string body, std::string location = {}, Mode mode = Mode::normal)
         : status(status), body(std::move(body)), location(std::move(location)), mode(mode) {}
@@ -200,6 +202,19 @@ private:
                            "Connection: close\r\n";
         if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
         head += "\r\n";
+        if (reply.mode == Reply::Mode::stall || reply.mode == Reply::Mode::trickle) {
+            const bool trickle = reply.mode == Reply::Mode::trickle;
+            std::string first = head + reply.body.substr(0, trickle ? 0 : reply.body.size() / 2);
+            SSL_write(ssl, first.data(), static_cast<int>(first.size()));
+            for (std::size_t i = 0; i < reply.body.size(); ++i) {
+                std::unique_lock lock(mutex_);
+                const auto wait = trickle ? std::chrono::milliseconds(200) : std::chrono::seconds(10);
+                if (wake_.wait_for(lock, wait, [this] { return stopping_; }) || !trickle) return;
+                lock.unlock();
+                if (SSL_write(ssl, &reply.body[i], 1) <= 0) return;  // the client gave up
+            }
+            return;
+        }
         std::string all = head + reply.body;
         SSL_write(ssl, all.data(), static_cast<int>(all.size()));
     }

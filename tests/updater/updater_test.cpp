@@ -255,6 +255,30 @@ TEST_F(UpdaterTest, RunsNothingAndKeepsNoFileWhenTheDownloadIsRefused) {
     }
 }
 
+// A download that stops coming, or comes too slowly for its size, is given up
+// on its own bounds, whatever the whole-download ceiling.
+TEST_F(UpdaterTest, GivesUpADownloadThatStallsOrTrickles) {
+    const std::string installer = read_file(fixture("installer.sh")) + std::string(100000, '#');
+    const DownloadLimits limits{.stall = 1s, .grace = 1s, .min_bytes_per_second = 1024, .ceiling = 10min};
+    struct Case {
+        const char* what;
+        Reply::Mode mode;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"nothing after the first half", Reply::Mode::stall, "rien reçu depuis 1 s"},
+        {"five bytes a second", Reply::Mode::trickle, "Téléchargement trop lent : moins de 1 Kio/s"},
+    };
+    for (const auto& c : cases) {
+        offer("1.3.0", "installer.sh.minisig", Reply{200, installer, "", c.mode});
+        auto started = download_and_install(config, offered(), limits);
+        ASSERT_FALSE(started) << c.what;
+        EXPECT_THAT(started.error(), HasSubstr(c.error)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(marker())) << c.what;
+        EXPECT_TRUE(downloads_empty()) << c.what;
+    }
+}
+
 TEST_F(UpdaterTest, RefusesBeforeDownloadingWhatCannotBeChecked) {
     offer("1.3.0");
     Update good = offered();

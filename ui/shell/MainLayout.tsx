@@ -1,22 +1,22 @@
 import { Fragment, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { IconArrowLeft } from '@tabler/icons-react';
 import { Toaster } from 'sonner';
-import { getCurrentWindow, type UnlistenFn } from '../lib/bridge';
-import { usePage } from './PageContext';
-import { usePageTitle } from './PageTitleContext';
+import { thisWindow, type StopListening } from '../lib/bridge';
+import { usePage } from '../navigation/PageContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import { Breadcrumbs } from './Breadcrumbs';
 import { SideBar } from './SideBar';
 import { TitleBar } from './TitleBar';
 import { HallButtons, useHallDisplay } from './HallButtons';
 import { backTarget, pageHeading, pageLabel } from './pages';
-import { DialogHost } from './dialogs';
+import { DialogHost } from '../kit/dialogs';
 
 /** Follows the window's maximised state, including changes made by the system. */
 function useIsMaximized(): boolean {
   const [isMax, setIsMax] = useState(false);
   useEffect(() => {
-    const win = getCurrentWindow();
-    let unlisten: UnlistenFn | null = null;
+    const win = thisWindow();
+    let unlisten: StopListening | null = null;
     let gone = false;
     const read = () => {
       win.isMaximized().then(

@@ -1,9 +1,11 @@
 import { useEffect, useRef, useState } from 'react';
-import { checkUpdate, createWindow, getCurrentWindow, type Update } from '../lib/bridge';
-import { FullLogo } from './Logos';
+import { checkUpdate, createWindow, thisWindow, type Update } from '../lib/bridge';
+import { FullLogo } from '../kit/Logos';
 
 export const UPDATE_TIMEOUT_MS = 3000;
 export const MIN_SPLASH_MS = 3000;
+/** How long a failed update shows its error before the start goes on. */
+export const UPDATE_ERROR_MS = 3000;
 
 export const MAIN_WINDOW_OPTIONS = {
   url: '/',
@@ -58,7 +60,7 @@ async function findUpdate(): Promise<Update | null> {
 export async function runSplashSequence(setStatus: (s: string) => void): Promise<void> {
   setStatus('Initialisation…');
   const t0 = Date.now();
-  const splash = getCurrentWindow();
+  const splash = thisWindow();
 
   setStatus('Vérification des mises à jour…');
   const update = await findUpdate();
@@ -68,11 +70,14 @@ export async function runSplashSequence(setStatus: (s: string) => void): Promise
     try {
       // Starts the installer; the program is then ended for the install.
       await update.downloadAndInstall();
+      return;
     } catch (e) {
+      // One broken publication or a failing network must not leave the hall
+      // without its program: the error shows a moment, then the start goes on.
       console.error(e);
       setStatus('Erreur lors de la vérification');
+      await sleep(UPDATE_ERROR_MS);
     }
-    return;
   }
 
   const rest = MIN_SPLASH_MS - (Date.now() - t0);

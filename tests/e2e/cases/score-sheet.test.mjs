@@ -99,7 +99,10 @@ describe('the score sheet', () => {
     assert.equal((await page.findAll(`//*[normalize-space(.)=${xpathText(LIMIT_TEXT)}]`)).length, 0);
     await page.screenshot('score-sheet-edit-page');
 
+    await page.watchRefusals();
     const first = await print();
+    // The layout engine's WebAssembly came from the pages' own origin, within the policy.
+    assert.deepEqual(await page.refusals(), []);
     const file = join(downloads, "Coupe d'hiver - feuille de points.pdf");
     const info = await finishedPdf(file);
     assert.match(info, /Pages:\s+1\n/);
