@@ -1,5 +1,5 @@
 // Rows read into records, against bare sqlite3 loops doing the same work:
-// columns found by name (once a run), each value's type checked, texts checked
+// columns found by name (once), each value's type checked, texts checked
 // as UTF-8 (by GLib, not by our reader), the same records filled.
 //   10 000 rows of `tables`, get_tables_by_partie            target: <= 2x the bare loop
 //   the participant list of 256 .. 8192 teams               time a row at each size;
