@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev fonts-noto-color-emoji
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  rapidjson-dev  # benchmarks only: an independent JSON library for their baselines
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
   xserver-xorg-core xserver-xorg-video-dummy x11-apps x11-utils

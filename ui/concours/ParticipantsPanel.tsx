@@ -86,6 +86,7 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
       icon: 'warning',
       confirmLabel: 'Oui, supprimer',
       confirmColor: DIALOG_COLORS.destructive,
+      focusCancel: true,
     });
     if (!confirmed) return;
     try {

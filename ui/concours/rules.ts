@@ -103,6 +103,8 @@ export type ConcoursFormValues = {
 };
 
 export const REGLEMENT_MAX = 700;
+/** The most rounds the core takes for a tournament. */
+export const MAX_NB_PARTIES = 100;
 
 export const INITIAL_VALUES: ConcoursFormValues = {
   id: null,

@@ -1,4 +1,18 @@
-import { forwardRef, useId, useState, type ChangeEvent, type FocusEvent, type KeyboardEvent, type WheelEvent } from 'react';
+import {
+  forwardRef,
+  useId,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type FocusEvent,
+  type HTMLAttributes,
+  type KeyboardEvent,
+  type ReactNode,
+  type WheelEvent,
+} from 'react';
+import { validityText } from './validity';
 
 export interface FloatingInputProps {
   label: string;
@@ -10,6 +24,13 @@ export interface FloatingInputProps {
   min?: number | string;
   max?: number | string;
   size?: 'md' | 'sm';
+  /** Shown in the empty field while it has the focus (the form of what to type). */
+  hint?: string;
+  inputMode?: HTMLAttributes<HTMLInputElement>['inputMode'];
+  /** The field's own check failed: its French text; the web view's checks still apply. */
+  customError?: string | null;
+  /** Drawn inside the field, at its right end (a button). */
+  trailing?: ReactNode;
   onChange?: (event: ChangeEvent<HTMLInputElement>) => void;
   onBlur?: (event: FocusEvent<HTMLInputElement>) => void;
   onKeyDown?: (event: KeyboardEvent<HTMLInputElement>) => void;
@@ -17,29 +38,51 @@ export interface FloatingInputProps {
   onWheel?: (event: WheelEvent<HTMLInputElement>) => void;
 }
 
-/** Outlined text field whose label floats above the text once there is some. */
+/**
+ * Outlined text field whose label floats above the text once there is some. What its
+ * constraint check says is French: the check is the web view's, its text would follow the
+ * system's language.
+ */
 export const FloatingInput = forwardRef<HTMLInputElement, FloatingInputProps>(function FloatingInput(
-  { label, type = 'text', name, value, required = false, disabled = false, min, max, size = 'md', onChange, onBlur, onKeyDown, onFocus, onWheel },
+  { label, type = 'text', name, value, required = false, disabled = false, min, max, size = 'md', hint, inputMode, customError = null, trailing, onChange, onBlur, onKeyDown, onFocus, onWheel },
   ref,
 ) {
   const id = useId();
   const controlled = value !== undefined;
   const [own, setOwn] = useState('');
   const sm = size === 'sm';
+  const input = useRef<HTMLInputElement>(null);
+  useImperativeHandle(ref, () => input.current!, []);
+
+  // The field's own text stands while its check fails; any other text is set when the
+  // web view's check fails and dropped at the next change.
+  const shown = controlled ? value : own;
+  useLayoutEffect(() => {
+    input.current?.setCustomValidity(customError ?? '');
+  }, [customError, shown]);
 
   return (
     <div className={`floating-label relative w-full ${sm ? 'max-w-[120px]' : ''}`}>
       <input
-        ref={ref}
+        ref={input}
         id={id}
         type={type}
         name={name}
-        value={controlled ? value : own}
+        value={shown}
         required={required}
         disabled={disabled}
         min={min}
         max={max}
-        placeholder=" "
+        inputMode={inputMode}
+        // A blank placeholder keeps the label's floating rule; a hint shows only with the focus.
+        placeholder={hint ?? ' '}
+        onInvalid={(e) => {
+          const el = e.currentTarget;
+          if (customError === null) el.setCustomValidity(validityText(el.validity, { min: el.min, max: el.max }));
+        }}
+        onInput={(e) => {
+          if (customError === null) e.currentTarget.setCustomValidity('');
+        }}
         onChange={(e) => {
           if (!controlled) setOwn(e.target.value);
           onChange?.(e);
@@ -48,9 +91,9 @@ export const FloatingInput = forwardRef<HTMLInputElement, FloatingInputProps>(fu
         onKeyDown={onKeyDown}
         onFocus={onFocus}
         onWheel={onWheel}
-        className={`peer block w-full appearance-none rounded-lg border bg-white text-text focus:ring-0 disabled:cursor-not-allowed disabled:opacity-60 ${
+        className={`peer block w-full appearance-none rounded-lg border bg-white text-text placeholder:text-transparent focus:ring-0 focus:placeholder:text-gray-400 disabled:cursor-not-allowed disabled:opacity-60 ${
           sm ? 'px-2 pb-1.5 pt-3 text-xs' : 'px-2.5 pb-2.5 pt-4 text-sm'
-        }`}
+        } ${trailing ? 'pr-10' : ''}`}
       />
       <label
         htmlFor={id}
@@ -60,6 +103,7 @@ export const FloatingInput = forwardRef<HTMLInputElement, FloatingInputProps>(fu
       >
         {label}
       </label>
+      {trailing && <div className="absolute inset-y-0 end-1 flex items-center">{trailing}</div>}
     </div>
   );
 });

@@ -58,7 +58,7 @@ describe('dashboard', () => {
     renderPage(<DashboardPage />);
     expect(await within(countCard()).findByText('3')).toBeVisible();
     const card = (await screen.findByText('Concours 2')).closest('li') as HTMLElement;
-    await user.click(within(card).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(card).getByRole('button', { name: /^Supprimer / }));
     await user.click(await screen.findByRole('button', { name: 'Oui, supprimer' }));
     expect(await within(countCard()).findByText('2')).toBeVisible();
     expect(host.invoked('count_concours')).toHaveLength(2);

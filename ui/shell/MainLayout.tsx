@@ -42,6 +42,9 @@ function useIsMaximized(): boolean {
   return isMax;
 }
 
+/** Above a page's footer row: its buttons, the page's padding and a margin. */
+const TOAST_OFFSET = 96;
+
 export function MainLayout({ children }: { children?: ReactNode }) {
   const { page, setPage, editingConcoursId } = usePage();
   const { title, setTitle, concoursTitle } = usePageTitle();
@@ -104,7 +107,9 @@ export function MainLayout({ children }: { children?: ReactNode }) {
 
         {/* The toasts stand at the bottom centre of the page area, whatever it scrolls. */}
         <div className="relative min-h-0 flex-1">
-          <Toaster position="bottom-center" richColors closeButton={false} className="page-toaster" />
+          {/* Raised above the pages' bottom row of buttons ("Imprimer la feuille de points"),
+              which a toast must not cover while the organiser needs them. */}
+          <Toaster position="bottom-center" offset={{ bottom: TOAST_OFFSET }} richColors closeButton={false} className="page-toaster" />
           <main className="absolute inset-0 overflow-y-auto px-4">
             <DialogHost />
             {titledPage === page && <Fragment key={page}>{children}</Fragment>}

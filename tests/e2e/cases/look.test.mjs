@@ -83,7 +83,8 @@ describe('one look', () => {
     await page.screenshot('look-toast');
     const centre = (b) => (b.left + b.right) / 2;
     assert.ok(Math.abs(centre(toast) - centre(area)) <= 1, `toast centred at ${centre(toast)}, page area at ${centre(area)}`);
-    assert.ok(toast.bottom <= area.bottom && toast.bottom >= area.bottom - 64, `toast bottom ${toast.bottom}, page area bottom ${area.bottom}`);
+    // At the bottom, above the pages' footer row of buttons.
+    assert.ok(toast.bottom <= area.bottom - 80 && toast.bottom >= area.bottom - 128, `toast bottom ${toast.bottom}, page area bottom ${area.bottom}`);
     assert.equal(await fontOf(page, '[data-sonner-toast]'), splashFont);
     // The kit's and the toasts' styles, and the chunks loaded on the way, came within the policy.
     assert.deepEqual(await page.refusals(), []);

@@ -31,8 +31,7 @@ async function resize(driver, page, [width, height]) {
  * (the box of the text itself, which may run out of its element) or its element's box.
  * Each part must stay inside its container, and no two parts may cross.
  */
-const BOX_FAULTS = `
-  const [containerSelector, partSelector] = arguments;
+const BOX_FAULTS = `return (async (containerSelector, partSelector) => {
   const boxOf = (el) => {
     if (el.matches('input, textarea, button')) return el.getBoundingClientRect();
     const r = document.createRange();
@@ -41,7 +40,12 @@ const BOX_FAULTS = `
   };
   const name = (el) => (el.matches('input') ? 'field ' + (el.id || el.name) : JSON.stringify(el.textContent.trim()));
   const faults = [];
+  // A box far off screen may be left unlaid until it comes near the view: each is
+  // measured once shown, as the organiser sees it.
+  const shown = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   for (const c of document.querySelectorAll(containerSelector)) {
+    c.scrollIntoView({ block: 'center' });
+    await shown();
     const outer = c.getBoundingClientRect();
     const parts = [...c.querySelectorAll(partSelector)].map((el) => ({ el, box: boxOf(el) }));
     const where = c.getAttribute('aria-label') ?? c.tagName;
@@ -58,7 +62,8 @@ const BOX_FAULTS = `
         if (w > 0.5 && h > 0.5) faults.push(where + ': ' + name(parts[i].el) + ' overlaps ' + name(parts[j].el) + ' by ' + w.toFixed(1) + ' px');
       }
   }
-  return faults;`;
+  return faults;
+})(...arguments);`;
 
 describe('every window size', () => {
   let app;
@@ -94,6 +99,7 @@ describe('every window size', () => {
         await page.openRounds(id, nom);
         await page.find(x.card(12));
         const faults = await page.exec(BOX_FAULTS, ["section[aria-label^='Table ']", 'section > div > span, label, input, section > p']);
+        await page.exec("document.querySelector('main').scrollTop = 0;");
         await page.screenshot(`sizes-parties-${mode}-${size.join('x')}`);
         assert.deepEqual(faults, []);
       });
