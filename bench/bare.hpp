@@ -28,9 +28,10 @@ inline void check(int rc) {
 // A connection of its own, so that the bare loops bypass our layer; like the
 // program's, used by one thread at a time, so without SQLite's own mutex.
 class BareDb {
-public:
+  public:
     explicit BareDb(const std::string& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
             std::abort();
         sqlite3_busy_timeout(db_, 5000);
         check(sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr));
@@ -41,14 +42,16 @@ public:
     BareDb& operator=(const BareDb&) = delete;
     operator sqlite3*() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
-inline void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+inline void exec(sqlite3* db, const char* sql) {
+    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
 
 class BareQuery {
-public:
+  public:
     // `columns`: the names read, in the order of the field numbers given to the readers.
     BareQuery(sqlite3* db, const char* sql, std::initializer_list<const char*> columns = {})
         : names_(columns) {
@@ -103,7 +106,7 @@ public:
         return std::string(p, n);
     }
 
-private:
+  private:
     void find_columns() {
         for (const char* name : names_) {
             int found = -1;
@@ -124,7 +127,8 @@ private:
             check(sqlite3_bind_null(st_, i));
     }
     void bind(int i, std::string_view v) {
-        check(sqlite3_bind_text64(st_, i, v.data() ? v.data() : "", v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+        check(sqlite3_bind_text64(st_, i, v.data() ? v.data() : "", v.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
     }
     void bind(int i, const std::string& v) { bind(i, std::string_view(v)); }
     void bind(int i, const char* v) { bind(i, std::string_view(v)); }
@@ -165,7 +169,9 @@ inline bool read_side(std::string_view s, std::vector<std::int64_t>& ids) {
             const std::size_t start = i;
             if (i < s.size() && s[i] == '-') ++i;
             if (i == s.size() || s[i] < '0' || s[i] > '9') return fail();
-            if (s[i] == '0' && (i > start || (i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9'))) return fail();
+            if (s[i] == '0' &&
+                (i > start || (i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9')))
+                return fail();
             std::int64_t id = 0;
             const auto [end, ec] = std::from_chars(s.data() + start, s.data() + s.size(), id);
             if (ec != std::errc()) return fail();

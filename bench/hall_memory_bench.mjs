@@ -1,7 +1,8 @@
 // Memory of the program with the main window and the hall display open, against a
 // bare GTK + WebKit program with two windows on a static page, same run: PSS from
 // /proc/PID/smaps_rollup summed over each program and its descendants (the web
-// and network processes). Prints the medians and their ratio (target ≤ 1.2).
+// and network processes). Prints min / median / max of each and of the run-by-run
+// ratio (target ≤ 1.2).
 //   bench/hall_memory_bench.sh   (starts the display, then runs this file)
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -93,7 +94,11 @@ for (let i = 0; i < runs; i++) {
   baseline.push(b.mib);
   console.log(`run ${i + 1}: program ${a.mib.toFixed(1)} MiB (${a.names.join(', ')}); bare ${b.mib.toFixed(1)} MiB (${b.names.join(', ')})`);
 }
-const ratio = median(program) / median(baseline);
-console.log(
-  `PSS with the main window and the hall open: median ${median(program).toFixed(1)} MiB; bare two-window program: median ${median(baseline).toFixed(1)} MiB; ratio ${ratio.toFixed(2)} (target ≤ 1.2)`,
-);
+const spread = (xs, digits) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `min ${s[0].toFixed(digits)}  median ${median(xs).toFixed(digits)}  max ${s.at(-1).toFixed(digits)}`;
+};
+// Run by run: the pages of the libraries both map count less in PSS while other programs
+// of the machine map them too, which moves both sides of one run alike.
+console.log(`PSS with the main window and the hall open (MiB): program ${spread(program, 1)} | bare two-window program ${spread(baseline, 1)}`);
+console.log(`  ratio, run by run: ${spread(program.map((p, i) => p / baseline[i]), 2)}  (target ≤ 1.2)`);

@@ -35,9 +35,15 @@
 
 namespace {
 
-int participants() { return bench::size(1000, 8); }
-int rounds() { return bench::size(10, 2); }
-int tables_per_round() { return bench::size(500, 2); }
+int participants() {
+    return bench::size(1000, 8);
+}
+int rounds() {
+    return bench::size(10, 2);
+}
+int tables_per_round() {
+    return bench::size(500, 2);
+}
 
 dv::ConcoursExport make_archive() {
     dv::ConcoursExport a;
@@ -61,11 +67,12 @@ dv::ConcoursExport make_archive() {
                   .inscriptions_bloquees = 1};
     const std::int64_t n = participants();
     for (int i = 1; i <= n; ++i)
-        a.participants.push_back({.numero = i,
-                                  .nom = "Joueur " + std::to_string(i),
-                                  .joueur1 = std::nullopt,
-                                  .joueur2 = std::nullopt,
-                                  .lot = i % 10 ? std::nullopt : std::optional<std::string>("Lot")});
+        a.participants.push_back(
+            {.numero = i,
+             .nom = "Joueur " + std::to_string(i),
+             .joueur1 = std::nullopt,
+             .joueur2 = std::nullopt,
+             .lot = i % 10 ? std::nullopt : std::optional<std::string>("Lot")});
     for (int p = 1; p <= rounds(); ++p) {
         dv::ExportPartie partie{.numero = p, .etat = "finished", .tables = {}};
         for (int t = 0; t < tables_per_round(); ++t) {
@@ -137,7 +144,8 @@ void verify(dv::ConcoursExport& a, Compact&& compact) {
     a.meta.signature = std::move(signature);
 }
 
-std::string side_text(const std::vector<std::int64_t>& numeros, const std::map<std::int64_t, std::int64_t>& ids) {
+std::string side_text(const std::vector<std::int64_t>& numeros,
+                      const std::map<std::int64_t, std::int64_t>& ids) {
     std::string out = "[";
     for (std::size_t i = 0; i < numeros.size(); ++i) {
         if (i) out += ',';
@@ -148,31 +156,37 @@ std::string side_text(const std::vector<std::int64_t>& numeros, const std::map<s
 
 // The import's storage on bare statements, prepared once.
 class BareStore {
-public:
+  public:
     explicit BareStore(const std::string& file)
         : db_(file),
-          concours_(db_,
-                    "INSERT INTO concours (nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, "
-                    "points_par_tour, total_points_table, mode_participation, mode_tirage, reglement, "
-                    "inscriptions_bloquees) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          concours_(
+              db_,
+              "INSERT INTO concours (nom, lieu, date, nb_parties, min_points_equipe, "
+              "donnes_par_partie, "
+              "points_par_tour, total_points_table, mode_participation, mode_tirage, reglement, "
+              "inscriptions_bloquees) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           participant_(db_,
                        "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
-          numeros_(db_, "SELECT id, numero FROM participants WHERE concours_id = ?", {"id", "numero"}),
+          numeros_(db_, "SELECT id, numero FROM participants WHERE concours_id = ?",
+                   {"id", "numero"}),
           partie_(db_, "INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, ?)"),
           table_(db_,
-                 "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat) "
+                 "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
+                 "score_b, etat) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)") {}
 
     std::int64_t store(const dv::ConcoursExport& a) {
         bench::exec(db_, "BEGIN IMMEDIATE");
         const auto& k = a.concours;
         concours_
-            .start(k.nom, k.lieu, k.date, k.nb_parties, k.min_points_equipe, k.donnes_par_partie, k.points_par_tour,
-                   k.total_points_table, k.mode_participation, k.mode_tirage, k.reglement, k.inscriptions_bloquees)
+            .start(k.nom, k.lieu, k.date, k.nb_parties, k.min_points_equipe, k.donnes_par_partie,
+                   k.points_par_tour, k.total_points_table, k.mode_participation, k.mode_tirage,
+                   k.reglement, k.inscriptions_bloquees)
             .run();
         const std::int64_t concours_id = sqlite3_last_insert_rowid(db_);
-        for (const auto& p : a.participants) participant_.start(p.numero, p.nom, p.joueur1, p.joueur2, p.lot, concours_id).run();
+        for (const auto& p : a.participants)
+            participant_.start(p.numero, p.nom, p.joueur1, p.joueur2, p.lot, concours_id).run();
         std::map<std::int64_t, std::int64_t> id_by_numero;
         numeros_.start(concours_id);
         while (numeros_.next()) id_by_numero[numeros_.integer(1)] = numeros_.integer(0);
@@ -190,7 +204,7 @@ public:
         return concours_id;
     }
 
-private:
+  private:
     bench::BareDb db_;
     bench::BareQuery concours_, participant_, numeros_, partie_, table_;
 };
@@ -217,25 +231,27 @@ dv::ConcoursExport export_records(Fixture& f, std::int64_t id) {
     return std::move(*a);
 }
 
-std::string export_archive(Fixture& f) { return dv::concours_export_to_pretty_json(export_records(f, f.exported_id)); }
+std::string export_archive(Fixture& f) {
+    return dv::concours_export_to_pretty_json(export_records(f, f.exported_id));
+}
 
 // The export's reads on bare statements, every column of the program's
 // records read, in one read transaction; ids turned into numbers.
 class BareReads {
-public:
+  public:
     explicit BareReads(const std::string& file)
         : db_(file),
           concours_(db_, "SELECT * FROM concours WHERE id = ?",
-                    {"nom", "lieu", "date", "nb_parties", "min_points_equipe", "donnes_par_partie", "points_par_tour",
-                     "total_points_table", "mode_participation", "mode_tirage", "reglement", "inscriptions_bloquees",
-                     "id", "created_at", "updated_at"}),
+                    {"nom", "lieu", "date", "nb_parties", "min_points_equipe", "donnes_par_partie",
+                     "points_par_tour", "total_points_table", "mode_participation", "mode_tirage",
+                     "reglement", "inscriptions_bloquees", "id", "created_at", "updated_at"}),
           participants_(db_, "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC",
                         {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}),
           parties_(db_, "SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC",
                    {"id", "numero", "etat", "concours_id", "created_at", "updated_at"}),
           tables_(db_, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC",
-                  {"numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat", "id", "concours_id", "partie_id"}) {
-    }
+                  {"numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat", "id",
+                   "concours_id", "partie_id"}) {}
 
     dv::ConcoursExport read(std::int64_t id) {
         dv::ConcoursExport out;
@@ -262,8 +278,11 @@ public:
         while (participants_.next()) {
             auto& p = participants_;
             numero_by_id.emplace(p.integer(0), p.integer(1));
-            out.participants.push_back(
-                {.numero = p.integer(1), .nom = p.opt_text(2), .joueur1 = p.opt_text(3), .joueur2 = p.opt_text(4), .lot = p.opt_text(5)});
+            out.participants.push_back({.numero = p.integer(1),
+                                        .nom = p.opt_text(2),
+                                        .joueur1 = p.opt_text(3),
+                                        .joueur2 = p.opt_text(4),
+                                        .lot = p.opt_text(5)});
             (void)p.integer(6);
         }
         std::vector<std::int64_t> ids;
@@ -302,7 +321,7 @@ public:
         return out;
     }
 
-private:
+  private:
     bench::BareDb db_;
     bench::BareQuery concours_, participants_, parties_, tables_;
 };
@@ -316,13 +335,15 @@ std::string sign_and_write(dv::ConcoursExport a, Compact&& compact, Pretty&& pre
 
 std::string bare_export(Fixture& f, BareReads& reads) {
     return sign_and_write(
-        reads.read(f.exported_id), [](const dv::ConcoursExport& a) { return dv::concours_export_to_json(a); },
+        reads.read(f.exported_id),
+        [](const dv::ConcoursExport& a) { return dv::concours_export_to_json(a); },
         [](const dv::ConcoursExport& a) { return dv::concours_export_to_pretty_json(a); });
 }
 
 std::string library_export(Fixture& f, BareReads& reads) {
     return sign_and_write(
-        reads.read(f.exported_id), [](const dv::ConcoursExport& a) { return bench::rj::compact(a); },
+        reads.read(f.exported_id),
+        [](const dv::ConcoursExport& a) { return bench::rj::compact(a); },
         [](const dv::ConcoursExport& a) { return bench::rj::pretty(a); });
 }
 
@@ -391,15 +412,19 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::print_ratio("archive import / our reader, bare statements     ", repetitions, 2.0, [&] { import_archive(f); },
-                       [&] { bare_import(f, store); });
-    bench::print_ratio("archive import / RapidJSON, bare statements      ", repetitions, 2.0, [&] { import_archive(f); },
-                       [&] { library_import(f, store); });
-    bench::print_ratio("archive export / bare reads, our writers         ", repetitions, 2.0,
-                       [&] { benchmark::DoNotOptimize(export_archive(f)); },
-                       [&] { benchmark::DoNotOptimize(bare_export(f, reads)); });
-    bench::print_ratio("archive export / bare reads, RapidJSON's writers ", repetitions, 2.0,
-                       [&] { benchmark::DoNotOptimize(export_archive(f)); },
-                       [&] { benchmark::DoNotOptimize(library_export(f, reads)); });
+    bench::print_ratio(
+        "archive import / our reader, bare statements     ", repetitions, 2.0,
+        [&] { import_archive(f); }, [&] { bare_import(f, store); });
+    bench::print_ratio(
+        "archive import / RapidJSON, bare statements      ", repetitions, 2.0,
+        [&] { import_archive(f); }, [&] { library_import(f, store); });
+    bench::print_ratio(
+        "archive export / bare reads, our writers         ", repetitions, 2.0,
+        [&] { benchmark::DoNotOptimize(export_archive(f)); },
+        [&] { benchmark::DoNotOptimize(bare_export(f, reads)); });
+    bench::print_ratio(
+        "archive export / bare reads, RapidJSON's writers ", repetitions, 2.0,
+        [&] { benchmark::DoNotOptimize(export_archive(f)); },
+        [&] { benchmark::DoNotOptimize(library_export(f, reads)); });
     return 0;
 }

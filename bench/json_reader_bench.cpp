@@ -107,13 +107,25 @@ bool parse_library() {
     return !doc.HasParseError();
 }
 
-bool utf8_ours() { return dv::json::is_valid_utf8(archive_text()); }
-bool utf8_library() { return g_utf8_validate_len(archive_text().data(), archive_text().size(), nullptr); }
+bool utf8_ours() {
+    return dv::json::is_valid_utf8(archive_text());
+}
+bool utf8_library() {
+    return g_utf8_validate_len(archive_text().data(), archive_text().size(), nullptr);
+}
 
-std::string compact_ours() { return dv::concours_export_to_json(archive()); }
-std::string compact_library() { return bench::rj::compact(archive()); }
-std::string pretty_ours() { return dv::concours_export_to_pretty_json(archive()); }
-std::string pretty_library() { return bench::rj::pretty(archive()); }
+std::string compact_ours() {
+    return dv::concours_export_to_json(archive());
+}
+std::string compact_library() {
+    return bench::rj::compact(archive());
+}
+std::string pretty_ours() {
+    return dv::concours_export_to_pretty_json(archive());
+}
+std::string pretty_library() {
+    return bench::rj::pretty(archive());
+}
 
 // ---- Google Benchmark runs: the parts of each ratio
 
@@ -123,13 +135,17 @@ void BM_Text(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archive_text().size()));
 }
 BENCHMARK(BM_Text<read_ours>)->Name("BM_ReadArchiveRecords")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Text<read_library>)->Name("BM_ReadArchiveRecordsRapidJson")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text<read_library>)
+    ->Name("BM_ReadArchiveRecordsRapidJson")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<parse_ours>)->Name("BM_ParseValue")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<parse_library>)->Name("BM_ParseValueRapidJson")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<utf8_ours>)->Name("BM_ValidateUtf8")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<utf8_library>)->Name("BM_ValidateUtf8Glib")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<compact_ours>)->Name("BM_WriteCompact")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Text<compact_library>)->Name("BM_WriteCompactRapidJson")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text<compact_library>)
+    ->Name("BM_WriteCompactRapidJson")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<pretty_ours>)->Name("BM_WritePretty")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text<pretty_library>)->Name("BM_WritePrettyRapidJson")->Unit(benchmark::kMillisecond);
 
@@ -139,7 +155,8 @@ int main(int argc, char** argv) {
     const int repetitions = bench::initialize(argc, argv);
     // A baseline that read or wrote something else would measure something else.
     if (read_ours() != read_library() || !parse_library() || !utf8_ours() || !utf8_library() ||
-        compact_ours() != compact_library() || pretty_ours() != pretty_library() || pretty_ours() != archive_text()) {
+        compact_ours() != compact_library() || pretty_ours() != pretty_library() ||
+        pretty_ours() != archive_text()) {
         std::fprintf(stderr, "RapidJSON does not read or write what our reader and writers do\n");
         return 1;
     }
@@ -147,8 +164,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     auto ratio = [&](const char* what, auto ours, auto library) {
-        bench::print_ratio(what, repetitions, 2.0, [&] { benchmark::DoNotOptimize(ours()); },
-                           [&] { benchmark::DoNotOptimize(library()); });
+        bench::print_ratio(
+            what, repetitions, 2.0, [&] { benchmark::DoNotOptimize(ours()); },
+            [&] { benchmark::DoNotOptimize(library()); });
     };
     std::printf("archive of %zu bytes:\n", archive_text().size());
     ratio("read into records  ours / RapidJSON", read_ours, read_library);

@@ -1,5 +1,5 @@
 // Rows read into records, against bare sqlite3 loops doing the same work:
-// columns found by name (once a run), each value's type checked, texts checked
+// columns found by name (once), each value's type checked, texts checked
 // as UTF-8 (by GLib, not by our reader), the same records filled.
 //   10 000 rows of `tables`, get_tables_by_partie            target: <= 2x the bare loop
 //   the participant list of 256 .. 8192 teams               time a row at each size;
@@ -18,19 +18,23 @@
 #include <string>
 #include <vector>
 
+#include "bare.hpp"
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
 #include "models/records.hpp"
-#include "bare.hpp"
 #include "services/participants_service.hpp"
 #include "services/tables_service.hpp"
 #include "support.hpp"
 
 namespace {
 
-int rows() { return bench::size(10'000, 20); }
-constexpr const char* kSelectTables = "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC";
-constexpr const char* kSelectParticipants = "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC";
+int rows() {
+    return bench::size(10'000, 20);
+}
+constexpr const char* kSelectTables =
+    "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC";
+constexpr const char* kSelectParticipants =
+    "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC";
 
 // List sizes of the growth measure; each measure reads the largest size's
 // number of rows in all (so many lists of the smaller sizes).
@@ -38,7 +42,9 @@ std::vector<int> list_sizes() {
     if (bench::smoke()) return {4, 8};
     return {256, 512, 1024, 2048, 4096, 8192};
 }
-int ratio_size() { return bench::size(4096, 8); }
+int ratio_size() {
+    return bench::size(4096, 8);
+}
 
 struct Fixture {
     std::filesystem::path dir;
@@ -47,7 +53,8 @@ struct Fixture {
     std::vector<std::pair<int, std::int64_t>> lists;  // size, tournament id
 
     Fixture() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dv-models-bench-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "dv-models-bench-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         dir = tmpl;
         const auto file = dir / "belote.db";
@@ -59,7 +66,8 @@ struct Fixture {
         if (!tx) std::abort();
         auto& c = tx->connection();
         auto add_concours = [&](const char* mode) {
-            if (!c.execute("INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie,"
+            if (!c.execute("INSERT INTO concours (nom, date, nb_parties, min_points_equipe, "
+                           "donnes_par_partie,"
                            " points_par_tour, total_points_table, mode_participation, mode_tirage)"
                            " VALUES ('Banc', '2026-01-01', 4, 0, 8, 162, 1296, ?, 'aleatoire')",
                            mode))
@@ -67,11 +75,14 @@ struct Fixture {
             return c.last_insert_rowid();
         };
         const auto concours_id = add_concours("individuel");
-        if (!c.execute("INSERT INTO parties (concours_id, numero) VALUES (?, 1)", concours_id)) std::abort();
+        if (!c.execute("INSERT INTO parties (concours_id, numero) VALUES (?, 1)", concours_id))
+            std::abort();
         partie_id = c.last_insert_rowid();
         for (int i = 1; i <= rows(); ++i) {
-            const std::string a = "[" + std::to_string(2 * i) + "," + std::to_string(2 * i + 1) + "]";
-            const std::string b = "[" + std::to_string(4 * i) + "," + std::to_string(4 * i + 1) + "]";
+            const std::string a =
+                "[" + std::to_string(2 * i) + "," + std::to_string(2 * i + 1) + "]";
+            const std::string b =
+                "[" + std::to_string(4 * i) + "," + std::to_string(4 * i + 1) + "]";
             const bool scored = i % 4 != 0;
             if (!c.execute("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b,"
                            " score_a, score_b, etat) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -88,10 +99,12 @@ struct Fixture {
             const auto id = add_concours("equipes");
             for (int k = 0; k < size; ++k) {
                 const int n = (k * 7919) % size + 1;
-                if (!c.execute("INSERT INTO participants (numero, joueur1, joueur2, lot, concours_id)"
-                               " VALUES (?, ?, ?, ?, ?)",
-                               n, "Jean-Hélène Dupont " + std::to_string(n), "Marie Lefèvre " + std::to_string(n),
-                               n % 10 ? std::nullopt : std::optional<std::string>("Panier garni"), id))
+                if (!c.execute(
+                        "INSERT INTO participants (numero, joueur1, joueur2, lot, concours_id)"
+                        " VALUES (?, ?, ?, ?, ?)",
+                        n, "Jean-Hélène Dupont " + std::to_string(n),
+                        "Marie Lefèvre " + std::to_string(n),
+                        n % 10 ? std::nullopt : std::optional<std::string>("Panier garni"), id))
                     std::abort();
             }
             lists.emplace_back(size, id);
@@ -135,13 +148,14 @@ struct BareTables {
     bench::BareQuery q;
     explicit BareTables(dv::db::Connection& c)
         : q(c.handle(), kSelectTables,
-            {"id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"}) {}
+            {"id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a",
+             "score_b", "etat"}) {}
     std::vector<dv::Table> read(std::int64_t partie_id) {
         std::vector<dv::Table> out;
         q.start(partie_id);
         while (q.next())
-            out.push_back({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.text(4), q.text(5),
-                           q.opt_integer(6), q.opt_integer(7), q.text(8)});
+            out.push_back({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.text(4),
+                           q.text(5), q.opt_integer(6), q.opt_integer(7), q.text(8)});
         if (!q.ok()) std::abort();
         return out;
     }
@@ -150,14 +164,15 @@ struct BareTables {
 struct BareParticipants {
     bench::BareQuery q;
     explicit BareParticipants(dv::db::Connection& c)
-        : q(c.handle(), kSelectParticipants, {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}) {}
+        : q(c.handle(), kSelectParticipants,
+            {"id", "numero", "nom", "joueur1", "joueur2", "lot", "concours_id"}) {}
     // The list grows as rows come, as the service's does: neither knows the count.
     std::vector<dv::Participant> read(std::int64_t concours_id) {
         std::vector<dv::Participant> out;
         q.start(concours_id);
         while (q.next())
-            out.push_back({q.integer(0), q.integer(1), q.opt_text(2), q.opt_text(3), q.opt_text(4), q.opt_text(5),
-                           q.integer(6)});
+            out.push_back({q.integer(0), q.integer(1), q.opt_text(2), q.opt_text(3), q.opt_text(4),
+                           q.opt_text(5), q.integer(6)});
         if (!q.ok()) std::abort();
         return out;
     }
@@ -223,7 +238,8 @@ void print_growth(dv::db::Connection& c, int repetitions) {
         for (std::size_t s = 0; s < sizes.size(); ++s) {
             const std::int64_t id = f.list_of(sizes[s]);
             const double ms = bench::milliseconds([&] {
-                for (int read = 0; read < total; read += sizes[s]) benchmark::DoNotOptimize(read_participants(c, id));
+                for (int read = 0; read < total; read += sizes[s])
+                    benchmark::DoNotOptimize(read_participants(c, id));
             });
             per_row[s].push_back(ms * 1000.0 / total);
         }
@@ -231,13 +247,15 @@ void print_growth(dv::db::Connection& c, int repetitions) {
     }
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         const bench::Spread t = bench::spread(per_row[s]);
-        std::printf("participant list, %5d teams: min %.3f / median %.3f / max %.3f us a row\n", sizes[s], t.min,
-                    t.median, t.max);
+        std::printf("participant list, %5d teams: min %.3f / median %.3f / max %.3f us a row\n",
+                    sizes[s], t.min, t.median, t.max);
     }
     const bench::Spread g = bench::spread(growth);
-    std::printf("participant list, time a row at %d / at %d teams: ratio min %.2f / median %.2f / max %.2f over %d "
-                "runs (target <= 1.25)\n",
-                sizes.back(), sizes.front(), g.min, g.median, g.max, repetitions);
+    std::printf(
+        "participant list, time a row at %d / at %d teams: ratio min %.2f / median %.2f / max %.2f "
+        "over %d "
+        "runs (target <= 1.25)\n",
+        sizes.back(), sizes.front(), g.min, g.median, g.max, repetitions);
 }
 
 }  // namespace
@@ -258,16 +276,19 @@ int main(int argc, char** argv) {
     }
 
     for (int size : list_sizes())
-        benchmark::RegisterBenchmark(("BM_ParticipantList/" + std::to_string(size)).c_str(), BM_ParticipantList, size)
+        benchmark::RegisterBenchmark(("BM_ParticipantList/" + std::to_string(size)).c_str(),
+                                     BM_ParticipantList, size)
             ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bench::print_ratio(("get_tables_by_partie / bare loop, " + std::to_string(rows()) + " rows").c_str(), repetitions,
-                       2.0, [&] { benchmark::DoNotOptimize(read_tables(**c, f.partie_id)); },
-                       [&] { benchmark::DoNotOptimize(bare_tables.read(f.partie_id)); });
     bench::print_ratio(
-        ("get_participants_by_concours / bare loop, " + std::to_string(ratio_size()) + " teams").c_str(),
+        ("get_tables_by_partie / bare loop, " + std::to_string(rows()) + " rows").c_str(),
+        repetitions, 2.0, [&] { benchmark::DoNotOptimize(read_tables(**c, f.partie_id)); },
+        [&] { benchmark::DoNotOptimize(bare_tables.read(f.partie_id)); });
+    bench::print_ratio(
+        ("get_participants_by_concours / bare loop, " + std::to_string(ratio_size()) + " teams")
+            .c_str(),
         repetitions, 2.0, [&] { benchmark::DoNotOptimize(read_participants(**c, ratio_list)); },
         [&] { benchmark::DoNotOptimize(bare_participants.read(ratio_list)); });
     print_growth(**c, repetitions);

@@ -1,15 +1,17 @@
 // Rounds page benchmark (not run by CI): with 200 teams (100 tables), the time from a
-// keystroke in a score field to the card's new state on screen, against the bare round
-// trips of the commands the page awaits for it, measured in the same run, interleaved:
+// keystroke in a score field to the card's new state on screen, against a plain field
+// doing the same key and the same commands (the baseline), with the bare round trips of
+// those commands for the breakdown, measured in the same run, interleaved:
 //   - page: a key pressed in side A of a card, from its keydown (as the page sees it) to
 //     the frame after the card takes its new state;
 //   - bare round trips: update_table_score, get_tables, get_classement_partie and
 //     can_finalize_partie awaited one after the other from the page's script (and the
 //     first two alone, which are all the card itself waits for);
-//   - bare field: a plain number field outside the page's code, given the same key; its
-//     input handler awaits update_table_score and get_tables, then changes an attribute,
-//     and the time runs to the next frame. It shows what the web view itself costs for a
-//     keystroke in a focused field and a new frame, which no page can avoid.
+//   - bare field (the baseline): a plain number field outside the page's code, given the
+//     same key; its input handler awaits update_table_score and get_tables, then changes an
+//     attribute and sends get_classement_partie and can_finalize_partie unawaited, as the
+//     page does once the card shows its state; the time runs to the next frame. It is what
+//     the web view itself costs for the same key, the same commands and a new frame.
 // Each sample takes the three in turn, on the same field content, so that the load of
 // the machine weighs on all three; ratios are taken per sample, then min/median/max.
 // Keys are real keystrokes sent through WebDriver; the time starts at the page's keydown,
@@ -105,6 +107,9 @@ it(`rounds page, 200 teams: keystroke to card state (${runs} samples of each key
       await ipc.invoke('update_table_score', { id: ${bare.tableId}, scoreA: Number(plain.value), scoreB: 944 });
       await ipc.invoke('get_tables', { partieId: ${bare.partieId} });
       plain.dataset.etat = wanted;
+      // Then, as the page does once the card shows its state: the ranking and the check.
+      void ipc.invoke('get_classement_partie', { concoursId: ${bare.concoursId}, partieNumero: 1 });
+      void ipc.invoke('can_finalize_partie', { partieId: ${bare.partieId} });
     });
     document.body.append(plain);`);
   const plainField = await page.find("//input[@id='bare-field']");
@@ -156,7 +161,7 @@ it(`rounds page, 200 teams: keystroke to card state (${runs} samples of each key
     console.log(`  bare, the four commands:                        ${ms(of((s) => s.four))}`);
     console.log(`  ratio page / bare four round trips:             ${times(of((s) => s.total / s.four))}`);
     console.log(`  ratio page / bare two round trips:              ${times(of((s) => s.total / s.pair))}`);
-    console.log(`  ratio page / bare field:                        ${times(of((s) => s.total / s.field))}`);
+    console.log(`  ratio page / bare field (target <= 1.5):        ${times(of((s) => s.total / s.field))}`);
   };
   report('adding a 0 (100 -> 1000, finished)', samples.filter((s) => s.key === '0'));
   report('Backspace (1000 -> 100, error_minimum)', samples.filter((s) => s.key === BACKSPACE));

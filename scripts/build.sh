@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/ (pages included).
+# Configures and builds the project into build/, pages included: everything, or only the
+# targets named with `--target NAME`. Every other argument goes to CMake's configure step.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/deps.sh
-if [[ -f ui/package-lock.json ]]; then
-  (cd ui && { [[ -d node_modules && node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund; })
-fi
+configure=()
+targets=()
+while (($#)); do
+  case "$1" in
+    --target) targets+=(--target "$2"); shift 2 ;;
+    *) configure+=("$1"); shift ;;
+  esac
+done
 
-cmake -S . -B build -G Ninja "$@"
-cmake --build build --parallel "${DV_JOBS:-$(nproc)}"
+bash scripts/deps.sh
+(cd ui && { [[ -d node_modules && node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund; })
+
+cmake -S . -B build -G Ninja "${configure[@]}"
+cmake --build build --parallel "${DV_JOBS:-$(nproc)}" "${targets[@]}"

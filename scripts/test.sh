@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: C++ (CTest, with each benchmark run
-# once at a tiny size), pages (Vitest), end to end, then the C++ suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the readers of
-# outside data under libFuzzer for about a minute each.
+# once at a tiny size), the pages' types (tsc) and tests (Vitest), end to end,
+# then the C++ suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the readers of outside data under libFuzzer for about a minute each.
+# Nothing is skipped: a missing part fails. Ends with the time each phase took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/build.sh -DDV_BUILD_TESTS=ON -DDV_BUILD_BENCH=ON
+done_phases=()
+current=""
+started=0
 
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+phase() {
+  current="$1"
+  shift
+  started=$SECONDS
+  echo "=== $current"
+  "$@"
+  done_phases+=("$current|$((SECONDS - started))")
+  current=""
+}
 
-if [[ -f ui/package.json ]] && grep -q '"test"' ui/package.json; then
-  (cd ui && npm test)
-fi
+clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
-if [[ -x tests/e2e/run.sh ]]; then
-  tests/e2e/run.sh
-fi
+report() {
+  local status=$? entry
+  echo
+  printf '%-22s %8s\n' phase time
+  for entry in "${done_phases[@]}"; do printf '%-22s %8s\n' "${entry%|*}" "$(clock "${entry#*|}")"; done
+  [[ -z "$current" ]] || printf '%-22s %8s  FAILED\n' "$current" "$(clock $((SECONDS - started)))"
+  printf '%-22s %8s\n' total "$(clock "$SECONDS")"
+  exit "$status"
+}
+trap report EXIT
 
-bash scripts/sanitizers.sh
-bash scripts/fuzz.sh
+phase "build" bash scripts/build.sh -DDV_BUILD_TESTS=ON -DDV_BUILD_BENCH=ON
+phase "C++ tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+phase "page types" bash -c 'cd ui && npm run typecheck'
+phase "page tests" bash -c 'cd ui && npm test'
+phase "end to end" tests/e2e/run.sh
+phase "sanitizers" bash scripts/sanitizers.sh
+phase "fuzzing" bash scripts/fuzz.sh

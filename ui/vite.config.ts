@@ -4,6 +4,7 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { readFileSync } from 'node:fs';
 import { withSplashLogo } from './shell/splashShell';
+import { yogaWasmAsFile } from './yogaWasm';
 
 const fullLogo = fileURLToPath(new URL('./public/concours-de-belote.svg', import.meta.url));
 
@@ -19,6 +20,7 @@ export default defineConfig({
     react(),
     tailwindcss(),
     { name: 'splash-logo', transformIndexHtml: (html) => withSplashLogo(html, readFileSync(fullLogo, 'utf8')) },
+    yogaWasmAsFile(),
   ],
   build: {
     outDir: 'dist',

@@ -104,7 +104,9 @@ bool only_comments(sqlite3* db, const char* p, const char* end) {
 
 int Row::column_count() const noexcept { return sqlite3_column_count(stmt_); }
 
-std::string_view Row::column_name(int i) const noexcept { return cols_->names[static_cast<std::size_t>(i)]; }
+std::string_view Row::column_name(int i) const noexcept {
+    return cols_->names[static_cast<std::size_t>(i)];
+}
 
 DbResult<int> Row::index(std::string_view column) const {
     const int i = cols_->find(column);

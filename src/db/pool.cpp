@@ -9,7 +9,30 @@
 
 namespace dv::db {
 
-using Clock = std::chrono::steady_clock;
+using Clock = PoolClock;
+
+namespace {
+
+class SteadyClock final : public PoolClock {
+public:
+    time_point now() const override { return std::chrono::steady_clock::now(); }
+    void wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                    time_point deadline) const override {
+        if (deadline == time_point::max())
+            cv.wait(lock);
+        else
+            cv.wait_until(lock, deadline);
+    }
+    // Its time never jumps.
+    std::shared_ptr<void> on_moved(std::function<void()>) override { return nullptr; }
+};
+
+}  // namespace
+
+std::shared_ptr<PoolClock> steady_pool_clock() {
+    static const std::shared_ptr<PoolClock> clock = std::make_shared<SteadyClock>();
+    return clock;
+}
 
 namespace detail {
 
@@ -36,10 +59,20 @@ struct PoolState {
     std::condition_variable reaper_cv;
     bool stopping = false;
     std::thread reaper;
+    std::shared_ptr<void> clock_watch;
 
-    PoolState(std::string p, const PoolOptions& o) : path(std::move(p)), options(o) {}
+    PoolState(std::string p, const PoolOptions& o) : path(std::move(p)), options(o) {
+        if (!options.clock) options.clock = steady_pool_clock();
+        // Every wait looks at the time again when it jumps.
+        clock_watch = options.clock->on_moved([this] {
+            std::lock_guard lk(m);
+            for (Waiter* w : waiters) w->cv.notify_one();
+            reaper_cv.notify_one();
+        });
+    }
 
     ~PoolState() {
+        clock_watch.reset();
         {
             std::lock_guard lk(m);
             stopping = true;
@@ -55,6 +88,8 @@ struct PoolState {
         if (!waiters.empty() && can_take()) waiters.front()->cv.notify_one();
     }
 
+    Clock::time_point now() const { return options.clock->now(); }
+
     bool expired(const PoolSlot& s, Clock::time_point now) const {
         return now - s.opened_at >= options.max_lifetime;
     }
@@ -64,7 +99,7 @@ struct PoolState {
     void reap_loop() {
         std::unique_lock lk(m);
         while (!stopping) {
-            const auto now = Clock::now();
+            const auto now = this->now();
             std::vector<std::unique_ptr<PoolSlot>> closing;
             for (auto it = idle.begin(); it != idle.end();) {
                 const bool idle_out = now - (*it)->returned_at >= options.idle_timeout &&
@@ -78,19 +113,20 @@ struct PoolState {
             }
             open -= closing.size();
             if (!closing.empty()) wake_first();
-            std::optional<Clock::time_point> next;
+            // A connection kept past its idle time (the idle minimum) is due at the end of
+            // its life only: waiting for a time already past would spin.
+            auto next = Clock::time_point::max();
             for (const auto& s : idle) {
-                const auto due = std::min(s->returned_at + options.idle_timeout, s->opened_at + options.max_lifetime);
-                if (!next || due < *next) next = due;
+                const auto idle_due = s->returned_at + options.idle_timeout;
+                const auto due = std::min(idle_due > now ? idle_due : Clock::time_point::max(),
+                                          s->opened_at + options.max_lifetime);
+                next = std::min(next, due);
             }
             lk.unlock();
             closing.clear();
             lk.lock();
             if (stopping) break;
-            if (next)
-                reaper_cv.wait_until(lk, *next);
-            else
-                reaper_cv.wait(lk);
+            options.clock->wait_until(reaper_cv, lk, next);
         }
     }
 };
@@ -141,7 +177,7 @@ void PooledConnection::give_back() noexcept {
         (void)slot->conn.execute_script("ROLLBACK");
         if (slot->conn.in_transaction()) slot->discard = true;
     }
-    const auto now = Clock::now();
+    const auto now = state->now();
     const bool close = slot->discard || state->expired(*slot, now);
     {
         std::lock_guard lk(state->m);
@@ -181,7 +217,7 @@ DbResult<DbPool> DbPool::connect(std::string_view url, const PoolOptions& option
 DbResult<PooledConnection> DbPool::acquire() const {
     auto state = state_;  // keeps the pool alive while this call waits
     auto& S = *state;
-    const auto deadline = Clock::now() + S.options.acquire_timeout;
+    const auto deadline = S.now() + S.options.acquire_timeout;
 
     std::unique_lock lk(S.m);
     if (!S.waiters.empty() || !S.can_take()) {
@@ -189,11 +225,12 @@ DbResult<PooledConnection> DbPool::acquire() const {
         S.waiters.push_back(&me);
         auto my_turn = [&] { return S.waiters.front() == &me && S.can_take(); };
         while (!my_turn()) {
-            if (me.cv.wait_until(lk, deadline) == std::cv_status::timeout && !my_turn()) {
+            if (S.now() >= deadline) {
                 S.waiters.erase(std::find(S.waiters.begin(), S.waiters.end(), &me));
                 S.wake_first();
                 return std::unexpected(DbError::pool_timed_out());
             }
+            S.options.clock->wait_until(me.cv, lk, deadline);
         }
         S.waiters.pop_front();
     }
@@ -209,7 +246,7 @@ DbResult<PooledConnection> DbPool::acquire() const {
 
     if (slot) {
         // A stale connection is replaced in the same place.
-        if (S.expired(*slot, Clock::now()) || (S.options.ping_before_acquire && !ping(slot->conn))) slot.reset();
+        if (S.expired(*slot, S.now()) || (S.options.ping_before_acquire && !ping(slot->conn))) slot.reset();
     }
     if (!slot) {
         auto c = Connection::open(S.path, S.options.connection);
@@ -219,7 +256,7 @@ DbResult<PooledConnection> DbPool::acquire() const {
             S.wake_first();
             return std::unexpected(std::move(c.error()));
         }
-        const auto now = Clock::now();
+        const auto now = S.now();
         slot.reset(new detail::PoolSlot{std::move(*c), now, now, false});
         S.reaper_cv.notify_one();
     }

@@ -12,12 +12,33 @@
 #include "db/error.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace dv::db {
+
+// The time the pool goes by: when a wait for a connection runs out, and when an idle
+// or old connection is closed. The steady clock, or one that a test moves by hand.
+class PoolClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~PoolClock() = default;
+    virtual time_point now() const = 0;
+    // Waits on `cv` with `lock` held until notified or, at the latest, until `deadline`
+    // by this clock (time_point::max(): no deadline). It may return early.
+    virtual void wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                            time_point deadline) const = 0;
+    // `moved` runs each time the time jumps other than as it flows, for the waits to look
+    // at it again; until the returned handle is dropped.
+    virtual std::shared_ptr<void> on_moved(std::function<void()> moved) = 0;
+};
+
+std::shared_ptr<PoolClock> steady_pool_clock();
 
 struct PoolOptions {
     std::size_t max_connections = 10;
@@ -27,6 +48,7 @@ struct PoolOptions {
     std::chrono::milliseconds idle_timeout{600'000};
     std::chrono::milliseconds max_lifetime{1'800'000};
     ConnectionOptions connection{};  // never creates the file; foreign keys on; busy 5000 ms
+    std::shared_ptr<PoolClock> clock = steady_pool_clock();
 };
 
 namespace detail {

@@ -102,6 +102,7 @@ std::expected<AppConfig, std::string> build_app_config() {
     config.updater_settings_json = "{\"endpoints\":[" + json_quote(updater::product_endpoint) +
                                    "],\"pubkey\":" + json_quote(updater::product_public_key) + "}";
     config.default_icon = draw_app_icon();
+    config.page_languages = {"fr-FR", "fr"};
     return config;
 }
 

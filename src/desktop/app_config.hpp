@@ -41,6 +41,9 @@ struct AppConfig {
     std::span<const Asset> assets;
     std::string updater_settings_json;  // {"endpoints":[…],"pubkey":"…"}
     Icon default_icon;
+    // The web view's languages, most wanted first: the first one is the pages' locale
+    // (dates, numbers) whatever the system's is.
+    std::vector<std::string> page_languages;
 };
 
 // Assembles the configuration; an error names the malformed fixed value.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dv::desktop {
 
@@ -92,6 +94,12 @@ public:
         context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
         WebKitWebContext* ctx = context_.get();
         webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        if (!config_.page_languages.empty()) {
+            std::vector<const char*> languages;
+            for (const std::string& l : config_.page_languages) languages.push_back(l.c_str());
+            languages.push_back(nullptr);
+            webkit_web_context_set_preferred_languages(ctx, languages.data());
+        }
         register_asset_scheme(ctx, config_);
         g_signal_connect(ctx, "download-started", G_CALLBACK(download_started), nullptr);
         if (options_.automation) {

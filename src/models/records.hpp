@@ -211,8 +211,11 @@ public:
     db::DbResult<void> read(const db::Row& row, T& out) {
         detail::ColumnError error;
         std::size_t field = 0;
-        std::apply([&](const auto&... d) { (read_field(row, field++, d.name, out.*(d.member), error) && ...); },
-                   fields_of<T>.defs);
+        std::apply(
+            [&](const auto&... d) {
+                (read_field(row, field++, d.name, out.*(d.member), error) && ...);
+            },
+            fields_of<T>.defs);
         if (error) return std::unexpected(std::move(*error));
         return {};
     }
@@ -237,11 +240,12 @@ private:
     std::size_t found_ = 0;  // fields whose column index is known
 };
 
-// Row readers of a single row.
+// One row into one record (the row readers below).
 template <HasFieldTable T>
 db::DbResult<T> record_from_row(const db::Row& row) {
     T out{};
-    if (auto read = RecordReader<T>().read(row, out); !read) return std::unexpected(std::move(read.error()));
+    if (auto read = RecordReader<T>().read(row, out); !read)
+        return std::unexpected(std::move(read.error()));
     return out;
 }
 
@@ -251,7 +255,9 @@ template <HasFieldTable T, class... A>
 db::DbResult<std::vector<T>> read_records(db::Connection& conn, std::string_view sql, const A&... args) {
     std::vector<T> list;
     RecordReader<T> reader;
-    auto done = conn.query(sql, args..., [&](const db::Row& row) { return reader.read(row, list.emplace_back()); });
+    auto done = conn.query(sql, args..., [&](const db::Row& row) {
+        return reader.read(row, list.emplace_back());
+    });
     if (!done) return std::unexpected(std::move(done.error()));
     return list;
 }

@@ -22,8 +22,9 @@ std::string list_concours_sql(std::optional<std::int64_t> limit) {
 }
 
 Result<std::vector<Concours>> list_concours(const db::DbPool& pool, std::optional<std::int64_t> limit) {
-    return with_connection(pool,
-                           [&](db::Connection& conn) { return read_records<Concours>(conn, list_concours_sql(limit)); });
+    return with_connection(pool, [&](db::Connection& conn) {
+        return read_records<Concours>(conn, list_concours_sql(limit));
+    });
 }
 
 Result<std::int64_t> count_concours(const db::DbPool& pool) {

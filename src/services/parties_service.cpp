@@ -71,7 +71,8 @@ Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, st
 }
 
 Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn, std::int64_t concours_id) {
-    return as_result(read_records<Partie>(conn, "SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC", concours_id));
+    return as_result(read_records<Partie>(
+        conn, "SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC", concours_id));
 }
 
 Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool, std::int64_t concours_id) {

@@ -8,7 +8,8 @@
 namespace dv {
 
 Result<std::vector<Table>> get_tables_by_partie(db::Connection& conn, std::int64_t partie_id) {
-    return as_result(read_records<Table>(conn, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC", partie_id));
+    return as_result(read_records<Table>(
+        conn, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC", partie_id));
 }
 
 Result<std::vector<Table>> get_tables_by_partie(const db::DbPool& pool, std::int64_t partie_id) {

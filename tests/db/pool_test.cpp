@@ -11,8 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,15 +29,72 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using dv::test::foreign_keys_of;
 
+// A clock that moves only when the test moves it. It counts the waits begun on
+// it by their deadline, so that a test knows when the pool has looked at the time.
+class HandClock final : public PoolClock {
+public:
+    time_point now() const override { return time_point(std::chrono::nanoseconds(now_.load())); }
+
+    void wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                    time_point deadline) const override {
+        {
+            std::lock_guard g(waits_m_);
+            ++waits_[deadline];
+        }
+        waits_cv_.notify_all();
+        cv.wait(lock);  // until notified: the time moves only by advance()
+    }
+
+    std::shared_ptr<void> on_moved(std::function<void()> moved) override {
+        std::lock_guard g(watchers_m_);
+        const int id = next_id_++;
+        watchers_.emplace(id, std::move(moved));
+        return std::shared_ptr<void>(nullptr, [this, id](void*) {
+            std::lock_guard g(watchers_m_);
+            watchers_.erase(id);
+        });
+    }
+
+    void advance(std::chrono::milliseconds by) {
+        now_ += std::chrono::nanoseconds(by).count();
+        std::lock_guard g(watchers_m_);
+        for (auto& [id, moved] : watchers_) moved();
+    }
+
+    // Whether `count` waits with this deadline have begun (waiting for them, in real
+    // time, at most 30 s).
+    bool waits_begun(time_point deadline, int count) const {
+        std::unique_lock g(waits_m_);
+        return waits_cv_.wait_for(g, 30s, [&] { return waits_[deadline] >= count; });
+    }
+
+private:
+    std::atomic<std::int64_t> now_{std::chrono::nanoseconds(1h).count()};
+    mutable std::mutex waits_m_;
+    mutable std::condition_variable waits_cv_;
+    mutable std::map<time_point, int> waits_;
+    std::mutex watchers_m_;
+    std::map<int, std::function<void()>> watchers_;
+    int next_id_ = 0;
+};
+
 struct PoolTest : dv::test::DbFixture {
-    // Waits until `cond` holds, for at most 5 s.
+    // Waits until `cond` holds (another thread's doing), for at most 30 s.
     template <class F>
     static bool eventually(F cond) {
-        for (int i = 0; i < 500; ++i) {
-            if (cond()) return true;
-            std::this_thread::sleep_for(10ms);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(1ms);
         }
-        return cond();
+        return true;
+    }
+
+    std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
+    PoolOptions by_hand() const {
+        PoolOptions o;
+        o.clock = clock;
+        return o;
     }
 };
 
@@ -68,6 +129,10 @@ TEST_F(PoolTest, DefaultSettings) {
     EXPECT_EQ(o.connection.statement_cache_capacity, 100u);
     EXPECT_TRUE(o.connection.foreign_keys);
     EXPECT_FALSE(o.connection.create_if_missing);
+    // The program's pool goes by real time.
+    EXPECT_EQ(o.clock, steady_pool_clock());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_GE(o.clock->now(), before);
 }
 
 TEST_F(PoolTest, NeverCreatesTheFile) {
@@ -85,7 +150,7 @@ TEST_F(PoolTest, NeverCreatesTheFile) {
 }
 
 TEST_F(PoolTest, TenAtOnceThenTheNextWaitsAndTimesOut) {
-    PoolOptions o;
+    PoolOptions o = by_hand();
     o.acquire_timeout = 300ms;
     auto pool = open_pool(o);
     std::vector<PooledConnection> held;
@@ -95,13 +160,37 @@ TEST_F(PoolTest, TenAtOnceThenTheNextWaitsAndTimesOut) {
         held.push_back(std::move(*c));
     }
     EXPECT_EQ(pool.size(), 10u);
-    const auto start = std::chrono::steady_clock::now();
-    auto eleventh = pool.acquire();
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ASSERT_FALSE(eleventh);
-    EXPECT_EQ(eleventh.error(), DbError::pool_timed_out());
-    EXPECT_GE(waited, 300ms);
+    const auto deadline = clock->now() + 300ms;
+    std::optional<DbResult<PooledConnection>> eleventh;
+    std::thread waiter([&] { eleventh.emplace(pool.acquire()); });
+    ASSERT_TRUE(clock->waits_begun(deadline, 1));
+    // Short of its time-out it waits on.
+    clock->advance(299ms);
+    ASSERT_TRUE(clock->waits_begun(deadline, 2));
+    EXPECT_EQ(pool.waiting(), 1u);
+    clock->advance(1ms);
+    waiter.join();
+    ASSERT_FALSE(*eleventh);
+    EXPECT_EQ(eleventh->error(), DbError::pool_timed_out());
     EXPECT_EQ(pool.size(), 10u);
+    EXPECT_EQ(pool.waiting(), 0u);
+}
+
+TEST_F(PoolTest, AWaiterServedBeforeItsTimeOutGetsTheConnection) {
+    PoolOptions o = by_hand();
+    o.max_connections = 1;
+    o.acquire_timeout = 300ms;
+    auto pool = open_pool(o);
+    std::optional<PooledConnection> held(pool.acquire().value());
+    const auto deadline = clock->now() + 300ms;
+    std::optional<DbResult<PooledConnection>> second;
+    std::thread waiter([&] { second.emplace(pool.acquire()); });
+    ASSERT_TRUE(clock->waits_begun(deadline, 1));
+    clock->advance(299ms);
+    ASSERT_TRUE(clock->waits_begun(deadline, 2));
+    held.reset();
+    waiter.join();
+    EXPECT_TRUE(*second);
     EXPECT_EQ(pool.waiting(), 0u);
 }
 
@@ -163,7 +252,7 @@ TEST_F(PoolTest, ManyThreadsShareTenConnectionsAndEveryOneEnforcesForeignKeys) {
                                          "k" + std::to_string(t) + "-" + std::to_string(i),
                                          [](const Row& row) { return row.get_i64("n"); });
                 if (!r) ++failures;
-                std::this_thread::sleep_for(1ms);
+                std::this_thread::yield();
                 --lent;
             }
         });
@@ -229,35 +318,65 @@ TEST_F(PoolTest, ATransactionLeftOpenIsRolledBackOnReturn) {
               std::nullopt);
 }
 
-TEST_F(PoolTest, IdleAndAgedConnectionsAreClosed) {
-    PoolOptions idle;
-    idle.idle_timeout = 100ms;
-    auto p1 = open_pool(idle);
-    EXPECT_EQ(p1.size(), 1u);
-    EXPECT_TRUE(eventually([&] { return p1.size() == 0; }));
+TEST_F(PoolTest, IdleConnectionsAreClosedAfterTheirIdleTime) {
+    PoolOptions o = by_hand();
+    o.idle_timeout = 100ms;
+    const auto due = clock->now() + 100ms;  // the first connection is given back at once
+    auto pool = open_pool(o);
+    ASSERT_TRUE(clock->waits_begun(due, 1));
+    clock->advance(99ms);
+    ASSERT_TRUE(clock->waits_begun(due, 2));
+    EXPECT_EQ(pool.size(), 1u);
+    clock->advance(1ms);
+    EXPECT_TRUE(eventually([&] { return pool.size() == 0; }));
     // A closed pool place is opened again on demand.
-    auto c1 = p1.acquire();
-    ASSERT_TRUE(c1);
-    EXPECT_EQ(p1.size(), 1u);
+    auto c = pool.acquire();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(pool.size(), 1u);
+}
 
-    PoolOptions aged;
-    aged.max_lifetime = 150ms;
-    auto p2 = open_pool(aged);
+TEST_F(PoolTest, ConnectionsAreClosedAtTheEndOfTheirLife) {
+    PoolOptions o = by_hand();
+    o.max_lifetime = 150ms;
+    auto pool = open_pool(o);
     {
-        auto c = p2.acquire();
+        auto c = pool.acquire();
         ASSERT_TRUE(c);
-        std::this_thread::sleep_for(200ms);
+        clock->advance(150ms);
     }
-    // Returned past its age: closed, not kept.
-    EXPECT_EQ(p2.idle_count(), 0u);
-    EXPECT_EQ(p2.size(), 0u);
+    // Given back at its age: closed, not kept.
+    EXPECT_EQ(pool.idle_count(), 0u);
+    EXPECT_EQ(pool.size(), 0u);
 
-    PoolOptions kept;
-    kept.idle_timeout = 50ms;
-    kept.min_idle = 1;
-    auto p3 = open_pool(kept);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(p3.size(), 1u);
+    // One given back just short of it is kept, then closed when its time comes.
+    const auto born = clock->now();
+    {
+        auto c = pool.acquire();
+        ASSERT_TRUE(c);
+        clock->advance(149ms);
+    }
+    EXPECT_EQ(pool.idle_count(), 1u);
+    ASSERT_TRUE(clock->waits_begun(born + 150ms, 1));
+    clock->advance(1ms);
+    EXPECT_TRUE(eventually([&] { return pool.size() == 0; }));
+}
+
+// The idle minimum keeps a connection past its idle time; the pool then waits for the
+// end of its life (a wait for a time already past would spin).
+TEST_F(PoolTest, TheIdleMinimumIsKeptOpen) {
+    PoolOptions o = by_hand();
+    o.idle_timeout = 50ms;
+    o.max_lifetime = 1000ms;
+    o.min_idle = 1;
+    const auto born = clock->now();
+    auto pool = open_pool(o);
+    ASSERT_TRUE(clock->waits_begun(born + 50ms, 1));
+    clock->advance(200ms);
+    ASSERT_TRUE(clock->waits_begun(born + 1000ms, 1));
+    EXPECT_EQ(pool.size(), 1u);
+    EXPECT_EQ(pool.idle_count(), 1u);
+    clock->advance(800ms);
+    EXPECT_TRUE(eventually([&] { return pool.size() == 0; }));
 }
 
 // A temporary table lives on its own connection only: it tells whether the

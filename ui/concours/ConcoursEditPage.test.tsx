@@ -3,7 +3,7 @@ import { screen, within } from '@testing-library/react';
 import { deferred, host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
 import ConcoursEditPage from './ConcoursEditPage';
-import { concours, participantsFrom, player, probe, renderPage, shown, team } from './pageTest';
+import { concours, participantsFrom, player, probe, renderPage, shown, team } from '../test/pageTest';
 
 const form = () => document.getElementById('concours-form') as HTMLFormElement;
 

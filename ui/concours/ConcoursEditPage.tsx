@@ -2,11 +2,11 @@
 import { useEffect, useState } from 'react';
 import { getConcours } from '../lib/api/concours';
 import type { Concours } from '../lib/records';
-import { usePageTitle } from '../shell/PageTitleContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import { ConcoursForm } from './ConcoursForm';
 import { ParticipantsPanel } from './ParticipantsPanel';
 
-const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-sm';
+const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 shadow-card';
 
 export default function ConcoursEditPage({ concoursId }: { concoursId: number }) {
   const { setTitle, setConcoursTitle } = usePageTitle();

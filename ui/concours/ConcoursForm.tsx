@@ -2,15 +2,17 @@
 // tournament's settings cannot be changed).
 import { useRef, useState, type ChangeEvent, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { IconChartBar, IconRefresh, IconUser, IconUsersGroup } from '@tabler/icons-react';
-import type { Concours } from '../lib/records';
+import type { Concours, ModeParticipation, ModeTirage } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../shell/dialogs';
-import { FloatingInput } from '../shell/FloatingInput';
-import { OptionCardGroup } from '../shell/OptionCardGroup';
+import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { DateField } from '../kit/DateField';
+import { FloatingInput } from '../kit/FloatingInput';
+import { OptionCardGroup } from '../kit/OptionCardGroup';
 import { ScoreSheetButton } from './ScoreSheetButton';
 import {
   formValuesFrom,
   longDateText,
+  MAX_NB_PARTIES,
   PARTICIPATION_OPTIONS,
   participationSummary,
   REGLEMENT_MAX,
@@ -30,9 +32,9 @@ export interface ConcoursFormProps {
 }
 
 const ICON = { size: 28, stroke: 1.6 };
-const PARTICIPATION_ICONS: Record<string, ReactNode> = { equipes: <IconUsersGroup {...ICON} />, individuel: <IconUser {...ICON} /> };
-const TIRAGE_ICONS: Record<string, ReactNode> = { classement: <IconChartBar {...ICON} />, aleatoire: <IconRefresh {...ICON} /> };
-const withIcons = (options: ReadonlyArray<{ id: string; label: string; description: string }>, icons: Record<string, ReactNode>) =>
+const PARTICIPATION_ICONS: Record<ModeParticipation, ReactNode> = { equipes: <IconUsersGroup {...ICON} />, individuel: <IconUser {...ICON} /> };
+const TIRAGE_ICONS: Record<ModeTirage, ReactNode> = { classement: <IconChartBar {...ICON} />, aleatoire: <IconRefresh {...ICON} /> };
+const withIcons = <T extends string>(options: ReadonlyArray<{ id: T; label: string; description: string }>, icons: Record<T, ReactNode>) =>
   options.map((o) => ({ ...o, icon: icons[o.id] }));
 
 function Section({ title, children }: { title: string; children: ReactNode }) {
@@ -61,7 +63,7 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
       }
       return next;
     });
-  const text = (key: 'nom' | 'lieu' | 'date') => (e: ChangeEvent<HTMLInputElement>) => set(key, e.target.value);
+  const text = (key: 'nom' | 'lieu') => (e: ChangeEvent<HTMLInputElement>) => set(key, e.target.value);
   // An emptied number input gives 0.
   const num = (key: 'nb_parties' | 'donnes_par_partie' | 'min_points_equipe') => (e: ChangeEvent<HTMLInputElement>) =>
     set(key, Number(e.target.value));
@@ -111,7 +113,7 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
               <FloatingInput label="Nom du concours *" name="nom" required value={values.nom} onChange={text('nom')} onKeyDown={enterAsks} />
               <FloatingInput label="Lieu" name="lieu" value={values.lieu} onChange={text('lieu')} onKeyDown={enterAsks} />
-              <FloatingInput label="Date *" name="date" type="date" required value={values.date} onChange={text('date')} onKeyDown={enterAsks} />
+              <DateField label="Date *" name="date" required value={values.date} onChange={(day) => set('date', day)} onKeyDown={enterAsks} />
             </div>
           )}
         </Section>
@@ -125,7 +127,7 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             </p>
           ) : (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
-              <FloatingInput label="Nombre de parties *" name="nb_parties" type="number" required min={1} value={values.nb_parties} onChange={num('nb_parties')} onKeyDown={enterAsks} />
+              <FloatingInput label="Nombre de parties *" name="nb_parties" type="number" required min={1} max={MAX_NB_PARTIES} value={values.nb_parties} onChange={num('nb_parties')} onKeyDown={enterAsks} />
               <FloatingInput label="Donnes par partie *" name="donnes_par_partie" type="number" required min={1} value={values.donnes_par_partie} onChange={num('donnes_par_partie')} onKeyDown={enterAsks} />
               <FloatingInput label="Points minimum équipe *" name="min_points_equipe" type="number" required min={0} value={values.min_points_equipe} onChange={num('min_points_equipe')} onKeyDown={enterAsks} />
             </div>

@@ -1,5 +1,5 @@
 // Every tournament.
-import { usePage } from '../shell/PageContext';
+import { usePage } from '../navigation/PageContext';
 import { NewConcoursButton } from './NewConcoursButton';
 import { RecentConcoursList } from './RecentConcoursList';
 

@@ -3,14 +3,15 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import ConcoursNewPage from './ConcoursNewPage';
-import { concours, probe, renderPage, shown } from './pageTest';
+import { concours, probe, renderPage, shown } from '../test/pageTest';
+import { IMPOSSIBLE_DATE } from '../kit/DateField';
 
 const input = (label: RegExp) => screen.getByLabelText(label) as HTMLInputElement;
 const createButton = () => screen.getByRole('button', { name: 'Créer le concours' });
 
 async function fillRequired(user: ReturnType<typeof userEvent.setup>) {
   await user.type(input(/Nom du concours/), 'Belote <b>du</b> village');
-  fireEvent.change(input(/^Date/), { target: { value: '2025-06-14' } });
+  await user.type(input(/^Date/), '14/06/2025');
 }
 
 async function confirmCreation(user: ReturnType<typeof userEvent.setup>) {
@@ -86,12 +87,16 @@ describe('creation page', () => {
   });
 
   it.each([
-    ['an empty name', /Nom du concours/, ''],
-    ['no rounds', /Nombre de parties/, '0'],
-    ['an emptied deal count', /Donnes par partie/, ''],
-    ['a fraction of a round', /Nombre de parties/, '2.5'],
-    ['a negative minimum', /Points minimum équipe/, '-1'],
-  ])('the web view stops %s after the confirmation and nothing is sent', async (_case, label, value) => {
+    ['an empty name', /Nom du concours/, '', 'Veuillez renseigner ce champ.'],
+    ['no rounds', /Nombre de parties/, '0', 'La valeur doit être supérieure ou égale à 1.'],
+    ['more rounds than the core takes', /Nombre de parties/, '101', 'La valeur doit être inférieure ou égale à 100.'],
+    ['an emptied deal count (read as 0)', /Donnes par partie/, '', 'La valeur doit être supérieure ou égale à 1.'],
+    ['a fraction of a round', /Nombre de parties/, '2.5', 'Veuillez saisir un nombre entier.'],
+    ['a negative minimum', /Points minimum équipe/, '-1', 'La valeur doit être supérieure ou égale à 0.'],
+    ['an empty date', /^Date/, '', 'Veuillez renseigner ce champ.'],
+    ['a day that does not exist', /^Date/, '31/02/2025', IMPOSSIBLE_DATE],
+    ['a date in another order', /^Date/, '2025-06-14', IMPOSSIBLE_DATE],
+  ])('the constraint check stops %s after the confirmation, in French, and nothing is sent', async (_case, label, value, message) => {
     const user = userEvent.setup();
     renderPage(<ConcoursNewPage />);
     await fillRequired(user);
@@ -100,7 +105,36 @@ describe('creation page', () => {
     await confirmCreation(user);
     await waitFor(() => expect(screen.queryByText('Valider la création de ce concours ?')).toBeNull());
     expect(input(label)).toBeInvalid();
+    expect(input(label).validationMessage).toBe(message);
     expect(host.invoked('create_concours')).toHaveLength(0);
+  });
+
+  it.each(['14062025', '14/06/2025', '14/6/2025', '14.06.2025'])('a date typed as %s is sent as 2025-06-14', async (typed) => {
+    const user = userEvent.setup();
+    renderPage(<ConcoursNewPage />);
+    await user.type(input(/Nom du concours/), 'Coupe');
+    await user.type(input(/^Date/), typed);
+    await user.click(createButton());
+    await confirmCreation(user);
+    await waitFor(() => expect(host.invoked('create_concours')).toHaveLength(1));
+    expect(host.invoked('create_concours')[0].args).toMatchObject({ data: { date: '2025-06-14' } });
+  });
+
+  it('a day picked in the calendar is sent as typed days are, and shows in French order', async () => {
+    const user = userEvent.setup();
+    renderPage(<ConcoursNewPage />);
+    await user.type(input(/Nom du concours/), 'Coupe');
+    await user.type(input(/^Date/), '1/6/2025');
+    await user.click(screen.getByRole('button', { name: 'Choisir dans le calendrier' }));
+    expect(await screen.findByText('juin 2025')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'dimanche 1 juin 2025' })).toHaveAttribute('aria-pressed', 'true');
+    await user.click(screen.getByRole('button', { name: 'Mois suivant' }));
+    await user.click(await screen.findByRole('button', { name: 'lundi 14 juillet 2025' }));
+    expect(input(/^Date/)).toHaveValue('14/07/2025');
+    await user.click(createButton());
+    await confirmCreation(user);
+    await waitFor(() => expect(host.invoked('create_concours')).toHaveLength(1));
+    expect(host.invoked('create_concours')[0].args).toMatchObject({ data: { date: '2025-07-14' } });
   });
 
   it('a double click or a second Enter never creates twice', async () => {

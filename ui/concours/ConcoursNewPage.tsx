@@ -1,8 +1,8 @@
 // A new tournament: the form, then its edit page.
 import { createConcours, getConcours } from '../lib/api/concours';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { notifyPromise } from '../shell/notify';
-import { usePage } from '../shell/PageContext';
+import { notifyPromise } from '../kit/notify';
+import { usePage } from '../navigation/PageContext';
 import { ConcoursForm } from './ConcoursForm';
 import type { ConcoursFormValues } from './rules';
 

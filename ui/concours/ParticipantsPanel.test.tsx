@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Participant } from '../lib/records';
 import { ParticipantsPanel } from './ParticipantsPanel';
-import { participantsFrom, player, probe, renderPage, shown, team } from './pageTest';
+import { participantsFrom, player, probe, renderPage, shown, team } from '../test/pageTest';
 
 let list: Participant[];
 

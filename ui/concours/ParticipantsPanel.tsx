@@ -9,12 +9,12 @@ import { addParticipant, deleteParticipant, getParticipants, updateParticipant }
 import { errorText } from '../lib/errors';
 import type { Participant } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS, errorDialog } from '../shell/dialogs';
-import { chooseFileToOpen, choosePathToSave } from '../shell/fileDialogs';
-import { FloatingInput } from '../shell/FloatingInput';
-import { notifyPromise, notifySuccess, withError } from '../shell/notify';
-import { usePage } from '../shell/PageContext';
-import { IconButton, squareButton } from './IconButton';
+import { confirmDialog, DIALOG_COLORS, errorDialog } from '../kit/dialogs';
+import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
+import { FloatingInput } from '../kit/FloatingInput';
+import { notifyPromise, notifySuccess, withError } from '../kit/notify';
+import { usePage } from '../navigation/PageContext';
+import { IconButton, squareButton } from '../kit/IconButton';
 import { canLock, entryComplete, entryNames, lockRefusalText, nextNumero, participantName, type EntryValues } from './rules';
 
 export interface ParticipantsPanelProps {
@@ -86,6 +86,7 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
       icon: 'warning',
       confirmLabel: 'Oui, supprimer',
       confirmColor: DIALOG_COLORS.destructive,
+      focusCancel: true,
     });
     if (!confirmed) return;
     try {
@@ -202,7 +203,7 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
           ) : (
             <ul className="flex flex-col gap-2">
               {participants.map((p) => (
-                <li key={p.id} className="flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2">
+                <li key={p.id} className="lazy-box flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:2.625rem]">
                   <span className="min-w-0 break-words font-semibold text-gray-800">
                     {p.numero}. {participantName(p, modeParticipation)}
                   </span>

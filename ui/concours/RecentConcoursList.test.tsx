@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
 import { RecentConcoursList } from './RecentConcoursList';
-import { concours, probe, renderPage, shown } from './pageTest';
+import { concours, probe, renderPage, shown } from '../test/pageTest';
 import { shortDateText } from './rules';
 
 let stored: Concours[];
@@ -76,13 +76,40 @@ describe('tournament list widget', () => {
     host.dialogAnswers.push(null);
     renderPage(<RecentConcoursList />);
     await screen.findByText('Lieu non défini');
-    await user.click(within(await card(1)).getByRole('button', { name: 'Exporter' }));
-    await user.click(within(await card(1)).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(await card(1)).getByRole('button', { name: /^Exporter / }));
+    await user.click(within(await card(1)).getByRole('button', { name: /^Supprimer / }));
     await user.click(await screen.findByRole('button', { name: 'Annuler' }));
     expect(probe()).toHaveAttribute('data-page', 'dashboard');
     await user.click(within(await card(2)).getByText('Lieu non défini'));
     expect(probe()).toHaveAttribute('data-page', 'concours-edit');
     expect(probe()).toHaveAttribute('data-editing', '2');
+  });
+
+  it.each([
+    ['Enter', '{Enter}'],
+    ['Space', ' '],
+  ])('a card is reached with Tab and opened with %s; its buttons carry its name', async (_key, key) => {
+    const user = userEvent.setup();
+    renderPage(<RecentConcoursList />);
+    await screen.findByText('Lieu non défini');
+    expect(within(await card(2)).getByRole('button', { name: 'Exporter Grand prix d’été' })).toBeInTheDocument();
+    expect(within(await card(2)).getByRole('button', { name: 'Supprimer Grand prix d’été' })).toBeInTheDocument();
+    // The toolbar's three buttons, then the first card.
+    for (let i = 0; i < 4; i++) await user.tab();
+    expect(await card(2)).toHaveFocus();
+    await user.keyboard(key);
+    expect(probe()).toHaveAttribute('data-page', 'concours-edit');
+    expect(probe()).toHaveAttribute('data-editing', '2');
+  });
+
+  it('Enter on a card’s button does its own work only', async () => {
+    const user = userEvent.setup();
+    host.dialogAnswers.push(null);
+    renderPage(<RecentConcoursList />);
+    within(await card(2)).getByRole('button', { name: /^Exporter / }).focus();
+    await user.keyboard('{Enter}');
+    await waitFor(() => expect(host.dialogs.map((d) => d.op)).toEqual(['save']));
+    expect(probe()).toHaveAttribute('data-page', 'dashboard');
   });
 
   describe('deletion', () => {
@@ -94,7 +121,7 @@ describe('tournament list widget', () => {
         return null;
       });
       renderPage(<RecentConcoursList limit={4} onConcoursDeleted={onDeleted} />);
-      await user.click(within(await card(2)).getByRole('button', { name: 'Supprimer' }));
+      await user.click(within(await card(2)).getByRole('button', { name: /^Supprimer / }));
       await shown('Supprimer ce concours ?');
       expect(screen.getByText('Cette action est irréversible.')).toBeVisible();
       expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({ backgroundColor: '#d33' });
@@ -117,7 +144,7 @@ describe('tournament list widget', () => {
         throw 'Erreur base de données: database is locked';
       });
       renderPage(<RecentConcoursList onConcoursDeleted={onDeleted} />);
-      await user.click(within(await card(2)).getByRole('button', { name: 'Supprimer' }));
+      await user.click(within(await card(2)).getByRole('button', { name: /^Supprimer / }));
       await user.click(await screen.findByRole('button', { name: confirm ? 'Oui, supprimer' : 'Annuler' }));
       if (confirm) await shown('Erreur lors de la suppression');
       await waitFor(() => expect(screen.queryByText('Supprimer ce concours ?')).toBeNull());
@@ -130,7 +157,7 @@ describe('tournament list widget', () => {
       const user = userEvent.setup();
       host.handle('delete_concours', () => null);
       renderPage(<RecentConcoursList />);
-      await user.dblClick(within(await card(2)).getByRole('button', { name: 'Supprimer' }));
+      await user.dblClick(within(await card(2)).getByRole('button', { name: /^Supprimer / }));
       expect(await screen.findAllByText('Supprimer ce concours ?')).toHaveLength(1);
       await user.click(screen.getByRole('button', { name: 'Oui, supprimer' }));
       await screen.findByText('Concours supprimé');
@@ -187,7 +214,7 @@ describe('tournament list widget', () => {
       host.dialogAnswers.push('/tmp/x.json');
       host.handle('export_concours', () => null);
       renderPage(<RecentConcoursList />);
-      await user.click(within(await card(2)).getByRole('button', { name: 'Exporter' }));
+      await user.click(within(await card(2)).getByRole('button', { name: /^Exporter / }));
       await shown('Concours exporté');
       expect(host.dialogs[0]).toMatchObject({ op: 'save', args: { options: { defaultPath: 'Grand_prix_d’été.json', filters: [{ name: 'Concours Belote', extensions: ['json'] }] } } });
       expect(host.invoked('export_concours').map((c) => c.args)).toEqual([{ concoursId: 2, path: '/tmp/x.json' }]);
@@ -204,7 +231,7 @@ describe('tournament list widget', () => {
         throw 'Écriture du fichier impossible: Permission denied (os error 13)';
       });
       renderPage(<RecentConcoursList />);
-      await user.click(within(await card(2)).getByRole('button', { name: 'Exporter' }));
+      await user.click(within(await card(2)).getByRole('button', { name: /^Exporter / }));
       if (text) await shown(text);
       else await waitFor(() => expect(host.dialogs).toHaveLength(1));
       expect(host.invoked('export_concours')).toHaveLength(answer ? 1 : 0);

@@ -6,11 +6,11 @@ import { deleteConcours, listConcours } from '../lib/api/concours';
 import { exportConcours, importConcours } from '../lib/api/files';
 import type { Concours } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../shell/dialogs';
-import { chooseFileToOpen, choosePathToSave } from '../shell/fileDialogs';
-import { notifyPromise, withError } from '../shell/notify';
-import { usePage } from '../shell/PageContext';
-import { IconButton, squareButton } from './IconButton';
+import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
+import { notifyPromise, withError } from '../kit/notify';
+import { usePage } from '../navigation/PageContext';
+import { IconButton, squareButton } from '../kit/IconButton';
 import { exportFileName, shortDateText } from './rules';
 
 export type ConcoursView = 'list' | 'grid';
@@ -70,6 +70,7 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
       icon: 'warning',
       confirmLabel: 'Oui, supprimer',
       confirmColor: DIALOG_COLORS.destructive,
+      focusCancel: true,
     });
     if (!confirmed) return;
     await notifyPromise(deleteConcours(c.id), {
@@ -136,15 +137,23 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
             key={c.id}
             data-concours-id={c.id}
             onClick={() => open(c)}
-            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-sm transition-shadow hover:shadow-md"
+            // Reached with Tab and opened with Enter or Space, as the dashboard's count card.
+            tabIndex={0}
+            aria-label={c.nom}
+            onKeyDown={(e) => {
+              if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+              e.preventDefault();
+              open(c);
+            }}
+            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-card transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-primary"
           >
             <div className="flex items-start justify-between gap-2">
               <h3 className="min-w-0 break-words text-lg font-bold text-gray-800">{c.nom}</h3>
               <div className="flex shrink-0 items-center gap-1">
-                <IconButton label="Exporter" tooltip onClick={() => void exportArchive(c)} className={CARD_BUTTON}>
+                <IconButton label="Exporter" name={`Exporter ${c.nom}`} tooltip onClick={() => void exportArchive(c)} className={CARD_BUTTON}>
                   <IconCircleArrowDownFilled size={22} style={{ color: 'var(--color-primary)' }} />
                 </IconButton>
-                <IconButton label="Supprimer" onClick={() => void remove(c)} className={CARD_BUTTON}>
+                <IconButton label="Supprimer" name={`Supprimer ${c.nom}`} onClick={() => void remove(c)} className={CARD_BUTTON}>
                   <IconTrashFilled size={22} style={{ color: 'var(--color-accent)' }} />
                 </IconButton>
               </div>

@@ -47,17 +47,14 @@ describe('the limits', () => {
 describe('printing', () => {
   const made: Blob[] = [];
   const revoked: Array<{ url: string; at: number }> = [];
-  const clicks: Array<{ href: string; download: string; at: number }> = [];
-  const onClick = (e: MouseEvent) => {
-    const a = e.target as HTMLAnchorElement;
-    if (a.tagName !== 'A') return;
-    e.preventDefault(); // the page's own address stays
-    clicks.push({ href: a.href, download: a.download, at: performance.now() });
-  };
+  const clicks: Array<{ href: string; download: string; inPage: boolean; at: number }> = [];
 
   beforeEach(() => {
     made.length = revoked.length = clicks.length = 0;
-    document.addEventListener('click', onClick);
+    // The page's own address stays: the link's click is only recorded.
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicks.push({ href: this.href, download: this.download, inPage: this.isConnected, at: performance.now() });
+    });
     // No asset server here: the sheet is made without its logo (the PDF itself is checked
     // under Node). The document's temporary addresses are recorded.
     vi.stubGlobal('fetch', async () => new Response('', { status: 404 }));
@@ -68,15 +65,16 @@ describe('printing', () => {
     URL.revokeObjectURL = (url: string) => void revoked.push({ url, at: performance.now() });
   });
   afterEach(() => {
-    document.removeEventListener('click', onClick);
+    vi.restoreAllMocks();
     vi.unstubAllGlobals();
   });
 
-  it('hands a PDF named after the tournament to the download, without submitting the form', async () => {
+  // A link put in the document costs the web view a layout and a repaint of the whole page.
+  it('hands a PDF named after the tournament to the download through a link kept out of the page, without submitting the form', async () => {
     const { button, onSubmit } = renderButton(values);
     await userEvent.click(button);
     expect(await screen.findByText('Feuille de points générée dans le dossier de téléchargement', {}, { timeout: 20000 })).toBeVisible();
-    expect(clicks).toEqual([{ href: 'blob:sheet-1', download: "Coupe d'hiver - feuille de points.pdf", at: expect.any(Number) }]);
+    expect(clicks).toEqual([{ href: 'blob:sheet-1', download: "Coupe d'hiver - feuille de points.pdf", inPage: false, at: expect.any(Number) }]);
     expect(made[0].type).toBe('application/pdf');
     expect(new TextDecoder().decode((await made[0].arrayBuffer()).slice(0, 5))).toBe('%PDF-');
     expect(onSubmit).not.toHaveBeenCalled();

@@ -2,7 +2,7 @@
 import { Button, Group, Text } from '@mantine/core';
 import { IconPrinter } from '@tabler/icons-react';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { notifyPromise, withError } from '../shell/notify';
+import { notifyPromise, withError } from '../kit/notify';
 import { generateScoreSheet } from './scoreSheet/generate';
 import type { ScoreSheetInput } from './scoreSheet/input';
 import { isPrintable } from './scoreSheet/layout';

@@ -111,7 +111,7 @@ describe('edit-mode summaries', () => {
       id: 9, nom: 'N', lieu: null, date: '2025-06-14', nb_parties: 0, min_points_equipe: 0, donnes_par_partie: 16,
       points_par_tour: 100, total_points_table: 1234, mode_participation: 'individuel', mode_tirage: 'aleatoire',
       reglement: null, inscriptions_bloquees: 1, created_at: null, updated_at: null,
-    };
+    } as const;
     expect(formValuesFrom(stored)).toEqual({
       id: 9, nom: 'N', lieu: '', date: '2025-06-14', nb_parties: 0, points_par_tour: 100, donnes_par_partie: 16,
       total_points_table: 1234, min_points_equipe: 0, mode_participation: 'individuel', mode_tirage: 'aleatoire',

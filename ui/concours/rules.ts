@@ -1,6 +1,6 @@
 // The tournament pages' rules that need no page: numbers, the lock, file names, totals
 // and the texts made from stored values.
-import type { Concours, Participant } from '../lib/records';
+import type { Concours, ModeParticipation, ModeTirage, Participant } from '../lib/records';
 
 /** The number the next registration gets: one above the largest, 1 for none. */
 export function nextNumero(participants: ReadonlyArray<Pick<Participant, 'numero'>>): number {
@@ -96,13 +96,15 @@ export type ConcoursFormValues = {
   donnes_par_partie: number;
   total_points_table: number;
   min_points_equipe: number;
-  mode_participation: string;
-  mode_tirage: string;
+  mode_participation: ModeParticipation;
+  mode_tirage: ModeTirage;
   inscriptions_bloquees: boolean;
   reglement: string;
 };
 
 export const REGLEMENT_MAX = 700;
+/** The most rounds the core takes for a tournament. */
+export const MAX_NB_PARTIES = 100;
 
 export const INITIAL_VALUES: ConcoursFormValues = {
   id: null,

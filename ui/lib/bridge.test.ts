@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, host, isListening } from '../test/fakeTransport';
-import { checkUpdate, emit, emitTo, getCurrentWindow, listen, once } from './bridge';
+import { checkUpdate, emit, listen, thisWindow } from './bridge';
 
 beforeEach(() => host.reset());
 
@@ -72,13 +72,12 @@ describe('event listeners', () => {
     error.mockRestore();
   });
 
-  it('once hears one event, and the page hears its own emits', async () => {
+  it('the page hears its own emits', async () => {
     const heard: unknown[] = [];
-    await once('salle:zoom', (e) => heard.push(e.payload));
+    await listen('salle:zoom', (e) => heard.push(e.payload));
     // The host delivers an emit before it answers it.
     await emit('salle:zoom', 1.5);
-    await emitTo('ecran-salle', 'salle:zoom', 2);
-    expect(host.emittedOf('salle:zoom')).toEqual([1.5, 2]);
+    expect(host.emittedOf('salle:zoom')).toEqual([1.5]);
     expect(heard).toEqual([1.5]);
   });
 
@@ -87,25 +86,24 @@ describe('event listeners', () => {
     host.handle('plugin:event|listen', () => answer.promise);
     const heard: unknown[] = [];
     const listening = listen('salle:view', (e) => heard.push(e.payload));
-    const onlyOnce = once('salle:view', (e) => heard.push(`once ${e.payload}`));
     host.deliver('salle:view', 'tables');
     host.deliver('salle:view', 'resultats');
     answer.resolve(null);
-    await Promise.all([listening, onlyOnce]);
-    expect(heard).toEqual(['tables', 'once tables', 'resultats']);
+    await listening;
+    expect(heard).toEqual(['tables', 'resultats']);
 
     host.handle('plugin:event|listen', () => {
       throw 'window gone';
     });
     await expect(listen('salle:zoom', (e) => heard.push(e.payload))).rejects.toBe('window gone');
     host.deliver('salle:zoom', 2);
-    expect(heard).toHaveLength(3);
+    expect(heard).toHaveLength(2);
   });
 
   it('a window bound listener hears what is broadcast or addressed to its window, not to another', async () => {
     host.label = 'main';
     const sizes: unknown[] = [];
-    await getCurrentWindow().onResized((s) => sizes.push(s));
+    await thisWindow().onResized((s) => sizes.push(s));
     expect(isListening('window:resized', 'main')).toBe(true);
     host.deliver('window:resized', { width: 1, height: 1 }, 'ecran-salle');
     host.deliver('window:resized', { width: 2, height: 2 }, 'main');
@@ -120,7 +118,7 @@ describe('event listeners', () => {
     host.label = 'main';
     host.windows = new Set(['main', 'splash']);
     const asked = vi.fn();
-    await getCurrentWindow().onCloseRequested(asked);
+    await thisWindow().onCloseRequested(asked);
     host.deliver('window:close-requested', null, 'splash');
     expect(asked).not.toHaveBeenCalled();
     expect(host.windowOps).toEqual([]);

@@ -3,7 +3,8 @@
 // document start; everything here goes through it. No page talks to WebKit
 // directly.
 
-export type UnlistenFn = () => void;
+/** Stops a listener: the page no longer hears the event. A second call does nothing. */
+export type StopListening = () => void;
 
 export interface BridgeEvent<T = unknown> {
   event: string;
@@ -58,7 +59,7 @@ function installSink(): void {
     for (const l of Array.from(listeners)) {
       if (l.event !== event) continue;
       // A listener bound to a window only hears what is addressed to that
-      // window (or broadcast); see emitTo.
+      // window, or broadcast.
       if (target !== null && l.target !== null && l.target !== target) continue;
       try {
         l.handler({ event, payload });
@@ -71,7 +72,7 @@ function installSink(): void {
 
 /** Registers the handler, then asks the core for the event: the handler is in place
  *  before the core can send the first one. */
-async function addListener(event: string, target: string | null, handler: EventHandler<any>): Promise<UnlistenFn> {
+async function addListener(event: string, target: string | null, handler: EventHandler<any>): Promise<StopListening> {
   installSink();
   const l: Listener = { event, target, handler };
   listeners.add(l);
@@ -90,23 +91,8 @@ async function addListener(event: string, target: string | null, handler: EventH
 }
 
 /** Listens to an event broadcast by the core or by any page (the sender included). */
-export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<StopListening> {
   return addListener(event, null, handler);
-}
-
-/** Like listen, but removes itself after the first event. */
-export async function once<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
-  // The first event may come before listen has answered, so before unlisten is known.
-  let heard = false;
-  let unlisten: UnlistenFn | null = null;
-  unlisten = await listen<T>(event, (e) => {
-    if (heard) return;
-    heard = true;
-    unlisten?.();
-    handler(e);
-  });
-  if (heard) unlisten();
-  return unlisten;
 }
 
 /** Sends an event to every page of the program (this one included). */
@@ -114,28 +100,25 @@ export function emit(event: string, payload: unknown = null): Promise<void> {
   return invoke<void>("plugin:event|emit", { event, payload });
 }
 
-/** Sends an event to the page of one window. */
-export function emitTo(label: string, event: string, payload: unknown = null): Promise<void> {
-  return invoke<void>("plugin:event|emit_to", { target: label, event, payload });
-}
-
 // ---------------------------------------------------------------------------
 // Windows and monitors
 
-export interface PhysicalPosition {
+/** A point on the desktop, in physical pixels. */
+export interface ScreenPoint {
   x: number;
   y: number;
 }
 
-export interface PhysicalSize {
+/** A size on the desktop, in physical pixels. */
+export interface ScreenSize {
   width: number;
   height: number;
 }
 
 export interface Monitor {
   name: string | null;
-  position: PhysicalPosition;
-  size: PhysicalSize;
+  position: ScreenPoint;
+  size: ScreenSize;
   scaleFactor: number;
 }
 
@@ -156,11 +139,6 @@ export interface WindowOptions {
   visible?: boolean;
   /** "#rrggbb" or "#rrggbbaa" */
   backgroundColor?: string;
-}
-
-export interface CloseRequestedEvent {
-  preventDefault(): void;
-  isPreventDefault(): boolean;
 }
 
 const RESIZED = "window:resized";
@@ -185,7 +163,6 @@ export class AppWindow {
   isMaximized(): Promise<boolean> { return this.op<boolean>("is_maximized"); }
   minimize(): Promise<void> { return this.op("minimize"); }
   show(): Promise<void> { return this.op("show"); }
-  hide(): Promise<void> { return this.op("hide"); }
   /** Asks the window to close: its page's close-request handlers run first. */
   close(): Promise<void> { return this.op("close"); }
   /** Closes the window at once, without asking its page. */
@@ -194,35 +171,30 @@ export class AppWindow {
   startDragging(): Promise<void> { return this.op("start_dragging"); }
   setFullscreen(fullscreen: boolean): Promise<void> { return this.op("set_fullscreen", { value: fullscreen }); }
   /** Physical pixels. */
-  setPosition(position: PhysicalPosition): Promise<void> {
+  setPosition(position: ScreenPoint): Promise<void> {
     return this.op("set_position", { value: { x: position.x, y: position.y } });
   }
   /** Physical pixels. */
-  setSize(size: PhysicalSize): Promise<void> {
+  setSize(size: ScreenSize): Promise<void> {
     return this.op("set_size", { value: { width: size.width, height: size.height } });
   }
 
   /** The window's new inner size, in physical pixels. Only for this page's own window. */
-  async onResized(handler: (size: PhysicalSize) => void): Promise<UnlistenFn> {
-    return addListener(RESIZED, this.label, (e) => handler(e.payload as PhysicalSize));
+  async onResized(handler: (size: ScreenSize) => void): Promise<StopListening> {
+    return addListener(RESIZED, this.label, (e) => handler(e.payload as ScreenSize));
   }
 
   /** Runs before the window is closed (by close() or by the system); the
-   *  window is destroyed once the handler has finished, unless it calls
-   *  preventDefault(). Only for this page's own window. */
-  async onCloseRequested(handler: (event: CloseRequestedEvent) => void | Promise<void>): Promise<UnlistenFn> {
+   *  window is destroyed once the handler has finished, even if it failed.
+   *  Only for this page's own window. */
+  async onCloseRequested(handler: () => void | Promise<void>): Promise<StopListening> {
     return addListener(CLOSE_REQUESTED, this.label, async () => {
-      let prevented = false;
-      const ev: CloseRequestedEvent = {
-        preventDefault: () => { prevented = true; },
-        isPreventDefault: () => prevented,
-      };
       try {
-        await handler(ev);
+        await handler();
       } catch (e) {
         console.error(e);
       }
-      if (!prevented) await this.destroy();
+      await this.destroy();
     });
   }
 
@@ -261,7 +233,7 @@ export class AppWindow {
 }
 
 /** The window of this page. */
-export function getCurrentWindow(): AppWindow {
+export function thisWindow(): AppWindow {
   const t = transport();
   return new AppWindow(t ? t.label : "");
 }
@@ -269,12 +241,6 @@ export function getCurrentWindow(): AppWindow {
 /** The label of this page's window ("" outside the program). */
 export function currentLabel(): string {
   return transport()?.label ?? "";
-}
-
-/** Every open window. */
-export async function getAllWindows(): Promise<AppWindow[]> {
-  const labels = await invoke<string[]>("plugin:window|get_all_windows");
-  return labels.map((l) => new AppWindow(l));
 }
 
 /** The open window with this label, or null. */
@@ -320,13 +286,6 @@ export interface SaveDialogOptions {
   defaultPath?: string;
 }
 
-export interface MessageDialogOptions {
-  title?: string;
-  kind?: "info" | "warning" | "error";
-  okLabel?: string;
-  cancelLabel?: string;
-}
-
 /** The chosen path (an array with `multiple`), or null when cancelled. */
 export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
   return invoke("plugin:dialog|open", { options });
@@ -336,22 +295,6 @@ export function open(options: OpenDialogOptions = {}): Promise<string | string[]
 export function save(options: SaveDialogOptions = {}): Promise<string | null> {
   return invoke("plugin:dialog|save", { options });
 }
-
-export function message(text: string, options: MessageDialogOptions = {}): Promise<void> {
-  return invoke("plugin:dialog|message", { message: String(text), ...options });
-}
-
-/** Yes / No question. */
-export function ask(text: string, options: MessageDialogOptions = {}): Promise<boolean> {
-  return invoke<boolean>("plugin:dialog|ask", { message: String(text), ...options });
-}
-
-/** Ok / Cancel question. */
-export function confirm(text: string, options: MessageDialogOptions = {}): Promise<boolean> {
-  return invoke<boolean>("plugin:dialog|confirm", { message: String(text), ...options });
-}
-
-export const dialog = { open, save, message, ask, confirm };
 
 // ---------------------------------------------------------------------------
 // Opener
@@ -402,15 +345,9 @@ export async function checkUpdate(options: { timeout?: number } = {}): Promise<U
   };
 }
 
-export const updater = { check: checkUpdate };
-
 // ---------------------------------------------------------------------------
 // Application
 
 export function getVersion(): Promise<string> {
   return invoke<string>("plugin:app|version");
-}
-
-export function getName(): Promise<string> {
-  return invoke<string>("plugin:app|name");
 }

@@ -1,5 +1,7 @@
 // The records as the core answers them in JSON (snake_case keys, integers as numbers,
-// absent optional values as null).
+// absent optional values as null). The core compares mode and state texts exactly and
+// stores whatever it is given, so a record read back may hold a text outside its union:
+// the pages test for the one value that means something and treat any other alike.
 
 export type ModeParticipation = 'equipes' | 'individuel';
 export type ModeTirage = 'classement' | 'aleatoire';
@@ -18,9 +20,9 @@ export interface Concours {
   points_par_tour: number;
   total_points_table: number;
   /** only the exact text "equipes" means teams */
-  mode_participation: string;
+  mode_participation: ModeParticipation;
   /** only the exact text "classement" orders by ranking */
-  mode_tirage: string;
+  mode_tirage: ModeTirage;
   reglement: string | null;
   /** 0 open, 1 locked */
   inscriptions_bloquees: number;
@@ -29,19 +31,7 @@ export interface Concours {
 }
 
 /** What create_concours reads from `data`; other keys are ignored by the core. */
-export interface ConcoursInsert {
-  nom: string;
-  lieu: string | null;
-  date: string;
-  nb_parties: number;
-  min_points_equipe: number;
-  donnes_par_partie: number;
-  points_par_tour: number;
-  total_points_table: number;
-  mode_participation: string;
-  mode_tirage: string;
-  reglement: string | null;
-}
+export type ConcoursInsert = Omit<Concours, 'id' | 'inscriptions_bloquees' | 'created_at' | 'updated_at'>;
 
 export interface Participant {
   id: number;
@@ -59,7 +49,7 @@ export interface Partie {
   id: number;
   concours_id: number;
   numero: number;
-  etat: string;
+  etat: PartieEtat;
   created_at: string | null;
   updated_at: string | null;
 }
@@ -74,14 +64,10 @@ export interface Table {
   equipe_b: string;
   score_a: number | null;
   score_b: number | null;
-  etat: string;
+  etat: TableEtat;
 }
 
-export interface TableInsert {
-  numero: number;
-  equipe_a: string;
-  equipe_b: string;
-}
+export type TableInsert = Pick<Table, 'numero' | 'equipe_a' | 'equipe_b'>;
 
 export interface ClassementEntry {
   participant_id: number;

@@ -5,9 +5,9 @@ import userEvent from '@testing-library/user-event';
 import { toast, Toaster } from 'sonner';
 import { deferred, host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
-import type { ClassementEntry, Concours, Participant, Partie, Table } from '../lib/records';
-import { DialogHost } from '../shell/dialogs';
-import { usePageTitle } from '../shell/PageTitleContext';
+import type { ClassementEntry, Concours, Participant, Partie, PartieEtat, Table, TableEtat } from '../lib/records';
+import { DialogHost } from '../kit/dialogs';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import PartiesPage from './PartiesPage';
 import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE } from './scores';
 
@@ -27,8 +27,8 @@ const concours = (over: Partial<Concours> = {}): Concours => ({
   points_par_tour: 162, total_points_table: 1944, mode_participation: 'equipes', mode_tirage: 'classement', reglement: null,
   inscriptions_bloquees: 1, created_at: null, updated_at: null, ...over,
 });
-const round = (numero: number, etat: string): Partie => ({ id: 100 + numero, concours_id: 1, numero, etat, created_at: null, updated_at: null });
-const table = (id: number, numero: number, a: string, b: string, etat = 'pending', score_a: number | null = null, score_b: number | null = null): Table => ({
+const round = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 1, numero, etat, created_at: null, updated_at: null });
+const table = (id: number, numero: number, a: string, b: string, etat: TableEtat = 'pending', score_a: number | null = null, score_b: number | null = null): Table => ({
   id, concours_id: 1, partie_id: 101, numero, equipe_a: a, equipe_b: b, score_a, score_b, etat,
 });
 const team = (id: number, numero: number): Participant => ({ id, numero, nom: null, joueur1: `J${numero}a`, joueur2: `J${numero}b`, lot: null, concours_id: 1 });
@@ -117,7 +117,7 @@ describe('arriving on the rounds page', () => {
     { case: 'every round finished', etats: ['finished', 'finished', 'finished', 'finished'], selected: 'Résultats', disabled: [], title: 'Résultats' },
     { case: 'round 2 to draw', etats: ['finished', 'pending', 'pending', 'pending'], selected: 'Partie 2', disabled: ['Partie 3', 'Partie 4', 'Résultats'], title: 'Partie 2' },
   ])('$case: $selected is selected', async ({ etats, selected, disabled, title }) => {
-    core.parties = etats.map((e, i) => round(i + 1, e));
+    core.parties = etats.map((e, i) => round(i + 1, e as PartieEtat));
     show();
     await waitFor(() => expect(pill(selected)).toHaveAttribute('aria-pressed', 'true'));
     for (const name of disabled) expect(pill(name)).toBeDisabled();
@@ -275,6 +275,34 @@ describe('score cards', () => {
     expect(within(card(5)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
   });
 
+  // Drawn with "?" first, a round of many tables would be drawn twice on every visit.
+  it('the cards wait for the side numbers when the tables answer first', async () => {
+    core.tables[101] = [table(1, 1, '[11]', '[12]')];
+    const numbers = deferred<Participant[]>();
+    host.handle('get_participants', () => numbers.promise);
+    show();
+    await waitFor(() => expect(host.invoked('get_tables')).toHaveLength(1));
+    await act(async () => {}); // the tables' answer is in
+    expect(screen.queryByRole('region', { name: 'Table 1' })).toBeNull();
+    await act(async () => numbers.resolve([team(11, 7), team(12, 8)]));
+    expect(within(card(1)).getByLabelText('Équipe 7 :')).toBeInTheDocument();
+    expect(within(card(1)).getByLabelText('Équipe 8 :')).toBeInTheDocument();
+  });
+
+  it.each([
+    { cmd: 'get_tables', text: 'Erreur lors du chargement des tables :', cards: 0 },
+    { cmd: 'get_participants', text: 'Erreur lors du chargement des participants :', cards: 1 },
+  ])('a failed $cmd goes to the console and the panel keeps what it had', async ({ cmd, text, cards }) => {
+    core.tables[101] = [table(1, 1, '[11]', '[12]')];
+    const error = failing(cmd, 'Erreur base de données: disk I/O error');
+    show();
+    await waitFor(() => expect(error).toHaveBeenCalledWith(text, 'Erreur base de données: disk I/O error'));
+    await screen.findByText('Saisie des scores');
+    expect(screen.queryAllByRole('region', { name: /^Table/ })).toHaveLength(cards);
+    // Without the participants the sides have no numbers yet.
+    if (cards) expect(within(card(1)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
+  });
+
   it('individual sides read as two numbers, and the participant filter says "participant"', async () => {
     core.concours = concours({ mode_participation: 'individuel' });
     core.participants = [11, 12, 13, 14].map((id, i) => ({ ...team(id, [3, 12, 5, 6][i]), nom: `P${id}`, joueur1: null, joueur2: null }));
@@ -359,17 +387,23 @@ describe('typing scores', () => {
   it.each([
     { typed: '12.5', hint: HINT_NOT_WHOLE },
     { typed: '9007199254740993', hint: HINT_OUT_OF_RANGE },
-  ])('"$typed" is refused in the field with a hint, and nothing is stored', async ({ typed, hint }) => {
+  ])('"$typed" reads 0: its side is sent as null, the hint stays until the field is mended', async ({ typed, hint }) => {
     const field = await fieldOf('Équipe 7 :');
     const user = userEvent.setup();
     await user.type(field, typed);
     expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
     expect(field).toHaveAttribute('aria-invalid', 'true');
-    // what was typed up to the refused text was a whole number and was saved; the refused text was not
-    const saved = host.invoked('update_table_score').map((c) => c.args.scoreA);
-    expect(saved).not.toContain(Number(typed));
+    // the whole number typed on the way ("12") does not stay stored
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: 944 }));
     await user.tab();
     expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
+    expect(field).toHaveValue(Number(typed));
+
+    await user.clear(field);
+    await user.type(field, '1000');
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
+    expect(within(card(1)).queryByRole('alert')).toBeNull();
+    expect(field).toHaveAttribute('aria-invalid', 'false');
   });
 
   it('a failed save goes to the console and the field goes back to the stored score', async () => {

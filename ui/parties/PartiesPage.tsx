@@ -7,9 +7,9 @@ import { getConcours } from '../lib/api/concours';
 import { canFinalizePartie, effectuerTirage, setEtatPartie } from '../lib/api/parties';
 import type { Concours, Partie } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../shell/dialogs';
-import { notifyPromise } from '../shell/notify';
-import { usePageTitle } from '../shell/PageTitleContext';
+import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { notifyPromise } from '../kit/notify';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import { loadParties } from './loadParties';
 import { FinalResults, ProvisionalRanking } from './RankingPanels';
 import { allFinished, arrivalTab, lastFinishedNumero, RESULTS, roundPillEnabled, sortParties, tabTitle, type Tab } from './rounds';
@@ -182,14 +182,14 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
     );
   } else if (tab === RESULTS) {
     content = (
-      <div className="rounded-lg bg-white p-4 shadow-sm">
+      <div className="rounded-lg bg-white p-4 shadow-card">
         <FinalResults concoursId={concours.id} partieNumero={lastFinished} />
       </div>
     );
   } else if (selected) {
     content = (
       <div className="flex flex-col gap-4 lg:flex-row lg:items-start">
-        <div className="min-w-0 rounded-lg bg-white p-4 shadow-sm lg:flex-1">
+        <div className="min-w-0 rounded-lg bg-white p-4 shadow-card lg:flex-1">
           <ScoreEntryPanel
             key={selected.id}
             partieId={selected.id}
@@ -200,7 +200,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
           />
         </div>
         <div className="flex min-w-0 flex-col gap-4 lg:sticky lg:top-4 lg:w-96 lg:shrink-0">
-          <div className="rounded-lg bg-white p-4 shadow-sm">
+          <div className="rounded-lg bg-white p-4 shadow-card">
             <ProvisionalRanking key={selected.numero} concoursId={concours.id} partieNumero={selected.numero} refresh={refresh} />
           </div>
           <Button fullWidth disabled={!finalisable} onClick={() => void validate()}>

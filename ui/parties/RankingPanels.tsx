@@ -1,12 +1,11 @@
 import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Button } from '@mantine/core';
 import { IconCheck } from '@tabler/icons-react';
 import { getClassementPartie } from '../lib/api/parties';
 import { updateParticipantLot } from '../lib/api/participants';
 import type { ClassementEntry } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
-import { notifyPromise } from '../shell/notify';
+import { notifyPromise } from '../kit/notify';
 import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
 
 /**
@@ -71,9 +70,10 @@ const RankingTable = memo(function RankingTable({ title, entries, head, centred,
       {shown.length === 0 ? (
         <p className="py-4 text-center text-sm text-gray-500">{NO_MATCH}</p>
       ) : (
-        <div className="max-h-[60vh] overflow-y-auto">
+        // The header stands above the rows' floating labels.
+        <div className="scrollbar-beside max-h-[60vh] overflow-y-auto">
           <table className="w-full text-sm">
-            <thead className="sticky top-0 z-10 bg-white">{head}</thead>
+            <thead className="sticky top-0 z-20 bg-white">{head}</thead>
             <tbody>
               {shown.map((e) => (
                 <RankingRow key={e.participant_id} entry={e} centred={centred} more={more} />
@@ -178,9 +178,10 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
                 setDrafts((d) => new Map(d).set(e.participant_id, text));
               }}
             />
-            <Button type="submit" aria-label="Enregistrer le lot" px="xs">
+            {/* Drawn like the kit's button without its per-button style work: there is one a row. */}
+            <button type="submit" aria-label="Enregistrer le lot" className="flex h-9 shrink-0 cursor-pointer items-center justify-center rounded bg-primary px-2.5 text-white hover:bg-secondary active:translate-y-px">
               <IconCheck size={18} />
-            </Button>
+            </button>
           </form>
         </td>
       )}

@@ -3,7 +3,7 @@ import { flushSync } from 'react-dom';
 import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
@@ -40,8 +40,10 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
     />
   );
   return (
-    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`rounded-lg p-3 shadow-sm ${look.card}`}>
-      <div className="grid grid-cols-5 items-start gap-2">
+    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}>
+      {/* Five columns, one for the title and two for each side, but the title's never
+          narrower than "Table 12": where the card is narrow the sides give it room. */}
+      <div className="grid grid-cols-[minmax(max-content,1fr)_minmax(0,2fr)_minmax(0,2fr)] items-start gap-2">
         <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
         {field('a')}
         {field('b')}
@@ -65,27 +67,32 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   // Readings of the tables overlap: only the latest one asked for is shown.
   const asked = useRef(0);
   const shown = useRef(0);
-  const readTables = useCallback(async (): Promise<boolean> => {
+  const readTables = useCallback(async (after?: Promise<unknown>): Promise<boolean> => {
     const seq = ++asked.current;
     try {
       const list = await getTables(partieId);
+      await after;
       if (seq > shown.current) {
         shown.current = seq;
         // The cards are drawn now, before the ranking and the check that the answer sets off.
         flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
       }
       return true;
-    } catch {
+    } catch (e) {
+      console.error('Erreur lors du chargement des tables :', e);
       return false; // the cards stay as they were
     }
   }, [partieId]);
 
   useEffect(() => {
-    void readTables();
-    getParticipants(concours.id).then(
+    const numbers = getParticipants(concours.id).then(
       (list) => setNumeros(numeroById(list)),
-      () => {}, // the side numbers stay as they were
+      // the side numbers stay as they were
+      (e) => console.error('Erreur lors du chargement des participants :', e),
     );
+    // Both are asked for at once; the cards are first drawn with their side numbers, so
+    // that a long round is drawn once, not once with "?" and again with the numbers.
+    void readTables(numbers);
   }, [readTables, concours.id]);
 
   // The page's callbacks change with its state; the saver lives as long as the panel.

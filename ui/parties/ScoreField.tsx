@@ -10,6 +10,11 @@ export interface ScoreFieldProps {
   onScore: (value: number | null) => void;
 }
 
+const splitAtFirstSpace = (text: string): [string, string] => {
+  const at = text.indexOf(' ');
+  return at < 0 ? [text, ''] : [text.slice(0, at), text.slice(at + 1)];
+};
+
 /**
  * One side's score. What is typed shows at once and stays while the field has the
  * focus or its table's saves are under way, so a reading of the tables that answers
@@ -17,6 +22,7 @@ export interface ScoreFieldProps {
  */
 export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFieldProps) {
   const id = useId();
+  const [word, numbers] = splitAtFirstSpace(label);
   const [draft, setDraft] = useState<string | null>(null);
   const [hint, setHint] = useState<string | null>(null);
   const [focused, setFocused] = useState(false);
@@ -27,10 +33,12 @@ export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFiel
   }, [draft, hint, focused, busy]);
 
   return (
-    <div className="col-span-2 flex min-w-0 flex-col gap-0.5">
+    <div className="flex min-w-0 flex-col gap-0.5">
       <div className="flex flex-col items-start gap-1">
-        <label htmlFor={id} className="whitespace-nowrap text-sm">
-          {label} :
+        {/* Wraps where the side does not fit beside the other one, before its numbers,
+            which stay together ("Participants" over "13 et 2 :"). */}
+        <label htmlFor={id} className="max-w-full text-sm [overflow-wrap:anywhere]">
+          {word} <span className="whitespace-nowrap">{numbers} :</span>
         </label>
         <input
           id={id}
@@ -50,8 +58,8 @@ export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFiel
             const field = e.currentTarget;
             setDraft(field.value);
             const reading = readScore(field.value, field.validity?.badInput ?? false);
-            setHint(reading.ok ? null : reading.hint);
-            if (reading.ok) onScore(reading.value);
+            setHint(reading.hint);
+            onScore(reading.value);
           }}
           onChange={() => {}}
           className={`w-full max-w-32 rounded border bg-white px-2 py-1 text-sm [appearance:textfield] disabled:cursor-not-allowed disabled:bg-gray-100 disabled:text-gray-400 [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none ${

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { Partie } from '../lib/records';
+import type { Partie, PartieEtat } from '../lib/records';
 import { allFinished, arrivalTab, lastFinishedNumero, RESULTS, roundPillEnabled, sortParties, tabTitle } from './rounds';
 
-const round = (numero: number, etat: string): Partie => ({ id: 100 + numero, concours_id: 1, numero, etat, created_at: null, updated_at: null });
-const rounds = (...etats: string[]) => etats.map((e, i) => round(i + 1, e));
+const round = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 1, numero, etat, created_at: null, updated_at: null });
+const rounds = (...etats: PartieEtat[]) => etats.map((e, i) => round(i + 1, e));
 
 describe('rounds', () => {
   it.each([
@@ -13,7 +13,7 @@ describe('rounds', () => {
     { case: 'round 2 not drawn yet', list: rounds('finished', 'pending', 'pending'), tab: 2, enabled: [true, true, false], results: false },
     { case: 'every round finished', list: rounds('finished', 'finished'), tab: RESULTS, enabled: [true, true], results: true },
     { case: 'no round at all', list: [], tab: RESULTS, enabled: [], results: false },
-    { case: 'an unknown state counts as not finished', list: rounds('finished', 'paused'), tab: 2, enabled: [true, true], results: false },
+    { case: 'an unknown state counts as not finished', list: rounds('finished', 'paused' as PartieEtat), tab: 2, enabled: [true, true], results: false },
   ])('$case: arrival tab, pills and results', ({ list, tab, enabled, results }) => {
     const last = lastFinishedNumero(list);
     expect(arrivalTab(list)).toBe(tab);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Table } from '../lib/records';
+import type { Table, TableEtat } from '../lib/records';
 import { filterTables, HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, numeroById, parseEquipeIds, readScore, sentScore, sideLabel, sideText, tableLook } from './scores';
 
 // participant id -> numero
@@ -52,7 +52,8 @@ describe('table states', () => {
     { etat: 'finished', a: 1000, b: 944, card: 'bg-green-200', tone: 'text-green-800', message: 'Scores validés.' },
     { etat: 'archived', a: 1, b: 2, card: '', tone: '', message: null },
   ])('$etat with $a and $b', ({ etat, a, b, card, tone, message }) => {
-    expect(tableLook({ etat, score_a: a, score_b: b }, concours)).toEqual({ card, tone, message });
+    // The core stores any text as a state; one it does not know gets no look.
+    expect(tableLook({ etat: etat as TableEtat, score_a: a, score_b: b }, concours)).toEqual({ card, tone, message });
   });
 });
 
@@ -79,22 +80,23 @@ describe('filters', () => {
 
 describe('reading a score field', () => {
   it.each([
-    { text: '1944', bad: false, reading: { ok: true, value: 1944 } },
-    { text: '-20', bad: false, reading: { ok: true, value: -20 } },
-    { text: '0', bad: false, reading: { ok: true, value: null } },
-    { text: '-0', bad: false, reading: { ok: true, value: null } },
-    { text: '', bad: false, reading: { ok: true, value: null } },
-    { text: '  ', bad: false, reading: { ok: true, value: null } },
-    { text: '1.0', bad: false, reading: { ok: true, value: 1 } },
-    { text: '9007199254740991', bad: false, reading: { ok: true, value: 9007199254740991 } },
-    { text: '-9007199254740991', bad: false, reading: { ok: true, value: -9007199254740991 } },
-    { text: '12.5', bad: false, reading: { ok: false, hint: HINT_NOT_WHOLE } },
-    { text: 'douze', bad: false, reading: { ok: false, hint: HINT_NOT_WHOLE } },
-    // a field that cannot read its text leaves its value empty: not a cleared score
-    { text: '', bad: true, reading: { ok: false, hint: HINT_NOT_WHOLE } },
-    { text: '9007199254740992', bad: false, reading: { ok: false, hint: HINT_OUT_OF_RANGE } },
-    { text: '-9223372036854775808', bad: false, reading: { ok: false, hint: HINT_OUT_OF_RANGE } },
-    { text: '1e400', bad: false, reading: { ok: false, hint: HINT_OUT_OF_RANGE } },
+    { text: '1944', bad: false, reading: { hint: null, value: 1944 } },
+    { text: '-20', bad: false, reading: { hint: null, value: -20 } },
+    { text: '0', bad: false, reading: { hint: null, value: null } },
+    { text: '-0', bad: false, reading: { hint: null, value: null } },
+    { text: '', bad: false, reading: { hint: null, value: null } },
+    { text: '  ', bad: false, reading: { hint: null, value: null } },
+    { text: '1.0', bad: false, reading: { hint: null, value: 1 } },
+    { text: '9007199254740991', bad: false, reading: { hint: null, value: 9007199254740991 } },
+    { text: '-9007199254740991', bad: false, reading: { hint: null, value: -9007199254740991 } },
+    { text: '12.5', bad: false, reading: { value: null, hint: HINT_NOT_WHOLE } },
+    { text: 'douze', bad: false, reading: { value: null, hint: HINT_NOT_WHOLE } },
+    // a field that cannot read its text ("1 000") leaves its value empty: it reads 0 and
+    // says why
+    { text: '', bad: true, reading: { value: null, hint: HINT_NOT_WHOLE } },
+    { text: '9007199254740992', bad: false, reading: { value: null, hint: HINT_OUT_OF_RANGE } },
+    { text: '-9223372036854775808', bad: false, reading: { value: null, hint: HINT_OUT_OF_RANGE } },
+    { text: '1e400', bad: false, reading: { value: null, hint: HINT_OUT_OF_RANGE } },
   ])('"$text" (bad input: $bad)', ({ text, bad, reading }) => {
     expect(readScore(text, bad)).toEqual(reading);
   });

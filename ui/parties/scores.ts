@@ -66,25 +66,33 @@ export function filterTables(tables: readonly Table[], tableText: string, partic
   });
 }
 
-/** A score field's content: the value to send (0 and empty send null), or why it is refused. */
-export type ScoreReading = { ok: true; value: number | null } | { ok: false; hint: string };
+/**
+ * A score field's content: the value to send (0 and empty send null), and why the content
+ * is not a score, when it is not one.
+ */
+export interface ScoreReading {
+  value: number | null;
+  hint: string | null;
+}
 
 export const HINT_NOT_WHOLE = 'Score non enregistré : nombre entier attendu.';
 export const HINT_OUT_OF_RANGE = 'Score non enregistré : nombre hors limites.';
 
 /**
- * Reads what the number field holds. A text the field cannot read as a number
- * (`badInput`) is refused rather than read as 0, which would clear the stored score;
- * beyond ±(2^53 - 1) the number would not reach the core exactly, so it is refused too.
+ * Reads what the number field holds. Content that is not a whole number (a text the field
+ * cannot read, `badInput`, such as "1 000"; or "12.5") reads 0, so its side is sent as null
+ * and no part of what was typed is stored; beyond ±(2^53 - 1) a number would not reach the
+ * core exactly, so it reads 0 too. Either way the hint says why.
  */
 export function readScore(text: string, badInput = false): ScoreReading {
-  if (badInput) return { ok: false, hint: HINT_NOT_WHOLE };
-  if (text.trim() === '') return { ok: true, value: null };
+  const refused = (hint: string): ScoreReading => ({ value: null, hint });
+  if (badInput) return refused(HINT_NOT_WHOLE);
+  if (text.trim() === '') return { value: null, hint: null };
   const n = Number(text);
-  if (Number.isNaN(n)) return { ok: false, hint: HINT_NOT_WHOLE };
-  if (!Number.isFinite(n) || Math.abs(n) > Number.MAX_SAFE_INTEGER) return { ok: false, hint: HINT_OUT_OF_RANGE };
-  if (!Number.isInteger(n)) return { ok: false, hint: HINT_NOT_WHOLE };
-  return { ok: true, value: n === 0 ? null : n };
+  if (Number.isNaN(n)) return refused(HINT_NOT_WHOLE);
+  if (!Number.isFinite(n) || Math.abs(n) > Number.MAX_SAFE_INTEGER) return refused(HINT_OUT_OF_RANGE);
+  if (!Number.isInteger(n)) return refused(HINT_NOT_WHOLE);
+  return { value: n === 0 ? null : n, hint: null };
 }
 
 /** A stored score as it is sent again: absent and 0 both as null. */

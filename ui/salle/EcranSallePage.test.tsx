@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { deferred, host } from '../test/fakeTransport';
+import { deferred, host, monitor } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
-import type { ClassementEntry, Concours, Partie, Participant, Table } from '../lib/records';
+import type { ClassementEntry, Concours, Partie, PartieEtat, Participant, Table } from '../lib/records';
+import { TitleBar } from '../shell/TitleBar';
 import { EcranSallePage } from './EcranSallePage';
 import { useHallStore } from './hallStore';
 
@@ -25,7 +26,7 @@ const CONCOURS: Concours = {
   updated_at: null,
 };
 
-const partie = (numero: number, etat: string): Partie => ({ id: 100 + numero, concours_id: 5, numero, etat, created_at: null, updated_at: null });
+const partie = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 5, numero, etat, created_at: null, updated_at: null });
 const PARTIES = [partie(1, 'active'), partie(2, 'pending'), partie(3, 'pending'), partie(4, 'pending')];
 const participant = (id: number, numero: number): Participant => ({ id, numero, nom: null, joueur1: 'A', joueur2: 'B', lot: null, concours_id: 5 });
 const table = (id: number, numero: number, a: string, b: string): Table => ({
@@ -65,7 +66,7 @@ const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 async function openHall(search = '?concoursId=5') {
   window.history.replaceState(null, '', `/${search}`);
-  renderInFrame(<EcranSallePage />);
+  renderInFrame(<EcranSallePage titleBar={(bars) => <TitleBar variant="salle" {...bars} />} />);
 }
 
 beforeEach(() => {
@@ -440,6 +441,40 @@ describe('hall window', () => {
     const ops = host.windowOps.filter((o) => o.label === 'ecran-salle').map((o) => o.op);
     expect(ops).toEqual(['close', 'destroy']);
     expect(host.windows.has('ecran-salle')).toBe(false);
+  });
+
+  it('Escape while the screen picker is open closes the picker only, wherever the focus is', async () => {
+    const user = userEvent.setup();
+    host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
+    host.primary = monitor(0, 0, 1920, 1080);
+    serveTournament();
+    await openHall();
+    await screen.findByText('Bienvenue');
+    const picker = screen.getByRole('button', { name: /Écran de projection/ });
+    for (const focus of [() => screen.getAllByRole('menuitem')[0].focus(), () => picker.focus()]) {
+      await user.click(picker);
+      await screen.findAllByRole('menuitem');
+      act(focus);
+      await user.keyboard('{Escape}');
+      await waitFor(() => expect(screen.queryByRole('menuitem')).toBeNull());
+      expect(host.windowOps.filter((o) => o.label === 'ecran-salle').map((o) => o.op)).toEqual([]);
+      expect(host.emittedOf('salle:closed')).toEqual([]);
+    }
+    // Closed, the picker leaves Escape to the hall.
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(host.emittedOf('salle:closed')).toEqual([null]));
+  });
+
+  it('a press elsewhere closes the open screen picker, and only it', async () => {
+    const user = userEvent.setup();
+    serveTournament();
+    await openHall();
+    await screen.findByText('Bienvenue');
+    await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
+    expect(screen.getByRole('menu')).toBeInTheDocument();
+    await user.click(screen.getByText('Bienvenue'));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(host.windowOps.filter((o) => o.label === 'ecran-salle')).toEqual([]);
   });
 
   it('hides the bars and the pointer after 5000 ms without a movement, and at once when the mouse leaves', async () => {

@@ -1,9 +1,8 @@
-import { useEffect, useState } from 'react';
-import { emit, getCurrentWindow } from '../lib/bridge';
+import { useEffect, useState, type ReactNode } from 'react';
+import { emit, thisWindow } from '../lib/bridge';
 import { getConcours } from '../lib/api/concours';
 import { getParties } from '../lib/api/parties';
 import type { Concours } from '../lib/records';
-import { TitleBar } from '../shell/TitleBar';
 import { SALLE_CLOSED, SALLE_NAVIGATE, SALLE_VIEW, SALLE_ZOOM, parseNavigate, parseZoom, useBridgeEvent } from './events';
 import { useHallStore } from './hallStore';
 import { HallBottomBar } from './HallBottomBar';
@@ -22,7 +21,7 @@ export function concoursIdFromAddress(search: string = window.location.search): 
 
 function useCloseProtocol() {
   useEffect(() => {
-    const win = getCurrentWindow();
+    const win = thisWindow();
     let unlisten: (() => void) | null = null;
     let gone = false;
     // The main window must hear of the close before this window is destroyed.
@@ -47,8 +46,16 @@ function useCloseProtocol() {
   }, []);
 }
 
-/** The hall display window: one tournament's welcome screen, round tables and results. */
-export function EcranSallePage() {
+/** What the hall page hands its title bar: the screen list shows with the other bars, and
+ *  the bars hide once a screen is chosen. */
+export interface HallTitleBarProps {
+  screenDropdownOpen: boolean;
+  onAfterScreenChange: () => void;
+}
+
+/** The hall display window: one tournament's welcome screen, round tables and results,
+ *  under the title bar its window gives it. */
+export function EcranSallePage({ titleBar }: { titleBar: (bars: HallTitleBarProps) => ReactNode }) {
   const [concoursId] = useState(concoursIdFromAddress);
   const [concours, setConcours] = useState<Concours | null>(null);
   const [loadingParties, setLoadingParties] = useState(concoursId !== null);
@@ -89,7 +96,7 @@ export function EcranSallePage() {
         data-testid="hall-top-bar"
         className={`relative z-30 shrink-0 transition-transform duration-200 ease-out ${barsShown ? 'translate-y-0' : '-translate-y-full'}`}
       >
-        <TitleBar variant="salle" screenDropdownOpen={barsShown} onAfterScreenChange={hideBars} />
+        {titleBar({ screenDropdownOpen: barsShown, onAfterScreenChange: hideBars })}
       </div>
       <div className="min-h-0 flex-1">
         {concours === null ? (

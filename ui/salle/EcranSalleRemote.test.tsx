@@ -4,11 +4,11 @@ import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
-import type { Partie } from '../lib/records';
+import type { Partie, PartieEtat } from '../lib/records';
 import { EcranSalleRemote } from './EcranSalleRemote';
 import type { HallView } from './hallStore';
 
-const partie = (numero: number, etat: string): Partie => ({ id: 100 + numero, concours_id: 8, numero, etat, created_at: null, updated_at: null });
+const partie = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 8, numero, etat, created_at: null, updated_at: null });
 const PARTIES = [partie(1, 'finished'), partie(2, 'active'), partie(3, 'pending')];
 
 // The frame's side of the dialog: its flag and the view it hands on, changed by the test.

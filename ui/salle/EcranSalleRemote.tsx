@@ -3,7 +3,7 @@ import { Button, Modal, Tooltip } from '@mantine/core';
 import { IconChevronLeft, IconChevronRight, IconDots, IconHome, IconLayoutGrid, IconTrophy, IconZoomIn, IconZoomOut } from '@tabler/icons-react';
 import { getParties } from '../lib/api/parties';
 import type { Partie } from '../lib/records';
-import { FloatingInput } from '../shell/FloatingInput';
+import { FloatingInput } from '../kit/FloatingInput';
 import {
   SALLE_NAVIGATE,
   SALLE_RESULTS_CONTROL,

@@ -70,15 +70,16 @@ export function ResultsView({ concours }: { concours: Concours }) {
   return (
     <div className="flex h-full w-full flex-col overflow-hidden bg-background text-text">
       <HallHeader nom={concours.nom} pill="Résultats" />
+      {/* Line heights that hold the accents of capitals ("É"), which a height of one cuts. */}
       <div className="flex min-h-0 flex-1 flex-col items-center justify-center gap-4 text-center">
         {entry === null ? (
           <p className="text-2xl">Aucun résultat</p>
         ) : (
           <>
-            <p className="text-8xl font-extrabold text-primary">#{entry.rang}</p>
-            <p className="text-4xl font-bold">{entry.total_points} pts</p>
+            <p className="text-8xl font-extrabold text-primary leading-tight">#{entry.rang}</p>
+            <p className="text-4xl font-bold leading-tight">{entry.total_points} pts</p>
             <p className="text-2xl">{entry.label}</p>
-            <p className="text-6xl font-extrabold tracking-widest">Équipe {entry.numero}</p>
+            <p className="text-6xl font-extrabold tracking-widest leading-tight">Équipe {entry.numero}</p>
             {entry.lot && <p className="text-xl">Lot : {entry.lot}</p>}
           </>
         )}

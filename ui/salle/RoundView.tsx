@@ -50,7 +50,7 @@ export function RoundView({ concours, numero }: { concours: Concours; numero: nu
           <div
             key={t.id}
             data-testid="table-card"
-            className="rounded-xl border border-gray-200 bg-white shadow-sm"
+            className="rounded-xl border border-gray-200 bg-white shadow-card"
             style={{ padding: 'var(--ui-padding)', fontSize: 'var(--ui-font-base)' }}
           >
             <p className="text-center font-bold text-primary" style={{ fontSize: 'var(--ui-font-title)' }}>

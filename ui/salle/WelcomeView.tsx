@@ -1,6 +1,12 @@
 import type { Concours } from '../lib/records';
 import fond from '../assets/fond-ecran-salle.jpg';
 
+// Fetched and decoded with the window's code, while the tournament is still being read,
+// not once the view is drawn.
+const photograph = new Image();
+photograph.src = fond;
+photograph.decode?.().catch(() => {}); // the view's own image reports nothing either
+
 const longDate = new Intl.DateTimeFormat('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
 
 /** "samedi 12 avril 2025" for "2025-04-12"; any other text is shown as it is. */
@@ -21,13 +27,14 @@ export function WelcomeView({ concours }: { concours: Concours }) {
         src={fond}
         alt=""
         aria-hidden
-        className="pointer-events-none absolute inset-0 h-full w-full object-cover opacity-20 grayscale"
+        className="pointer-events-none absolute inset-0 h-full w-full object-cover"
       />
+      {/* Line heights that hold the accents of capitals ("É"), which a height of one cuts. */}
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
-        <p className="text-5xl uppercase">Bienvenue</p>
-        <h1 className="text-7xl font-extrabold tracking-widest break-words">{concours.nom}</h1>
+        <p className="text-5xl uppercase leading-tight">Bienvenue</p>
+        <h1 className="text-7xl font-extrabold tracking-widest break-words leading-tight">{concours.nom}</h1>
         {(lieu || date) && (
-          <div className="text-4xl font-medium">
+          <div className="text-4xl font-medium leading-tight">
             {lieu && <p>{lieu}</p>}
             {date && <p>{date}</p>}
           </div>

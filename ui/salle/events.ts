@@ -2,7 +2,7 @@
 // window hears every event, so each payload is checked field by field before use:
 // anything malformed is dropped.
 import { useEffect, useRef } from 'react';
-import { emit, listen, type UnlistenFn } from '../lib/bridge';
+import { emit, listen, type StopListening } from '../lib/bridge';
 import { WELCOME, type HallView } from './hallStore';
 
 export const SALLE_NAVIGATE = 'salle:navigate';
@@ -83,7 +83,7 @@ export function useBridgeEvent(event: string, handler: (payload: unknown) => voi
   const latest = useRef(handler);
   latest.current = handler;
   useEffect(() => {
-    let unlisten: UnlistenFn | null = null;
+    let unlisten: StopListening | null = null;
     let gone = false;
     listen(event, (e) => latest.current(e.payload)).then(
       (u) => {

@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { buildHallPageList, type HallView } from './hallStore';
+import type { PartieEtat } from '../lib/records';
 import { parseNavigate, parseResultsCommand, parseResultsPosition, parseViewReport, parseZoom } from './events';
 import { acceptPositionText } from './positionField';
 import { readStoredPosition, shownIndex, stepPosition } from './resultsPosition';
 import { nextScale } from './zoom';
 
-const round = (numero: number, etat: string) => ({ numero, etat });
+const round = (numero: number, etat: PartieEtat) => ({ numero, etat });
 // A short form of the page list: label, then + (active) and x (disabled).
-const pills = (parties: Array<{ numero: number; etat: string }>, view: HallView) =>
+const pills = (parties: Array<{ numero: number; etat: PartieEtat }>, view: HallView) =>
   buildHallPageList(parties, view).map((p) => (p.id === 'ellipsis' ? '…' : `${p.label}${p.active ? '+' : ''}${p.disabled ? 'x' : ''}`));
 
 describe('hall page list', () => {
@@ -31,7 +32,7 @@ describe('hall page list', () => {
       { type: 'resultats' },
       ['Accueil', '…', 'Partie 1', 'Partie 2', '…', 'Résultats+'],
     ],
-    ['an unknown state counts as not drawn', [round(1, 'finished'), round(2, 'annulée')], { type: 'welcome' }, ['Accueil+', '…', 'Partie 1', 'Partie 2x', '…', 'Résultatsx']],
+    ['an unknown state counts as not drawn', [round(1, 'finished'), round(2, 'annulée' as PartieEtat)], { type: 'welcome' }, ['Accueil+', '…', 'Partie 1', 'Partie 2x', '…', 'Résultatsx']],
     ['a round shown that the list lacks marks nothing', [round(1, 'active')], { type: 'partie', numero: 7 }, ['Accueil', '…', 'Partie 1', '…', 'Résultatsx']],
     ['rounds keep the order given', [round(2, 'active'), round(1, 'finished')], { type: 'partie', numero: 1 }, ['Accueil', '…', 'Partie 2', 'Partie 1+', '…', 'Résultatsx']],
   ] as const)('%s', (_name, parties, view, expected) => {

@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { waitFor } from '@testing-library/react';
 import { host, monitor } from '../test/fakeTransport';
-import * as hall from './window';
-import { pickHallMonitor, pickMonitorFrom } from './window';
+import { closeEcranSalle, isEcranSalleOpen, moveEcranSalleTo, openEcranSalle, pickHallMonitor, pickMonitorFrom } from './window';
 
 const A = monitor(0, 0, 1920, 1080);
 const B = monitor(1920, 0, 1280, 1024);
@@ -41,12 +40,6 @@ describe('hall monitor choice', () => {
   });
 });
 
-// The frame and the hall pages name the same operations each in their own words.
-const NAMINGS = [
-  ['frame names', { open: hall.openEcranSalle, move: hall.moveEcranSalleTo, close: hall.closeEcranSalle, isOpen: hall.isEcranSalleOpen }],
-  ['hall names', { open: hall.openHallDisplay, move: hall.moveHallDisplay, close: hall.closeHallDisplay, isOpen: hall.isHallDisplayOpen }],
-] as const;
-
 const PLACED_ON_B = [
   { label: 'ecran-salle', op: 'set_position', value: { x: 1920, y: 0 } },
   { label: 'ecran-salle', op: 'set_size', value: { width: 1280, height: 1024 } },
@@ -55,11 +48,11 @@ const PLACED_ON_B = [
   { label: 'ecran-salle', op: 'set_focus' },
 ];
 
-describe.each(NAMINGS)('hall window (%s)', (_naming, { open, move, close, isOpen }) => {
+describe('hall window', () => {
   it('opens hidden and undecorated, then places, shows, goes full screen and takes the focus', async () => {
     host.monitors = [A, B];
     host.primary = A;
-    expect(await open(7)).toBe(true);
+    expect(await openEcranSalle(7)).toBe(true);
     expect(host.created).toEqual([
       {
         label: 'ecran-salle',
@@ -76,51 +69,51 @@ describe.each(NAMINGS)('hall window (%s)', (_naming, { open, move, close, isOpen
       },
     ]);
     // Answered once the window is being made; it is placed after.
-    expect(await isOpen()).toBe(true);
+    expect(await isEcranSalleOpen()).toBe(true);
     await waitFor(() => expect(hallOps()).toEqual(PLACED_ON_B));
   });
 
   it('an open hall display only takes the focus', async () => {
     host.windows.add('ecran-salle');
     host.monitors = [A];
-    expect(await open(3)).toBe(true);
+    expect(await openEcranSalle(3)).toBe(true);
     expect(host.created).toEqual([]);
     expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'set_focus' }]);
   });
 
   it('without a monitor nothing is created', async () => {
-    expect(await open(3)).toBe(false);
+    expect(await openEcranSalle(3)).toBe(false);
     expect(host.created).toEqual([]);
   });
 
   it('a failed creation is reported to the caller', async () => {
     host.monitors = [A];
     host.createError = 'refusé';
-    await expect(open(3)).rejects.toBe('refusé');
-    expect(await isOpen()).toBe(false);
+    await expect(openEcranSalle(3)).rejects.toBe('refusé');
+    expect(await isEcranSalleOpen()).toBe(false);
   });
 
   it('moving leaves full screen first and comes back to it on the new monitor', async () => {
     host.windows.add('ecran-salle');
-    await move(B);
+    await moveEcranSalleTo(B);
     expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'set_fullscreen', value: false }, ...PLACED_ON_B]);
   });
 
   it('moving or closing without a hall window does nothing', async () => {
-    await move(B);
-    await close();
+    await moveEcranSalleTo(B);
+    await closeEcranSalle();
     expect(host.windowOps).toEqual([]);
   });
 
   it('closing destroys the window; failures count as closed', async () => {
     host.windows.add('ecran-salle');
-    await close();
+    await closeEcranSalle();
     expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'destroy' }]);
-    expect(await isOpen()).toBe(false);
+    expect(await isEcranSalleOpen()).toBe(false);
 
     host.windows.add('ecran-salle');
     bridgeDown();
-    expect(await isOpen()).toBe(false);
-    await expect(close()).resolves.toBeUndefined();
+    expect(await isEcranSalleOpen()).toBe(false);
+    await expect(closeEcranSalle()).resolves.toBeUndefined();
   });
 });

@@ -20,14 +20,10 @@ export function pickMonitorFrom(monitors: readonly Monitor[], primary: Monitor |
   return other ?? main;
 }
 
+// A round trip to the core may wait behind a frame of the main window's page, which
+// shares the hall's page thread: questions that do not depend on each other go together.
 export async function pickHallMonitor(): Promise<Monitor | null> {
-  const monitors = await availableMonitors();
-  let primary: Monitor | null = null;
-  try {
-    primary = await primaryMonitor();
-  } catch {
-    primary = null;
-  }
+  const [monitors, primary] = await Promise.all([availableMonitors(), primaryMonitor().catch(() => null)]);
   return pickMonitorFrom(monitors, primary);
 }
 
@@ -35,18 +31,15 @@ export async function pickHallMonitor(): Promise<Monitor | null> {
 // that is gone stops there, and never acts on a hall window opened after it.
 let placements = 0;
 
+/**
+ * Moves the window to the monitor, gives it the monitor's size, shows it, makes it full
+ * screen and gives it the focus. The core carries out a window's operations in the order
+ * they come, so they are sent together; only the focus waits for the window to be on
+ * screen, as focusing a hidden window would show it before its page is drawn.
+ */
 async function placeOn(win: AppWindow, monitor: Monitor, placement = placements): Promise<void> {
-  const steps = [
-    () => win.setPosition(monitor.position),
-    () => win.setSize(monitor.size),
-    () => win.show(),
-    () => win.setFullscreen(true),
-    () => win.setFocus(),
-  ];
-  for (const step of steps) {
-    if (placement !== placements) return;
-    await step();
-  }
+  await Promise.all([win.setPosition(monitor.position), win.setSize(monitor.size), win.show(), win.setFullscreen(true)]);
+  if (placement === placements) await win.setFocus();
 }
 
 export async function isEcranSalleOpen(): Promise<boolean> {
@@ -65,13 +58,15 @@ export async function isEcranSalleOpen(): Promise<boolean> {
  * it on; rejects when the window cannot be created.
  */
 export async function openEcranSalle(concoursId: number): Promise<boolean> {
+  const monitor = pickHallMonitor();
+  monitor.catch(() => {}); // not needed when the window exists
   const existing = await getWindowByLabel(ECRAN_SALLE_LABEL);
   if (existing) {
     await existing.setFocus();
     return true;
   }
-  const monitor = await pickHallMonitor();
-  if (!monitor) return false;
+  const target = await monitor;
+  if (!target) return false;
   const placement = placements;
   const win = createWindow(ECRAN_SALLE_LABEL, {
     url: `/?concoursId=${concoursId}`,
@@ -82,15 +77,17 @@ export async function openEcranSalle(concoursId: number): Promise<boolean> {
     minimizable: false,
     visible: false,
   });
-  await new Promise<void>((resolve, reject) => {
+  const created = new Promise<void>((resolve, reject) => {
     win.once('created', () => resolve());
     win.once('error', (e) => reject(e));
   });
-  placeOn(win, monitor, placement).catch(async (e) => {
+  // Sent behind the creation, which the core carries out first.
+  placeOn(win, target, placement).catch(async (e) => {
     // The window exists even if the window manager refused a step; one closed
-    // meanwhile needs no word.
+    // meanwhile (or never made) needs no word.
     if (placement === placements && (await isEcranSalleOpen())) console.error('Placement de l’écran salle impossible', e);
   });
+  await created;
   return true;
 }
 
@@ -112,8 +109,3 @@ export async function moveEcranSalleTo(monitor: Monitor): Promise<void> {
   await placeOn(win, monitor);
 }
 
-// The hall's own pages call the same operations by these names.
-export const openHallDisplay = openEcranSalle;
-export const moveHallDisplay = moveEcranSalleTo;
-export const closeHallDisplay = closeEcranSalle;
-export const isHallDisplayOpen = isEcranSalleOpen;

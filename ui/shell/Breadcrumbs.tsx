@@ -1,8 +1,8 @@
 import { Fragment } from 'react';
 import { IconChevronRight, IconHome } from '@tabler/icons-react';
-import { usePage } from './PageContext';
-import { usePageTitle } from './PageTitleContext';
-import { useBreadcrumbs } from './BreadcrumbsContext';
+import { usePage } from '../navigation/PageContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
+import { useBreadcrumbs } from '../navigation/BreadcrumbsContext';
 import { breadcrumbItems, crumbAction } from './pages';
 
 export function Breadcrumbs() {

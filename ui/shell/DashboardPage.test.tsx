@@ -3,7 +3,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
-import { concours, probe, renderPage, shown } from '../concours/pageTest';
+import { concours, probe, renderPage, shown } from '../test/pageTest';
 import { Breadcrumbs } from './Breadcrumbs';
 import { DashboardPage } from './DashboardPage';
 
@@ -58,7 +58,7 @@ describe('dashboard', () => {
     renderPage(<DashboardPage />);
     expect(await within(countCard()).findByText('3')).toBeVisible();
     const card = (await screen.findByText('Concours 2')).closest('li') as HTMLElement;
-    await user.click(within(card).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(card).getByRole('button', { name: /^Supprimer / }));
     await user.click(await screen.findByRole('button', { name: 'Oui, supprimer' }));
     expect(await within(countCard()).findByText('2')).toBeVisible();
     expect(host.invoked('count_concours')).toHaveLength(2);

@@ -5,8 +5,8 @@ import { IconTrophy } from '@tabler/icons-react';
 import { countConcours } from '../lib/api/concours';
 import { NewConcoursButton } from '../concours/NewConcoursButton';
 import { RecentConcoursList } from '../concours/RecentConcoursList';
-import { useBreadcrumbs } from './BreadcrumbsContext';
-import { usePage } from './PageContext';
+import { useBreadcrumbs } from '../navigation/BreadcrumbsContext';
+import { usePage } from '../navigation/PageContext';
 
 export function DashboardPage() {
   const { setPage } = usePage();

@@ -152,9 +152,10 @@ describe('hall toggle while the hall window is being made', () => {
     await waitFor(() => expect(hallOps()).toContain('destroy'));
     await settled(false);
 
-    // The page of the destroyed window answers at last: nothing more is done to it.
+    // The page of the destroyed window answers at last: nothing more is done to it (its
+    // focus waited for that answer).
     await act(async () => shown.resolve(null));
-    expect(hallOps()).toEqual(['set_position', 'set_size', 'destroy']);
+    expect(hallOps()).toEqual(['set_position', 'set_size', 'set_fullscreen', 'destroy']);
     expect(toggleText()).toBe('Écran salle');
     expect(host.created).toHaveLength(1);
     expect(errors).not.toHaveBeenCalled();
@@ -162,7 +163,7 @@ describe('hall toggle while the hall window is being made', () => {
     // A third press opens a new one, placed in full.
     expect(press()).toBe('Fermer l’écran salle');
     await settled(true);
-    await waitFor(() => expect(hallOps().slice(3)).toEqual(['set_position', 'set_size', 'set_fullscreen', 'set_focus']));
+    await waitFor(() => expect(hallOps().slice(4)).toEqual(['set_position', 'set_size', 'set_fullscreen', 'set_focus']));
     expect(host.created).toHaveLength(2);
   });
 

@@ -4,8 +4,8 @@ import { IconAdjustmentsHorizontal, IconScreenShare, IconScreenShareOff } from '
 import { EcranSalleRemote } from '../salle/EcranSalleRemote';
 import { SALLE_CLOSED, SALLE_VIEW, parseViewReport, useBridgeEvent, type HallReport } from '../salle/events';
 import { WELCOME, type HallView } from '../salle/hallStore';
-import { closeHallDisplay, isHallDisplayOpen, openHallDisplay } from '../salle/window';
-import { notifySuccess } from './notify';
+import { closeEcranSalle, isEcranSalleOpen, openEcranSalle } from '../salle/window';
+import { notifySuccess } from '../kit/notify';
 
 /**
  * The hall display state kept by the main window's frame: whether the hall window is
@@ -27,7 +27,7 @@ export function useHallDisplay(editingConcoursId: number | null) {
   useEffect(() => {
     if (editingConcoursId === null) return;
     let current = true;
-    isHallDisplayOpen().then((o) => {
+    isEcranSalleOpen().then((o) => {
       if (current && waiting.current === 0) setOpen(o);
     });
     return () => {
@@ -42,14 +42,14 @@ export function useHallDisplay(editingConcoursId: number | null) {
   useBridgeEvent(SALLE_CLOSED, () => setOpen(false));
 
   const press = async (concoursId: number) => {
-    if (await isHallDisplayOpen()) {
-      await closeHallDisplay();
+    if (await isEcranSalleOpen()) {
+      await closeEcranSalle();
       setOpen(false);
       return;
     }
     setOpen(true);
     try {
-      const made = await openHallDisplay(concoursId);
+      const made = await openEcranSalle(concoursId);
       setOpen(made);
       if (made) notifySuccess('Écran salle ouvert');
     } catch (e) {

@@ -7,8 +7,8 @@ import userEvent from '@testing-library/user-event';
 import { host, monitor, windowOpsOf } from '../test/fakeTransport';
 import { FrameProviders, renderInFrame } from '../test/render';
 import { MainLayout } from './MainLayout';
-import { usePage } from './PageContext';
-import { usePageTitle } from './PageTitleContext';
+import { usePage } from '../navigation/PageContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import { pageFor } from './routes';
 
 /** Stand-ins for the tournament pages: they set their titles the way the real ones do. */

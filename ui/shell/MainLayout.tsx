@@ -1,22 +1,22 @@
 import { Fragment, useEffect, useLayoutEffect, useState, type ReactNode } from 'react';
 import { IconArrowLeft } from '@tabler/icons-react';
 import { Toaster } from 'sonner';
-import { getCurrentWindow, type UnlistenFn } from '../lib/bridge';
-import { usePage } from './PageContext';
-import { usePageTitle } from './PageTitleContext';
+import { thisWindow, type StopListening } from '../lib/bridge';
+import { usePage } from '../navigation/PageContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
 import { Breadcrumbs } from './Breadcrumbs';
 import { SideBar } from './SideBar';
 import { TitleBar } from './TitleBar';
 import { HallButtons, useHallDisplay } from './HallButtons';
 import { backTarget, pageHeading, pageLabel } from './pages';
-import { DialogHost } from './dialogs';
+import { DialogHost } from '../kit/dialogs';
 
 /** Follows the window's maximised state, including changes made by the system. */
 function useIsMaximized(): boolean {
   const [isMax, setIsMax] = useState(false);
   useEffect(() => {
-    const win = getCurrentWindow();
-    let unlisten: UnlistenFn | null = null;
+    const win = thisWindow();
+    let unlisten: StopListening | null = null;
     let gone = false;
     const read = () => {
       win.isMaximized().then(
@@ -41,6 +41,9 @@ function useIsMaximized(): boolean {
   }, []);
   return isMax;
 }
+
+/** Above a page's footer row: its buttons, the page's padding and a margin. */
+const TOAST_OFFSET = 96;
 
 export function MainLayout({ children }: { children?: ReactNode }) {
   const { page, setPage, editingConcoursId } = usePage();
@@ -104,7 +107,9 @@ export function MainLayout({ children }: { children?: ReactNode }) {
 
         {/* The toasts stand at the bottom centre of the page area, whatever it scrolls. */}
         <div className="relative min-h-0 flex-1">
-          <Toaster position="bottom-center" richColors closeButton={false} className="page-toaster" />
+          {/* Raised above the pages' bottom row of buttons ("Imprimer la feuille de points"),
+              which a toast must not cover while the organiser needs them. */}
+          <Toaster position="bottom-center" offset={{ bottom: TOAST_OFFSET }} richColors closeButton={false} className="page-toaster" />
           <main className="absolute inset-0 overflow-y-auto px-4">
             <DialogHost />
             {titledPage === page && <Fragment key={page}>{children}</Fragment>}

@@ -1,14 +1,17 @@
 // The main window's root: the frame with the current page.
-import { KitProviders } from './KitProviders';
+import { KitProviders } from '../kit/KitProviders';
+import { usePage } from '../navigation/PageContext';
+import { PageTitleProvider } from '../navigation/PageTitleContext';
 import { MainLayout } from './MainLayout';
-import { usePage } from './PageContext';
 import { pageFor } from './routes';
 
 export default function MainWindow() {
   const { page, editingConcoursId } = usePage();
   return (
     <KitProviders>
-      <MainLayout>{pageFor(page, editingConcoursId)}</MainLayout>
+      <PageTitleProvider>
+        <MainLayout>{pageFor(page, editingConcoursId)}</MainLayout>
+      </PageTitleProvider>
     </KitProviders>
   );
 }

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { IconBug } from '@tabler/icons-react';
 import { getVersion, openUrl } from '../lib/bridge';
 import { getSetting, setSetting } from '../lib/api/settings';
-import { ABOUT, telHref } from './about';
+import { ABOUT, telHref } from '../lib/about';
 import { applyTheme, THEME_STORAGE_KEY, THEMES, type ThemeName } from './theme';
 
 function open(url: string) {

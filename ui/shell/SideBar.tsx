@@ -2,29 +2,23 @@ import { useEffect, useState, type ComponentType } from 'react';
 import { Tooltip } from '@mantine/core';
 import { IconHome, IconSettings, IconTrophy, type IconProps } from '@tabler/icons-react';
 import { getVersion } from '../lib/bridge';
-import { CompactLogo, FullLogo } from './Logos';
-import type { PageId } from './pages';
+import { CompactLogo, FullLogo } from '../kit/Logos';
+import type { PageId } from '../navigation/pageIds';
+import { PAGES, pageTrail } from './pages';
 
-interface Entry {
-  id: PageId;
-  label: string;
-  icon: ComponentType<IconProps>;
-}
-
-export const SIDEBAR_ENTRIES: readonly Entry[] = [
-  { id: 'dashboard', label: 'Accueil', icon: IconHome },
-  { id: 'concours', label: 'Concours', icon: IconTrophy },
-  { id: 'settings', label: 'Paramètres', icon: IconSettings },
+const ENTRIES: ReadonlyArray<{ id: PageId; icon: ComponentType<IconProps> }> = [
+  { id: 'dashboard', icon: IconHome },
+  { id: 'concours', icon: IconTrophy },
+  { id: 'settings', icon: IconSettings },
 ];
 
-const CONCOURS_PAGES = new Set(['concours', 'concours-new', 'concours-edit', 'concours-partie']);
-
-export function isEntryActive(entry: PageId, page: string): boolean {
-  return entry === 'concours' ? CONCOURS_PAGES.has(page) : entry === page;
+/** An entry is active on its own page and, but for the root's, on every page below it. */
+export function isEntryActive(entry: PageId, page: PageId): boolean {
+  return entry === page || (PAGES[entry].parent !== null && pageTrail(page).some((p) => p.id === entry));
 }
 
 export interface SideBarProps {
-  page: string;
+  page: PageId;
   setPage: (page: PageId) => void;
   collapsed?: boolean;
   onNavigate?: () => void;
@@ -46,7 +40,8 @@ export function SideBar({ page, setPage, collapsed = false, onNavigate }: SideBa
       {collapsed ? <CompactLogo className="w-12 shrink-0 text-white" /> : <FullLogo className="w-32 shrink-0 text-white" />}
 
       <nav className="flex w-full flex-col gap-2">
-        {SIDEBAR_ENTRIES.map(({ id, label, icon: Icon }) => {
+        {ENTRIES.map(({ id, icon: Icon }) => {
+          const { label } = PAGES[id];
           const active = isEntryActive(id, page);
           return (
             <Tooltip key={id} label={label} position="right" withArrow openDelay={300}>

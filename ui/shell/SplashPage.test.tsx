@@ -4,16 +4,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render, screen } from '@testing-library/react';
 import { renderToStaticMarkup } from 'react-dom/server';
 
-vi.mock('../lib/bridge', () => import('../test/fakeBridge'));
-
-import { fake } from '../test/fakeBridge';
+import { host } from '../test/fakeTransport';
 import { SplashPage } from './SplashPage';
 import { withSplashLogo } from './splashShell';
 
 beforeEach(() => {
-  fake.reset();
-  fake.label = 'splash';
-  fake.windows = new Set(['splash']);
+  host.reset();
+  host.label = 'splash';
+  host.windows = new Set(['splash']);
+  host.handle('plugin:updater|check', () => null);
   vi.useFakeTimers();
   vi.spyOn(console, 'info').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -25,8 +24,15 @@ afterEach(() => {
 
 const advance = (ms: number) => act(async () => { await vi.advanceTimersByTimeAsync(ms); });
 const never = () => new Promise<never>(() => {});
+/** An update check that answers "no update" after `ms`, or fails then. */
 const after = (ms: number, fail = false) => () =>
-  new Promise<void>((resolve, reject) => setTimeout(() => (fail ? reject('offline') : resolve()), ms));
+  new Promise<null>((resolve, reject) => setTimeout(() => (fail ? reject('offline') : resolve(null)), ms));
+/** The host offers an update; installing it runs `install`. */
+function offerUpdate(install: () => Promise<unknown>) {
+  host.handle('plugin:updater|check', () => ({ rid: 1, version: '1.3.0', currentVersion: '1.2.3', date: null, body: null }));
+  host.handle('plugin:updater|download_and_install', install);
+}
+const created = () => host.created.map((c) => c.label);
 
 describe('splash sequence', () => {
   it.each([
@@ -34,13 +40,13 @@ describe('splash sequence', () => {
     ['no update after 500 ms', after(500), false],
     ['a check that never answers', never, true],
   ])('%s: the main window comes 3000 ms after the start', async (_name, check, ignored) => {
-    fake.updateCheck = check;
+    host.handle('plugin:updater|check', check);
     render(<SplashPage />);
     expect(screen.getByText('Vérification des mises à jour…')).toBeInTheDocument();
     await advance(2999);
-    expect(fake.created).toEqual([]);
+    expect(created()).toEqual([]);
     await advance(1);
-    expect(fake.created.map((c) => c.label)).toEqual(['main']);
+    expect(created()).toEqual(['main']);
     expect(console.info).toHaveBeenCalledTimes(ignored ? 1 : 0);
     if (ignored) expect(console.info).toHaveBeenCalledWith('Updater ignoré (timeout ou hors ligne)');
   });
@@ -48,7 +54,8 @@ describe('splash sequence', () => {
   it('creates the main window hidden and frameless, then maximises, shows it and closes the splash', async () => {
     render(<SplashPage />);
     await advance(3100);
-    expect(fake.created[0].options).toEqual({
+    expect(host.created[0].options).toEqual({
+      label: 'main',
       url: '/',
       title: 'Concours de belote',
       decorations: false,
@@ -62,45 +69,42 @@ describe('splash sequence', () => {
       closable: true,
       visible: false,
     });
-    expect(fake.calls.map((c) => `${c.label}:${c.op}`)).toEqual(['main:maximize', 'main:show', 'splash:close']);
+    expect(host.windowOps.map((c) => `${c.label}:${c.op}`)).toEqual(['main:maximize', 'main:show', 'splash:close']);
   });
 
   it('a failed creation is logged and the splash stays', async () => {
-    fake.createError = 'pas de fenêtre';
+    host.createError = 'pas de fenêtre';
     render(<SplashPage />);
     await advance(3100);
     expect(console.error).toHaveBeenCalledWith('Erreur création fenêtre main', 'pas de fenêtre');
-    expect(fake.calls).toEqual([]);
+    expect(host.windowOps).toEqual([]);
   });
 
   it('an offered update is installed and no main window is made', async () => {
     const install = vi.fn(never);
-    fake.update = { version: '1.3.0', install };
+    offerUpdate(install);
     render(<SplashPage />);
     await advance(0);
     expect(screen.getByText('Mise à jour en cours…')).toBeInTheDocument();
     expect(install).toHaveBeenCalledTimes(1);
     await advance(10_000);
-    expect(fake.created).toEqual([]);
+    expect(created()).toEqual([]);
   });
 
   it.each([
     ['at once', 0],
     ['after a long download', 20_000],
   ])('a failed install (%s) shows its error for 3000 ms, then opens the main window', async (_name, failsAfter) => {
-    fake.update = {
-      version: '1.3.0',
-      install: () => new Promise<void>((_, reject) => setTimeout(() => reject('signature invalide'), failsAfter)),
-    };
+    offerUpdate(() => new Promise<void>((_, reject) => setTimeout(() => reject('signature invalide'), failsAfter)));
     render(<SplashPage />);
     await advance(failsAfter);
     expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('signature invalide');
     await advance(2999);
-    expect(fake.created).toEqual([]);
+    expect(created()).toEqual([]);
     expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
     await advance(1);
-    expect(fake.created.map((c) => c.label)).toEqual(['main']);
+    expect(created()).toEqual(['main']);
   });
 });
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { checkUpdate, createWindow, getCurrentWindow, type Update } from '../lib/bridge';
-import { FullLogo } from './Logos';
+import { checkUpdate, createWindow, thisWindow, type Update } from '../lib/bridge';
+import { FullLogo } from '../kit/Logos';
 
 export const UPDATE_TIMEOUT_MS = 3000;
 export const MIN_SPLASH_MS = 3000;
@@ -60,7 +60,7 @@ async function findUpdate(): Promise<Update | null> {
 export async function runSplashSequence(setStatus: (s: string) => void): Promise<void> {
   setStatus('Initialisation…');
   const t0 = Date.now();
-  const splash = getCurrentWindow();
+  const splash = thisWindow();
 
   setStatus('Vérification des mises à jour…');
   const update = await findUpdate();

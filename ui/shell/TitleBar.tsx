@@ -1,18 +1,15 @@
 import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
-import { Menu } from '@mantine/core';
 import {
-  IconArrowsLeftRight,
   IconChevronLeft,
   IconChevronRight,
-  IconDeviceDesktop,
   IconMenu2,
   IconMinus,
   IconSquares,
   IconAppWindow,
   IconX,
 } from '@tabler/icons-react';
-import { availableMonitors, getCurrentWindow, primaryMonitor, type Monitor } from '../lib/bridge';
-import { moveEcranSalleTo } from '../salle/window';
+import { availableMonitors, thisWindow, primaryMonitor, type Monitor } from '../lib/bridge';
+import { ScreenPicker } from './ScreenPicker';
 
 export interface TitleBarProps {
   variant?: 'main' | 'salle';
@@ -25,7 +22,7 @@ export interface TitleBarProps {
 }
 
 export async function toggleMaximize(): Promise<void> {
-  const win = getCurrentWindow();
+  const win = thisWindow();
   if (await win.isMaximized()) await win.unmaximize();
   else await win.maximize();
 }
@@ -88,7 +85,7 @@ export function TitleBar({
   const onDragAreaMouseDown = (e: MouseEvent<HTMLDivElement>) => {
     if (variant !== 'main' || e.button !== 0) return;
     if (e.detail >= 2) ignore(toggleMaximize());
-    else ignore(getCurrentWindow().startDragging());
+    else ignore(thisWindow().startDragging());
   };
 
   return (
@@ -112,50 +109,12 @@ export function TitleBar({
 
       {variant === 'salle' && screenDropdownOpen && (
         <>
-          <Menu position="bottom-end" shadow="md" width={240} withinPortal>
-            <Menu.Target>
-              <button
-                type="button"
-                className="flex cursor-pointer items-center gap-2 px-3 text-sm text-white hover:bg-secondary"
-              >
-                <IconArrowsLeftRight size={16} />
-                Écran de projection
-              </button>
-            </Menu.Target>
-            <Menu.Dropdown>
-              {monitors.map((m, i) => {
-                const isPrimary = primary !== null && m.position.x === primary.position.x && m.position.y === primary.position.y;
-                return (
-                  <Menu.Item
-                    key={i}
-                    leftSection={<IconDeviceDesktop size={18} />}
-                    onClick={() => {
-                      moveEcranSalleTo(m)
-                        .catch(() => {}) // the hall stays where it was; not reported
-                        .finally(() => onAfterScreenChange?.());
-                    }}
-                  >
-                    <div className="flex flex-col">
-                      <span className="flex items-center gap-2 text-sm text-text">
-                        Écran {i + 1}
-                        {isPrimary && (
-                          <span className="rounded-full bg-primary px-2 py-0.5 text-[10px] font-medium text-white">Principal</span>
-                        )}
-                      </span>
-                      <span className="text-xs text-gray-500">
-                        {m.size.width} × {m.size.height}
-                      </span>
-                    </div>
-                  </Menu.Item>
-                );
-              })}
-            </Menu.Dropdown>
-          </Menu>
+          <ScreenPicker monitors={monitors} primary={primary} onAfterScreenChange={onAfterScreenChange} />
           <div className="w-10 shrink-0" />
         </>
       )}
 
-      <BarButton label="Réduire" onClick={() => ignore(getCurrentWindow().minimize())}>
+      <BarButton label="Réduire" onClick={() => ignore(thisWindow().minimize())}>
         <IconMinus size={16} />
       </BarButton>
       {variant === 'main' && (
@@ -163,7 +122,7 @@ export function TitleBar({
           {isMax ? <IconSquares size={16} data-testid="icon-restore" /> : <IconAppWindow size={16} data-testid="icon-maximize" />}
         </BarButton>
       )}
-      <BarButton label="Fermer" danger onClick={() => ignore(getCurrentWindow().close())}>
+      <BarButton label="Fermer" danger onClick={() => ignore(thisWindow().close())}>
         <IconX size={16} />
       </BarButton>
     </div>

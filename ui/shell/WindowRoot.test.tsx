@@ -2,9 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 
 import { host, isListening, windowOpsOf } from '../test/fakeTransport';
-import { BreadcrumbsProvider } from './BreadcrumbsContext';
-import { PageProvider } from './PageContext';
+import { BreadcrumbsProvider } from '../navigation/BreadcrumbsContext';
+import { PageProvider } from '../navigation/PageContext';
 import { WindowRoot } from './WindowRoot';
+import type { PageId } from '../navigation/pageIds';
 import { pageFor } from './routes';
 
 function renderRoot() {
@@ -98,7 +99,8 @@ describe('window root', () => {
     ['inconnue', 4, false],
     ['settings', null, true],
   ])('page %s with tournament %s shows a page: %s', (page, id, shown) => {
-    expect(pageFor(page, id) !== null).toBe(shown);
+    // An id outside the table cannot be typed, but the frame still shows nothing for one.
+    expect(pageFor(page as PageId, id) !== null).toBe(shown);
   });
 });
 

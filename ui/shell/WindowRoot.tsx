@@ -1,5 +1,5 @@
 import { useEffect, useState, type ComponentType } from 'react';
-import { currentLabel, getCurrentWindow, getWindowByLabel } from '../lib/bridge';
+import { currentLabel, thisWindow, getWindowByLabel } from '../lib/bridge';
 import { getSetting } from '../lib/api/settings';
 import { applyTheme } from './theme';
 import { loadedWindowRoot, loadWindowRoot } from './windowRoots';
@@ -36,7 +36,7 @@ export function WindowRoot() {
       (e) => console.error(e),
     );
     if (own === 'main') {
-      getCurrentWindow()
+      thisWindow()
         .onCloseRequested(destroyOtherWindows)
         .then(
           (u) => {

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { backTarget, breadcrumbItems, crumbAction, isPageEntry, pageHeading, PAGES, type Crumb, type PageId } from './pages';
+import type { Crumb } from '../navigation/BreadcrumbsContext';
+import type { PageId } from '../navigation/pageIds';
+import { backTarget, breadcrumbItems, crumbAction, isPageEntry, pageHeading, PAGES } from './pages';
 
 describe('back arrow', () => {
   it.each([
@@ -11,7 +13,7 @@ describe('back arrow', () => {
     ['dashboard', 'dashboard'],
     ['not-a-page', 'dashboard'],
   ])('from %s goes to %s', (from, to) => {
-    expect(backTarget(from)).toBe(to);
+    expect(backTarget(from as PageId)).toBe(to);
   });
 });
 
@@ -24,7 +26,7 @@ describe('heading', () => {
     ['settings', '', 'Ancien', 'Paramètres'],
     ['unknown', '', '', ''],
   ])('%s with title "%s" reads "%s"', (page, title, concoursTitle, heading) => {
-    expect(pageHeading(page, title, concoursTitle)).toBe(heading);
+    expect(pageHeading(page as PageId, title, concoursTitle)).toBe(heading);
   });
 });
 

@@ -1,56 +1,46 @@
-import { ROUTES, type PageEntry, type PageId } from './routes';
+// The page table as the frame reads it (trail, heading, back arrow), derived from the
+// route table.
+import type { BreadcrumbMode, Crumb } from '../navigation/BreadcrumbsContext';
+import type { PageEntry, PageId } from '../navigation/pageIds';
+import { ROUTES } from './routes';
 
-export type { PageEntry, PageId };
+const IDS = Object.keys(ROUTES) as PageId[];
 
 export const PAGES = Object.fromEntries(
-  ROUTES.map(({ id, label, parent }) => [id, { id, label, parent }]),
+  IDS.map((id) => [id, { id, label: ROUTES[id].label, parent: ROUTES[id].parent }]),
 ) as Record<PageId, PageEntry>;
 
-export function pageEntry(id: string): PageEntry | undefined {
-  return Object.prototype.hasOwnProperty.call(PAGES, id) ? PAGES[id as PageId] : undefined;
+/** The page every trail starts from. */
+export const ROOT_PAGE: PageId = IDS.find((id) => ROUTES[id].parent === null)!;
+
+export function pageEntry(id: PageId): PageEntry | undefined {
+  return Object.hasOwn(PAGES, id) ? PAGES[id] : undefined;
 }
 
 /** The label of a page id, empty for an id outside the table. */
-export function pageLabel(id: string): string {
+export function pageLabel(id: PageId): string {
   return pageEntry(id)?.label ?? '';
 }
 
-/** Where the header's back arrow leads from a page. */
-export function backTarget(page: string): PageId {
-  switch (page) {
-    case 'concours-partie':
-      return 'concours-edit';
-    case 'concours-edit':
-    case 'concours-new':
-      return 'concours';
-    default:
-      return 'dashboard';
-  }
+/** Where the header's back arrow leads from a page: the page above it. */
+export function backTarget(page: PageId): PageId {
+  return pageEntry(page)?.parent ?? ROOT_PAGE;
 }
 
 /** The heading of the current page. */
-export function pageHeading(page: string, title: string, concoursTitle: string): string {
+export function pageHeading(page: PageId, title: string, concoursTitle: string): string {
   if (page === 'concours-partie') return concoursTitle;
   return title !== '' ? title : pageLabel(page);
 }
 
-/** A crumb: a page entry, a label with a page, a label with an action, or a label alone. */
-export type Crumb =
-  | PageEntry
-  | { label: string; page: PageId; id?: undefined }
-  | { label: string; onClick: () => void; id?: undefined; page?: undefined }
-  | { label: string; id?: undefined; page?: undefined; onClick?: undefined };
-
-export type BreadcrumbMode = 'default' | 'replace';
-
 export function isPageEntry(c: Crumb): c is PageEntry {
-  return typeof (c as PageEntry).id === 'string' && 'parent' in c && pageEntry((c as PageEntry).id) !== undefined;
+  return typeof c.id === 'string' && 'parent' in c && pageEntry(c.id) !== undefined;
 }
 
 /** The trail from the root down to the page (empty for an id outside the table). */
-export function pageTrail(page: string): PageEntry[] {
+export function pageTrail(page: PageId): PageEntry[] {
   const trail: PageEntry[] = [];
-  const seen = new Set<string>();
+  const seen = new Set<PageId>();
   let cur = pageEntry(page);
   while (cur && !seen.has(cur.id)) {
     seen.add(cur.id);
@@ -65,7 +55,7 @@ export function pageTrail(page: string): PageEntry[] {
  * single free text in place of a trail.
  */
 export function breadcrumbItems(
-  page: string,
+  page: PageId,
   mode: BreadcrumbMode,
   extras: readonly Crumb[],
   concoursTitle: string,
@@ -88,7 +78,7 @@ export function breadcrumbItems(
 /** What a crumb leads to when clicked, or null when it is not clickable. */
 export function crumbAction(c: Crumb, setPage: (p: PageId) => void): (() => void) | null {
   if (isPageEntry(c)) return () => setPage(c.id);
-  if ('page' in c && c.page) return () => setPage(c.page as PageId);
+  if ('page' in c && c.page) return () => setPage(c.page);
   if ('onClick' in c && typeof c.onClick === 'function') return c.onClick;
   return null;
 }

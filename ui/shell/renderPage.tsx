@@ -1,6 +1,6 @@
 import { createRoot, type Root } from 'react-dom/client';
-import { BreadcrumbsProvider } from './BreadcrumbsContext';
-import { PageProvider } from './PageContext';
+import { BreadcrumbsProvider } from '../navigation/BreadcrumbsContext';
+import { PageProvider } from '../navigation/PageContext';
 import { WindowRoot } from './WindowRoot';
 import { loadWindowRoot } from './windowRoots';
 

@@ -1,6 +1,7 @@
-// The pages of the main window: each page's id, label, parent (for the trail and the
+// The route table of the main window: each page's label, parent (for the trail and the
 // back arrow) and what the page area shows for it.
 import type { ReactNode } from 'react';
+import type { PageId } from '../navigation/pageIds';
 import { DashboardPage } from './DashboardPage';
 import { onFirstUse } from './onFirstUse';
 import { SettingsPage } from './SettingsPage';
@@ -11,42 +12,34 @@ const ConcoursNewPage = onFirstUse(() => import('../concours/ConcoursNewPage'));
 const ConcoursEditPage = onFirstUse(() => import('../concours/ConcoursEditPage'));
 const PartiesPage = onFirstUse(() => import('../parties/PartiesPage'));
 
-export type PageId = 'dashboard' | 'concours' | 'concours-new' | 'concours-edit' | 'concours-partie' | 'settings';
-
-export interface PageEntry {
-  id: PageId;
+export interface Route {
   label: string;
+  /** null for the root */
   parent: PageId | null;
-}
-
-export interface Route extends PageEntry {
   /** The tournament pages get the tournament opened last; without one they show nothing. */
   element: (editingConcoursId: number | null) => ReactNode;
 }
 
 const withConcours = (show: (id: number) => ReactNode) => (id: number | null) => (id !== null ? show(id) : null);
 
-export const ROUTES: readonly Route[] = [
-  { id: 'dashboard', label: 'Accueil', parent: null, element: () => <DashboardPage /> },
-  { id: 'concours', label: 'Concours', parent: 'dashboard', element: () => <ConcoursListPage /> },
-  { id: 'concours-new', label: 'Nouveau concours', parent: 'concours', element: () => <ConcoursNewPage /> },
-  {
-    id: 'concours-edit',
+export const ROUTES: { readonly [id in PageId]: Route } = {
+  dashboard: { label: 'Accueil', parent: null, element: () => <DashboardPage /> },
+  concours: { label: 'Concours', parent: 'dashboard', element: () => <ConcoursListPage /> },
+  'concours-new': { label: 'Nouveau concours', parent: 'concours', element: () => <ConcoursNewPage /> },
+  'concours-edit': {
     label: 'Modifier un concours',
     parent: 'concours',
     element: withConcours((id) => <ConcoursEditPage key={id} concoursId={id} />),
   },
-  {
-    id: 'concours-partie',
+  'concours-partie': {
     label: 'Parties',
     parent: 'concours-edit',
     element: withConcours((id) => <PartiesPage key={id} concoursId={id} />),
   },
-  { id: 'settings', label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage /> },
-];
+  settings: { label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage /> },
+};
 
 /** The page the main window shows for a page id; null leaves the page area empty. */
-export function pageFor(page: string, editingConcoursId: number | null): ReactNode {
-  const route = ROUTES.find((r) => r.id === page);
-  return route ? route.element(editingConcoursId) : null;
+export function pageFor(page: PageId, editingConcoursId: number | null): ReactNode {
+  return Object.hasOwn(ROUTES, page) ? ROUTES[page].element(editingConcoursId) : null;
 }

@@ -14,7 +14,7 @@ export function loadWindowRoot(label: string): Promise<ComponentType> {
         label === 'splash'
           ? import('./SplashPage').then((m) => m.SplashPage)
           : label === 'ecran-salle'
-            ? import('../salle/HallWindow').then((m) => m.default)
+            ? import('./HallWindow').then((m) => m.default)
             : import('./MainWindow').then((m) => m.default),
     };
     load.root.then(

@@ -1,6 +1,7 @@
-// A stand-in for the host's transport (`window.__DV_IPC__`), so that the real bridge
-// module runs in page tests: program commands answer from a table, events go through
-// the bridge's own sink, and window, dialog, opener and app operations are recorded.
+// The page tests' one stand-in for the host: it takes the place of the host's transport
+// (`window.__DV_IPC__`), so that the real bridge module runs in every page test. Program
+// commands answer from a table, events go through the bridge's own sink, and window,
+// dialog, opener and app operations are recorded.
 import type { Monitor } from '../lib/bridge';
 
 type Sink = (event: string, payload: unknown, target: string | null) => void;
@@ -38,7 +39,7 @@ function freshState() {
     /** Answers of the native open / save dialogs, in order; null is a cancel. */
     dialogAnswers: [] as Array<string | string[] | null>,
     dialogs: [] as Array<{ op: string; args: any }>,
-    emitted: [] as Array<{ event: string; payload: unknown; target: string | null }>,
+    emitted: [] as Array<{ event: string; payload: unknown }>,
     /** Listeners the page registered with the core, by "event@target" ("event@" for any window). */
     listening: new Map<string, number>(),
     /** Addresses given to the opener. */
@@ -103,10 +104,9 @@ function frameworkCall(cmd: string, args: any): unknown {
       const key = `${args?.event}@${args?.target ?? ''}`;
       if (op === 'listen') host.listening.set(key, (host.listening.get(key) ?? 0) + 1);
       else if (op === 'unlisten') host.listening.set(key, Math.max(0, (host.listening.get(key) ?? 0) - 1));
-      else if (op === 'emit' || op === 'emit_to') {
-        const target = op === 'emit_to' ? String(args.target) : null;
-        host.emitted.push({ event: args.event, payload: args.payload, target });
-        queueMicrotask(() => host.deliver(args.event, args.payload, target));
+      else if (op === 'emit') {
+        host.emitted.push({ event: args.event, payload: args.payload });
+        queueMicrotask(() => host.deliver(args.event, args.payload));
       }
       return null;
     }
@@ -115,15 +115,10 @@ function frameworkCall(cmd: string, args: any): unknown {
     case 'webview': {
       const options = args?.options ?? {};
       host.created.push({ label: options.label, options });
-      return new Promise((resolve, reject) =>
-        setTimeout(() => {
-          if (host.createError !== null) reject(host.createError);
-          else {
-            host.windows.add(options.label);
-            resolve(null);
-          }
-        }, 0),
-      );
+      // As the core does: the window exists at once, so the operations that follow find it.
+      if (host.createError !== null) throw host.createError;
+      host.windows.add(options.label);
+      return null;
     }
     case 'dialog':
       host.dialogs.push({ op, args });

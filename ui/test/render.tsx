@@ -1,10 +1,10 @@
 import type { ReactNode } from 'react';
 import { render } from '@testing-library/react';
 import { MantineProvider } from '@mantine/core';
-import { BreadcrumbsProvider } from '../shell/BreadcrumbsContext';
-import { PageProvider } from '../shell/PageContext';
-import { PageTitleProvider } from '../shell/PageTitleContext';
-import { kitTheme } from '../shell/kitTheme';
+import { BreadcrumbsProvider } from '../navigation/BreadcrumbsContext';
+import { PageProvider } from '../navigation/PageContext';
+import { PageTitleProvider } from '../navigation/PageTitleContext';
+import { kitTheme } from '../kit/kitTheme';
 
 /** The providers of the main window. */
 export function FrameProviders({ children }: { children: ReactNode }) {

@@ -40,6 +40,7 @@ const CASES = [
     names: (i) => [`<b>J${i}a</b>`, `J${i}b`],
     label: (p) => `${p.joueur1} & ${p.joueur2}`,
     deleteTitle: 'Supprimer cette équipe ?',
+    typedDate: '14062025',
     header: 'numero,joueur1,joueur2',
     csvRow: (p) => `${p.numero},${p.joueur1},${p.joueur2}`,
     faulty: 'numero,joueur1,joueur2\n40,Zoé,Yann\n41,Xavier\n',
@@ -55,6 +56,7 @@ const CASES = [
     names: (i) => [`Joueur & ${i}`],
     label: (p) => p.nom,
     deleteTitle: 'Supprimer ce participant ?',
+    typedDate: '14/6/2025',
     header: 'numero,nom',
     csvRow: (p) => `${p.numero},${p.nom.includes(',') ? `"${p.nom}"` : p.nom}`,
     faulty: 'numero,nom\n40,Zoé\n41\n',
@@ -74,19 +76,14 @@ describe('tournaments through the pages', () => {
     assert.ok(!('err' in r), `${cmd}: ${r.err}`);
     return r.ok;
   };
+  /** The text of the focused button once the dialog has set its focus. */
+  const focusedIn = (label) =>
+    until(`the focus on ${label}`, async () => (await page.exec('return document.activeElement?.textContent ?? null;')) === label);
   const confirm = async (title, label) => {
     await page.find(`${dialog}//h2[normalize-space(.)=${xpathText(title)}]`);
     await page.click(`${dialog}${button(label)}`);
     await page.gone(dialog);
   };
-  /** Sets an input as the user's choice in its picker does (the date input). */
-  const choose = async (xpath, value) =>
-    page.exec(
-      `const el = arguments[0];
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, arguments[1]);
-       el.dispatchEvent(new Event('input', { bubbles: true }));`,
-      [{ 'element-6066-11e4-a52e-4f735466cecf': await page.find(xpath) }, value],
-    );
   const rowText = () =>
     page.exec(`return Array.from(document.querySelectorAll('li span.font-semibold')).map((s) => s.textContent);`);
   const participants = (c) => core('get_participants', { concoursId: ids[c.mode] });
@@ -107,7 +104,8 @@ describe('tournaments through the pages', () => {
     const dataDir = freshDataFolder();
     answers = join(dataDir, 'answers');
     answer();
-    app = await launch({ dataDir, env: { TZ: ZONE, DV_DIALOG_ANSWERS: answers } });
+    // A system whose locale is neither French nor set: the pages are French all the same.
+    app = await launch({ dataDir, env: { TZ: ZONE, DV_DIALOG_ANSWERS: answers, LANG: 'C', LC_ALL: 'C' } });
     await switchTo(app.driver, 'main', 30000);
     page = pageOf(app.driver);
     await page.waitHeading('Accueil', 20000);
@@ -126,13 +124,31 @@ describe('tournaments through the pages', () => {
       await page.click(entry('Accueil'));
       await page.click(button('Nouveau concours'));
       await page.waitHeading('Nouveau concours');
-      await choose(`${form}//input[@name='date']`, '2025-06-14');
       await page.click(`${form}//button[./span[normalize-space(.)=${xpathText(c.modeCard)}]]`);
       if (c.mode === 'equipes') await page.screenshot('concours-creation-form');
 
+      const field = (name) => `return document.querySelector('#concours-form input[name=${name}]').validationMessage;`;
       await page.click(button('Créer le concours'));
       await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
-      assert.equal(await page.exec(`return document.querySelector('#concours-form input[name=nom]').validity.valueMissing;`), true);
+      // French, whatever the system's language.
+      assert.equal(await page.exec(field('nom')), 'Veuillez renseigner ce champ.');
+      assert.equal(await page.exec(field('date')), 'Veuillez renseigner ce champ.');
+      assert.equal(await page.heading(), 'Nouveau concours');
+
+      // Typed from the keyboard in French order: a day that does not exist is refused.
+      await page.type(`${form}//input[@name='nom']`, c.name);
+      await page.type(`${form}//input[@name='date']`, '31/02/2025');
+      await page.click(button('Créer le concours'));
+      await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
+      assert.match(await page.exec(field('date')), /^Date invalide/);
+      await page.type(`${form}//input[@name='date']`, '14/06/2025');
+      assert.equal(await page.exec(field('date')), '');
+      // Emptied as a user does (select all, delete), so that the page hears of it.
+      await app.driver.elementSendKeys(await page.find(`${form}//input[@name='nom']`), '\uE009a\uE009\uE003');
+      await page.type(`${form}//input[@name='date']`, c.typedDate);
+      await page.click(button('Créer le concours'));
+      await confirm('Valider la création de ce concours ?', 'Oui, créer le concours');
+      assert.equal(await page.exec(field('nom')), 'Veuillez renseigner ce champ.');
       assert.equal(await page.heading(), 'Nouveau concours');
       assert.equal((await core('list_concours')).filter((x) => x.nom === c.name).length, 0);
 
@@ -173,6 +189,8 @@ describe('tournaments through the pages', () => {
 
       // Delete number 2: the next number stays above the largest.
       await page.click(labelled('Supprimer 2'));
+      // A deletion starts on "Annuler": a double Enter on the bin deletes nothing.
+      await focusedIn('Annuler');
       await confirm(c.deleteTitle, 'Oui, supprimer');
       await until('the deletion', async () => (await participants(c)).length === c.count - 1);
       assert.equal((await participants(c)).some((p) => p.numero === 2), false);
@@ -194,6 +212,7 @@ describe('tournaments through the pages', () => {
       if (c.mode === 'equipes') await page.screenshot('concours-edit-open');
 
       await page.click(button('Accéder au concours'));
+      await focusedIn('Oui, verrouiller');
       await confirm('Verrouiller les inscriptions ?', 'Oui, verrouiller');
       await page.find(toast('Inscriptions verrouillées. Le concours peut commencer !'));
       // The rounds page names its first round once it has read (or created) them.
@@ -239,18 +258,17 @@ describe('tournaments through the pages', () => {
     await page.find("//ul[@data-view='list']");
     await page.screenshot('concours-list-list');
     await page.click(labelled('Affichage en grille'));
-    // The card's date: the stored day in the web view's own short form (14/06/2025 on
-    // a French system), not the day before.
-    const short = await page.exec('return new Date(2025, 5, 14).toLocaleDateString();');
-    assert.match(short, /14/);
-    assert.equal(await page.text(`${cardOf(ids.equipes)}/p[last()]`), short);
+    // The card's date: the stored day in the web view's short form, French whatever the
+    // system's locale, and not the day before.
+    assert.equal(await page.exec('return navigator.language;'), 'fr-FR');
+    assert.equal(await page.text(`${cardOf(ids.equipes)}/p[last()]`), '14/06/2025');
     assert.equal(await page.text(`${cardOf(ids.equipes)}//h3`), TEAM_NAME);
     await noScriptRan();
 
     for (const c of CASES) {
       const file = join(app.dataDir, `${c.mode}.json`);
       answer(file);
-      await page.click(`${cardOf(ids[c.mode])}${labelled('Exporter')}`);
+      await page.click(`${cardOf(ids[c.mode])}${labelled(`Exporter ${c.name}`)}`);
       await page.find(toast('Concours exporté'));
       const archive = JSON.parse(readFileSync(file, 'utf8'));
       assert.equal(archive.meta.format, 'donnevale-export');
@@ -261,7 +279,8 @@ describe('tournaments through the pages', () => {
         (await participants(c)).map((p) => p.numero),
       );
 
-      await page.click(`${cardOf(ids[c.mode])}${labelled('Supprimer')}`);
+      await page.click(`${cardOf(ids[c.mode])}${labelled(`Supprimer ${c.name}`)}`);
+      await focusedIn('Annuler');
       await confirm('Supprimer ce concours ?', 'Oui, supprimer');
       await page.find(toast('Concours supprimé'));
       await page.gone(cardOf(ids[c.mode]));
@@ -325,5 +344,13 @@ describe('tournaments through the pages', () => {
     await page.find(`//p[normalize-space(.)='Nombre total de concours']/preceding-sibling::div//span[normalize-space(.)='2']`);
     assert.equal((await page.findAll('//ul[@data-view]/li')).length, 2);
     await page.screenshot('concours-dashboard');
+
+    // From the toolbar's last button, Tab reaches the first card, and Enter opens it.
+    const [head] = await core('list_concours', { limit: 4 });
+    await page.exec(`document.querySelector("button[aria-label='Affichage en grille']").focus();`);
+    await app.driver.performActions([{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: '\uE004' }, { type: 'keyUp', value: '\uE004' }] }]);
+    assert.equal(await page.exec('return document.activeElement.getAttribute("data-concours-id");'), String(head.id));
+    await app.driver.performActions([{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: ENTER }, { type: 'keyUp', value: ENTER }] }]);
+    await page.waitHeading(head.nom);
   });
 });

@@ -75,26 +75,23 @@ describe('collapsing the side bar', () => {
     assert.match(open.footer, /^ v \d+\.\d+\.\d+/);
     assert.equal(await page.barButton('Menu'), false);
 
-    // Record the bar's width on every frame from just before the press.
+    // The width is declared to change over 300 ms; the transition's own end tells that it
+    // ran its whole course (however few frames a busy machine draws meanwhile).
+    assert.deepEqual(
+      await page.exec(`const s = getComputedStyle(document.querySelector('aside[aria-label="Menu principal"]'));
+        return [s.transitionProperty, s.transitionDuration, s.transitionDelay];`),
+      ['width', '0.3s', '0s'],
+    );
     await page.exec(`
       const aside = document.querySelector('aside[aria-label="Menu principal"]');
-      window.__widths = [];
-      const t0 = performance.now();
-      const step = () => {
-        window.__widths.push([performance.now() - t0, aside.getBoundingClientRect().width]);
-        if (window.__widths.length < 2000) window.__sampler = requestAnimationFrame(step);
-      };
-      step();`);
+      window.__widthTransition = null;
+      aside.addEventListener('transitionend', (e) => {
+        if (e.target === aside && e.propertyName === 'width') window.__widthTransition ??= e.elapsedTime;
+      });`);
     await page.click("//button[@aria-label='Replier le menu']");
     const folded = await page.sidebar('the collapsed side bar', (s) => close(s.rect.width, 4 * REM));
-    const widths = await page.exec('cancelAnimationFrame(window.__sampler); return window.__widths;');
-    const moving = widths.filter(([, w]) => w < 16 * REM - 0.5 && w > 4 * REM + 0.5);
-    assert.ok(moving.length > 0, `no frame between the two widths: ${JSON.stringify(widths.slice(0, 40))}`);
-    const start = widths.findIndex(([, w]) => w < 16 * REM - 0.5);
-    const end = widths.findIndex(([, w]) => close(w, 4 * REM, 0.5));
-    const took = widths[end][0] - widths[start - 1][0];
-    assert.ok(took >= 250, `the width reached 4rem after ${took} ms`);
-    for (let i = 1; i < widths.length; i++) assert.ok(widths[i][1] <= widths[i - 1][1] + 0.5, 'the width only shrinks');
+    const elapsed = await until('the end of the width transition', () => page.exec('return window.__widthTransition;'));
+    assert.ok(Math.abs(elapsed - 0.3) < 0.001, `the width changed over ${elapsed} s`);
 
     assert.equal(await page.heading(), 'Concours', 'collapsing keeps the page');
     assert.deepEqual(folded.entries.map((e) => e.text), ['', '', ''], 'no label is drawn');

@@ -17,17 +17,6 @@ const fontOf = (page, selector) =>
 const boxOf = (page, selector) =>
   page.exec('return document.querySelector(arguments[0]).getBoundingClientRect().toJSON();', [selector]);
 
-/** What the page's security policy refused since the document started. */
-const refusals = (driver) =>
-  driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const seen = [];
-     const o = new ReportingObserver((reports) => seen.push(...reports), { types: ['csp-violation'], buffered: true });
-     o.observe();
-     setTimeout(() => { o.disconnect(); done(seen.map((r) => r.body.effectiveDirective + ' ' + r.body.blockedURL)); }, 300);`,
-    [],
-  );
-
 describe('one look', () => {
   let app;
   let page;
@@ -48,7 +37,7 @@ describe('one look', () => {
     assert.deepEqual(size, [0.75 * rem, 0.75 * rem]);
     splashFont = await fontOf(page, 'p');
     await page.screenshot('look-splash');
-    assert.deepEqual(await refusals(app.driver), []);
+    assert.deepEqual(await page.refusals(), []);
   });
 
   it('the pages use the splash status line’s font stack, the header keeps its height on every page', async () => {
@@ -94,9 +83,10 @@ describe('one look', () => {
     await page.screenshot('look-toast');
     const centre = (b) => (b.left + b.right) / 2;
     assert.ok(Math.abs(centre(toast) - centre(area)) <= 1, `toast centred at ${centre(toast)}, page area at ${centre(area)}`);
-    assert.ok(toast.bottom <= area.bottom && toast.bottom >= area.bottom - 64, `toast bottom ${toast.bottom}, page area bottom ${area.bottom}`);
+    // At the bottom, above the pages' footer row of buttons.
+    assert.ok(toast.bottom <= area.bottom - 80 && toast.bottom >= area.bottom - 128, `toast bottom ${toast.bottom}, page area bottom ${area.bottom}`);
     assert.equal(await fontOf(page, '[data-sonner-toast]'), splashFont);
     // The kit's and the toasts' styles, and the chunks loaded on the way, came within the policy.
-    assert.deepEqual(await refusals(app.driver), []);
+    assert.deepEqual(await page.refusals(), []);
   });
 });

@@ -166,25 +166,36 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
     assert.equal(await page.value(x.score(4, 'a')), '1944');
   });
 
-  it('a score that is not whole, or too large, is refused in the field and not stored', async () => {
-    const { page, driver, concours, numero } = run;
+  it('content that is not a whole number reads 0: its side is stored as null, the hint stays until mended', async () => {
+    const { page, driver, concours } = run;
     const [round1] = await rounds(driver, concours.id);
-    const sideB = async () => (await ask(driver, 'get_tables', { partieId: round1.id }))[3].score_b;
-    // each change is saved: what was typed before the refused text is stored, the refused text is not
-    for (const [typed, stored, hint] of [
-      ['1.5', 1, 'Score non enregistré : nombre entier attendu.'],
-      ['12,5', 12, 'Score non enregistré : nombre entier attendu.'],
-      ['9007199254740993', 900719925474099, 'Score non enregistré : nombre hors limites.'],
-    ]) {
+    const table4 = async () => (await ask(driver, 'get_tables', { partieId: round1.id }))[3];
+    for (const [i, [typed, hint]] of [
+      ['1.5', 'Score non enregistré : nombre entier attendu.'],
+      ['12,5', 'Score non enregistré : nombre entier attendu.'],
+      ['1 000', 'Score non enregistré : nombre entier attendu.'],
+      ['9007199254740993', 'Score non enregistré : nombre hors limites.'],
+    ].entries()) {
+      await page.typeScore(4, 'b', '944');
+      await until('944 stored', async () => (await table4()).score_b === 944);
       await page.typeScore(4, 'b', typed);
       await page.find(`${x.card(4)}//p[@role='alert'][normalize-space(.)='${hint}']`);
-      await until(`${stored} stored while "${typed}" is refused`, async () => (await sideB()) === stored);
+      // A save of the other side carries this side's latest value: once it is stored, so is that.
+      const stamp = 600 + i;
+      await page.typeScore(4, 'a', String(stamp));
+      await until(`${stamp} stored beside "${typed}"`, async () => (await table4()).score_a === stamp);
+      assert.equal((await table4()).score_b, null, `"${typed}" left a score stored`);
+      await page.find(`${x.card(4)}//p[@role='alert'][normalize-space(.)='${hint}']`);
+      if (i === 2) await page.screenshot('parties-refused-score');
     }
-    await page.screenshot('parties-refused-score');
     await page.typeScore(4, 'b', '');
     await page.gone(`${x.card(4)}//p[@role='alert']`);
-    await until('side B cleared', async () => (await sideB()) === null);
-    await page.waitEtat(4, 'waiting');
+    await page.typeScore(4, 'a', '');
+    await until('both sides cleared', async () => {
+      const t = await table4();
+      return t.score_a === null && t.score_b === null;
+    });
+    await page.waitEtat(4, 'pending');
   });
 
   it('validation comes only once every table is finished; round 2 is then drawn in ranking order', async () => {

@@ -91,16 +91,15 @@ test('two monitors: the hall covers the other monitor, shows its three views and
   await movePointer(driver);
   shoot('salle-resultats');
 
-  // A score saved in the main window shows within the refresh (the leader gains, so stays shown).
+  // A score saved in the main window shows at a refresh of the hall's own, nothing pressed (the
+  // leader gains, so stays shown). Its 2000 ms period is checked by the page tests' clock.
   await driver.switchToWindow(main);
   const shown = ranking[0];
   const table = tables[1].find((tb) => JSON.parse(tb.equipe_a).includes(shown.participant_id) || JSON.parse(tb.equipe_b).includes(shown.participant_id));
   const onA = JSON.parse(table.equipe_a).includes(shown.participant_id);
   await callOk(driver, 'update_table_score', { id: table.id, scoreA: onA ? 900 : 100, scoreB: onA ? 100 : 900 });
-  const saved = Date.now();
   await driver.switchToWindow(hall);
-  await until('the new points in the hall', async () => (await p.exec('return document.body.textContent')).includes(`${shown.total_points + 900} pts`), 6000, 100);
-  assert.ok(Date.now() - saved < 2000 + 1500, `shown ${Date.now() - saved} ms after the save`);
+  await until('the new points in the hall', async () => (await p.exec('return document.body.textContent')).includes(`${shown.total_points + 900} pts`));
 
   // The screen picker moves the hall to the primary monitor and back; the bars hide at once.
   for (const [item, place] of [['Écran 1', [0, 0, 1920, 1080]], ['Écran 2', [1920, 0, 1280, 1024]]]) {

@@ -75,12 +75,27 @@ describe('the score sheet', () => {
     return button;
   }
 
-  /** Presses the button; gives the time until the success notification shows. */
+  /** Presses the button; gives the time until the success notification shows, which leaves the button in view. */
   async function print() {
     const t = Date.now();
     await page.click(PRINT);
-    await page.find(`//*[normalize-space(.)=${xpathText(DONE)}]`, 30000);
+    const done = await page.find(`//li[@data-sonner-toast][.//*[normalize-space(.)=${xpathText(DONE)}]]`, 30000);
     const took = Date.now() - t;
+    // Once it has slid into place.
+    let last = null;
+    await until('the notification in place', async () => {
+      const top = await page.exec('return arguments[0].getBoundingClientRect().top;', [element(done)]);
+      const still = top === last;
+      last = top;
+      return still;
+    });
+    const crossing = await page.exec(
+      `const [toast, button] = [...arguments].map((e) => e.getBoundingClientRect());
+       return Math.min(toast.bottom, button.bottom) > Math.max(toast.top, button.top) && Math.min(toast.right, button.right) > Math.max(toast.left, button.left);`,
+      [element(done), element(await page.find(PRINT))],
+    );
+    if (crossing) await page.screenshot('score-sheet-toast-over-button');
+    assert.equal(crossing, false, 'the notification covers the print button');
     await page.gone(`//*[normalize-space(.)=${xpathText(DONE)}]`, 15000);
     return took;
   }
@@ -99,7 +114,10 @@ describe('the score sheet', () => {
     assert.equal((await page.findAll(`//*[normalize-space(.)=${xpathText(LIMIT_TEXT)}]`)).length, 0);
     await page.screenshot('score-sheet-edit-page');
 
+    await page.watchRefusals();
     const first = await print();
+    // The layout engine's WebAssembly came from the pages' own origin, within the policy.
+    assert.deepEqual(await page.refusals(), []);
     const file = join(downloads, "Coupe d'hiver - feuille de points.pdf");
     const info = await finishedPdf(file);
     assert.match(info, /Pages:\s+1\n/);

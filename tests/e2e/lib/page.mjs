@@ -43,6 +43,27 @@ export function pageOf(driver) {
       return id;
     },
     text: async (xpath) => driver.getElementText(await p.find(xpath)),
+    /** From now on, notes what the page's security policy refuses (read by `refusals`). */
+    watchRefusals: () =>
+      driver.executeScript(
+        `if (window.__dvRefused) return;
+         window.__dvRefused = [];
+         document.addEventListener('securitypolicyviolation', (e) => window.__dvRefused.push(e.effectiveDirective + ' ' + e.blockedURI.slice(0, 80)));`,
+        [],
+      ),
+    /** What the page's security policy refused: reports kept since its document started, and what `watchRefusals` saw. */
+    refusals: () =>
+      driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const seen = [];
+         const o = new ReportingObserver((reports) => seen.push(...reports), { types: ['csp-violation'], buffered: true });
+         o.observe();
+         setTimeout(() => {
+           o.disconnect();
+           done([...seen.map((r) => r.body.effectiveDirective + ' ' + r.body.blockedURL.slice(0, 80)), ...(window.__dvRefused ?? [])]);
+         }, 300);`,
+        [],
+      ),
     exec: (script, args = []) => driver.executeScript(script, args),
     heading: () => p.exec('const h = document.querySelector("header h1"); return h ? h.textContent : null;'),
     waitHeading: (text, timeoutMs = 10000) => until(`heading ${text}`, async () => (await p.heading()) === text, timeoutMs),

@@ -39,6 +39,8 @@ const cases = {
   'full-form-reglement': { ...base, ...sixteen, reglement: LONG_REGLEMENT.slice(0, 700) },
   'foreign-name': { ...base, nom: 'Coupe 🏆 des Ωmega', lieu: 'Cafe\u0301 du port' },
   'long-name': { ...base, nom: 'Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay' },
+  // Typed without a single space: broken where it must, at the smallest size.
+  'unbroken-name': { ...base, nom: 'W'.repeat(90), lieu: `Salle-${'Q'.repeat(70)}` },
 } satisfies Record<string, ScoreSheetInput>;
 type Case = keyof typeof cases;
 
@@ -160,6 +162,15 @@ describe('the other sheets', () => {
     const t = text('foreign-name');
     expect(t).toContain('Coupe ? des ?mega');
     expect(t).toContain('Café du port');
+  });
+
+  it('a name without spaces is broken into lines, every letter kept', () => {
+    const t = text('unbroken-name');
+    const runs = (letter: string) => [...t.matchAll(new RegExp(`${letter}+`, 'g'))].map((m) => m[0].length);
+    expect(runs('W').length).toBeGreaterThan(1);
+    expect(runs('W').reduce((a, b) => a + b, 0)).toBe(90);
+    expect(runs('Q').reduce((a, b) => a + b, 0)).toBe(70);
+    expect(pageCount('unbroken-name')).toBe(1);
   });
 
   it('a long name is set small enough to stay on the page', () => {

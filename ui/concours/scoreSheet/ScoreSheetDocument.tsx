@@ -2,14 +2,18 @@
 // only when a sheet is asked for.
 import { Canvas, Document, Font, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
 import type { ComponentProps } from 'react';
-import { ABOUT } from '../../shell/about';
+import { ABOUT } from '../../lib/about';
 import type { ScoreSheetInput } from './input';
 import {
   BLOCK_GAP_MM,
+  breakLongWords,
   complementDrawing,
   dealLine,
   type Drawing,
   fitFontSize,
+  HEADER_TEXT_WIDTH,
+  LOGO_GAP_MM,
+  LOGO_MAX_WIDTH_MM,
   mm,
   namesDrawing,
   PAGE_MARGIN_MM,
@@ -40,7 +44,7 @@ const s = StyleSheet.create({
   },
   block: { marginBottom: mm(BLOCK_GAP_MM) },
   headerRow: { flexDirection: 'row', alignItems: 'center' },
-  logo: { maxWidth: mm(30), maxHeight: mm(40), marginRight: mm(5), objectFit: 'contain' },
+  logo: { maxWidth: mm(LOGO_MAX_WIDTH_MM), maxHeight: mm(40), marginRight: mm(LOGO_GAP_MM), objectFit: 'contain' },
   headerTexts: { flexGrow: 1, flexShrink: 1, alignItems: 'center', justifyContent: 'center' },
   headerLine: { fontFamily: BOLD, textAlign: 'center' },
   names: { marginTop: mm(5) },
@@ -99,6 +103,13 @@ function Drawn({ drawing, style }: { drawing: Drawing; style?: ComponentProps<ty
   return <Canvas style={[{ width: drawing.width, height: drawing.height }, style ?? {}]} paint={paint} />;
 }
 
+/** A line of the header (the name, the place) in its fitted size, broken where it must. */
+function HeaderLine({ text }: { text: string }) {
+  const size = fitFontSize(text);
+  const shown = breakLongWords(standardFontText(text), HEADER_TEXT_WIDTH, (t) => textWidth(t, size, true));
+  return <Text style={[s.headerLine, { fontSize: size }]}>{shown || EMPTY_LINE}</Text>;
+}
+
 /**
  * `logo`: the black logo's address (a URL in the pages, a file path under Node). Drawn by
  * `renderScoreSheet`, which readies the fonts the drawings measure with.
@@ -112,8 +123,8 @@ function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: s
           <View style={s.headerRow}>
             <Image src={logo} style={s.logo} />
             <View style={s.headerTexts}>
-              <Text style={[s.headerLine, { fontSize: fitFontSize(values.nom) }]}>{standardFontText(values.nom) || EMPTY_LINE}</Text>
-              <Text style={[s.headerLine, { fontSize: fitFontSize(values.lieu) }]}>{standardFontText(values.lieu) || EMPTY_LINE}</Text>
+              <HeaderLine text={values.nom} />
+              <HeaderLine text={values.lieu} />
               <Text style={[s.headerLine, { fontSize: 14 }]}>{dealLine(values.donnes_par_partie, values.total_points_table)}</Text>
             </View>
           </View>

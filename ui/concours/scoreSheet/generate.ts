@@ -11,20 +11,25 @@ export async function generateScoreSheet(values: ScoreSheetInput): Promise<void>
   const { renderScoreSheet } = await import('./ScoreSheetDocument');
   // The rendering keeps the page busy: the progress notification is drawn first.
   await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
+  const start = performance.now();
   // An absolute address: the library fetches it itself.
   const blob = await renderScoreSheet(values, new URL(logoUrl, document.baseURI).href);
+  performance.measure(RENDER_MEASURE, { start });
   download(blob, scoreSheetFileName(values.nom));
 }
+
+/** The rendering's time, as the page's performance timeline keeps it (read by the benchmark). */
+export const RENDER_MEASURE = 'feuille de points : rendu';
 
 function download(blob: Blob, fileName: string): void {
   const url = URL.createObjectURL(blob);
   try {
+    // Clicked without being put in the page: a link added to the document makes the web
+    // view lay out and repaint the whole page before the download starts.
     const link = document.createElement('a');
     link.href = url;
     link.download = fileName;
-    document.body.appendChild(link);
     link.click();
-    link.remove();
   } finally {
     setTimeout(() => URL.revokeObjectURL(url), REVOKE_DELAY_MS);
   }

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 const closeTo = (v: number) => expect.closeTo(v, 6);
 import {
   BLOCK_GAP_MM,
+  breakLongWords,
   complementDrawing,
   complementRows,
   CONTENT_WIDTH,
@@ -37,6 +38,26 @@ describe('font size of the name and the place', () => {
     ['17 emoji = 34 units', '🏆'.repeat(17), 20],
   ])('%s: %i pt', (_case, text, size) => {
     expect(fitFontSize(text)).toBe(size);
+  });
+});
+
+describe('words too long for their line', () => {
+  // One unit a character: a line of 5 holds "abcde".
+  const units = (t: string) => t.length;
+  it.each([
+    ['short words stay as typed', 'ab cd  ef', 'ab cd  ef'],
+    ['a word as wide as the line stays whole', 'abcde', 'abcde'],
+    ['a longer word is cut into pieces that fill the line', 'abcdefghijkl', 'abcde\nfghij\nkl'],
+    ['only the long word is cut, the spaces around it stay', 'ab abcdefg cd', 'ab abcde\nfg cd'],
+    ['an empty text', '', ''],
+  ])('%s', (_case, text, broken) => {
+    expect(breakLongWords(text, 5, units)).toBe(broken);
+  });
+
+  it('cuts by what the pieces measure, not by their count', () => {
+    // "W" two units wide: three of them overflow a line of 5.
+    const wide = (t: string) => [...t].reduce((w, ch) => w + (ch === 'W' ? 2 : 1), 0);
+    expect(breakLongWords('WWWiiWW', 5, wide)).toBe('WW\nWii\nWW');
   });
 });
 

@@ -35,6 +35,35 @@ export function fitFontSize(text: string): number {
   return Math.max(FIT_SMALLEST, size);
 }
 
+export const LOGO_MAX_WIDTH_MM = 30;
+export const LOGO_GAP_MM = 5;
+/** Room for the name and the place: the content's width less the logo and the space after it. */
+export const HEADER_TEXT_WIDTH = CONTENT_WIDTH - mm(LOGO_MAX_WIDTH_MM + LOGO_GAP_MM);
+
+/**
+ * The text with a line break inside every word too wide for `width`, where it must: each
+ * piece as long as fits. `measure` gives a text's width as it is set. Lines break between
+ * words as usual; a word without room (a name typed without spaces) would run off the page.
+ */
+export function breakLongWords(text: string, width: number, measure: (text: string) => number): string {
+  return text
+    .split(/(\s+)/)
+    .map((word) => {
+      if (word.trim() === '' || measure(word) <= width) return word;
+      const pieces: string[] = [];
+      let piece = '';
+      for (const ch of word) {
+        if (piece !== '' && measure(piece + ch) > width) {
+          pieces.push(piece);
+          piece = '';
+        }
+        piece += ch;
+      }
+      return [...pieces, piece].join('\n');
+    })
+    .join('');
+}
+
 export function dealLine(donnes: number, totalPoints: number): string {
   return `Total ${donnes} donnes : ${totalPoints} points`;
 }

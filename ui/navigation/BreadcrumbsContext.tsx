@@ -1,5 +1,14 @@
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
-import type { BreadcrumbMode, Crumb } from './pages';
+import type { PageEntry, PageId } from './pageIds';
+
+/** A crumb: a page entry, a label with a page, a label with an action, or a label alone. */
+export type Crumb =
+  | PageEntry
+  | { label: string; page: PageId; id?: undefined }
+  | { label: string; onClick: () => void; id?: undefined; page?: undefined }
+  | { label: string; id?: undefined; page?: undefined; onClick?: undefined };
+
+export type BreadcrumbMode = 'default' | 'replace';
 
 export interface BreadcrumbsState {
   extras: Crumb[];

@@ -1,9 +1,9 @@
 import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
-import type { PageId } from './pages';
+import type { PageId } from './pageIds';
 
 export interface PageState {
-  page: string;
-  setPage: (page: PageId | string) => void;
+  page: PageId;
+  setPage: (page: PageId) => void;
   editingConcoursId: number | null;
   setEditingConcoursId: (id: number) => void;
 }
@@ -11,7 +11,7 @@ export interface PageState {
 const PageContext = createContext<PageState | null>(null);
 
 export function PageProvider({ children }: { children: ReactNode }) {
-  const [page, setPage] = useState<string>('dashboard');
+  const [page, setPage] = useState<PageId>('dashboard');
   const [editingConcoursId, setEditingConcoursId] = useState<number | null>(null);
   const value = useMemo(
     () => ({ page, setPage, editingConcoursId, setEditingConcoursId }),

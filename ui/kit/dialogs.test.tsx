@@ -33,6 +33,20 @@ describe('confirmation dialog', () => {
     await waitFor(() => expect(screen.queryByText('Supprimer ce concours ?')).toBeNull());
   });
 
+  it.each([
+    ['a deletion', { ...deleteQuestion, focusCancel: true }, 'Annuler', false],
+    ['any other question', { ...deleteQuestion, title: 'Verrouiller les inscriptions ?', confirmLabel: 'Oui, verrouiller' }, 'Oui, verrouiller', true],
+  ])('%s starts with the focus on "%s"; Enter answers it', async (_case, question, focused, answer) => {
+    renderInFrame(<DialogHost />);
+    let asked!: Promise<boolean>;
+    act(() => {
+      asked = confirmDialog(question);
+    });
+    await waitFor(() => expect(screen.getByRole('button', { name: focused })).toHaveFocus());
+    await userEvent.keyboard('{Enter}');
+    expect(await asked).toBe(answer);
+  });
+
   it('answers a second request made while one is open as cancelled, without a second dialog', async () => {
     renderInFrame(<DialogHost />);
     let first!: Promise<boolean>;

@@ -24,6 +24,8 @@ export interface ConfirmOptions {
   confirmLabel: string;
   confirmColor: string;
   cancelLabel?: string;
+  /** The focus starts on the cancel button: a deletion, which a double Enter must not confirm. */
+  focusCancel?: boolean;
 }
 
 export interface ErrorOptions {
@@ -38,6 +40,7 @@ interface OpenDialog {
   icon: DialogIcon;
   confirm: { label: string; color: string };
   cancel: { label: string; color: string } | null;
+  focusCancel: boolean;
   settle: (confirmed: boolean) => void;
 }
 
@@ -67,6 +70,7 @@ export function confirmDialog(o: ConfirmOptions): Promise<boolean> {
     icon: o.icon,
     confirm: { label: o.confirmLabel, color: o.confirmColor },
     cancel: { label: o.cancelLabel ?? 'Annuler', color: DIALOG_COLORS.cancel },
+    focusCancel: o.focusCancel ?? false,
   });
 }
 
@@ -78,6 +82,7 @@ export async function errorDialog(o: ErrorOptions): Promise<void> {
     icon: 'error',
     confirm: { label: o.okLabel ?? 'OK', color: DIALOG_COLORS.cancel },
     cancel: null,
+    focusCancel: false,
   });
 }
 
@@ -116,7 +121,7 @@ export function DialogHost() {
           <div className="mt-2 flex flex-wrap justify-center gap-3">
             <button
               type="button"
-              data-autofocus
+              data-autofocus={d.focusCancel ? undefined : true}
               onClick={() => d.settle(true)}
               style={{ backgroundColor: d.confirm.color }}
               className="cursor-pointer rounded-md px-5 py-2 font-medium text-white shadow-sm hover:brightness-95"
@@ -126,6 +131,7 @@ export function DialogHost() {
             {d.cancel && (
               <button
                 type="button"
+                data-autofocus={d.focusCancel ? true : undefined}
                 onClick={() => d.settle(false)}
                 style={{ backgroundColor: d.cancel.color }}
                 className="cursor-pointer rounded-md px-5 py-2 font-medium text-white shadow-sm hover:brightness-95"

@@ -4,12 +4,12 @@ import type { ReactNode } from 'react';
 import { expect } from 'vitest';
 import { screen, waitFor } from '@testing-library/react';
 import { Toaster } from 'sonner';
-import { host } from '../test/fakeTransport';
-import { renderInFrame } from '../test/render';
+import { host } from './fakeTransport';
+import { renderInFrame } from './render';
 import type { Concours, Participant } from '../lib/records';
-import { DialogHost, useDialogStore } from '../shell/dialogs';
-import { usePage } from '../shell/PageContext';
-import { usePageTitle } from '../shell/PageTitleContext';
+import { DialogHost, useDialogStore } from '../kit/dialogs';
+import { usePage } from '../navigation/PageContext';
+import { usePageTitle } from '../navigation/PageTitleContext';
 
 function PageProbe() {
   const { page, editingConcoursId } = usePage();

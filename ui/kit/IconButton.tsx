@@ -4,6 +4,8 @@ import { Tooltip } from '@mantine/core';
 export interface IconButtonProps {
   /** The button's name for assistive technology, shown as a tooltip when `tooltip` is set. */
   label: string;
+  /** The name for assistive technology when it says more than the tooltip ("Exporter Coupe d'hiver"). */
+  name?: string;
   tooltip?: boolean;
   pressed?: boolean;
   onClick: () => void;
@@ -12,11 +14,11 @@ export interface IconButtonProps {
 }
 
 /** A small button holding only an icon. Its click stays with it (a card around it does not open). */
-export function IconButton({ label, tooltip = false, pressed, onClick, className, children }: IconButtonProps) {
+export function IconButton({ label, name, tooltip = false, pressed, onClick, className, children }: IconButtonProps) {
   const button = (
     <button
       type="button"
-      aria-label={label}
+      aria-label={name ?? label}
       aria-pressed={pressed}
       onClick={(e) => {
         e.stopPropagation();

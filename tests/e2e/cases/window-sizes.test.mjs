@@ -1,0 +1,145 @@
+// The pages at the window sizes of the laptops and screens of a hall (1280 × 720,
+// 1366 × 768, 1920 × 1080): on the real program, the boxes of what the pages show are
+// measured, and nothing may overlap or be cut. Screenshots go to artifacts/sizes-*.png.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { call, launch, switchTo, until } from '../lib/harness.mjs';
+import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { prepareTournament } from '../lib/salle.mjs';
+
+const element = (id) => ({ 'element-6066-11e4-a52e-4f735466cecf': id });
+
+const SIZES = [
+  [1280, 720],
+  [1366, 768],
+  [1920, 1080],
+];
+
+/** Gives the main window this size (of its page), unmaximised. */
+async function resize(driver, page, [width, height]) {
+  for (const [op, value] of [['unmaximize'], ['set_position', { x: 0, y: 0 }], ['set_size', { width, height }]]) {
+    assert.deepEqual(await call(driver, `plugin:window|${op}`, { label: 'main', ...(value ? { value } : {}) }), { ok: null }, op);
+  }
+  await until(`a page of ${width} × ${height}`, async () => {
+    const [w, h] = await page.exec('return [window.innerWidth, window.innerHeight];');
+    return w === width && h === height;
+  });
+}
+
+/**
+ * What overlaps or is cut among the parts of each element that `boxes` names: its text
+ * (the box of the text itself, which may run out of its element) or its element's box.
+ * Each part must stay inside its container, and no two parts may cross.
+ */
+const BOX_FAULTS = `return (async (containerSelector, partSelector) => {
+  const boxOf = (el) => {
+    if (el.matches('input, textarea, button')) return el.getBoundingClientRect();
+    const r = document.createRange();
+    r.selectNodeContents(el);
+    return r.getBoundingClientRect();
+  };
+  const name = (el) => (el.matches('input') ? 'field ' + (el.id || el.name) : JSON.stringify(el.textContent.trim()));
+  const faults = [];
+  // A box far off screen may be left unlaid until it comes near the view: each is
+  // measured once shown, as the organiser sees it.
+  const shown = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  for (const c of document.querySelectorAll(containerSelector)) {
+    c.scrollIntoView({ block: 'center' });
+    await shown();
+    const outer = c.getBoundingClientRect();
+    const parts = [...c.querySelectorAll(partSelector)].map((el) => ({ el, box: boxOf(el) }));
+    const where = c.getAttribute('aria-label') ?? c.tagName;
+    for (const p of parts) {
+      const b = p.box;
+      if (b.left < outer.left - 0.5 || b.right > outer.right + 0.5 || b.top < outer.top - 0.5 || b.bottom > outer.bottom + 0.5)
+        faults.push(where + ': ' + name(p.el) + ' runs out of its card');
+    }
+    for (let i = 0; i < parts.length; i++)
+      for (let j = i + 1; j < parts.length; j++) {
+        const [a, b] = [parts[i].box, parts[j].box];
+        const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+        const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+        if (w > 0.5 && h > 0.5) faults.push(where + ': ' + name(parts[i].el) + ' overlaps ' + name(parts[j].el) + ' by ' + w.toFixed(1) + ' px');
+      }
+  }
+  return faults;
+})(...arguments);`;
+
+describe('every window size', () => {
+  let app;
+  let driver;
+  let page;
+  const tournaments = {};
+
+  before(async () => {
+    app = await launch();
+    driver = app.driver;
+    await switchTo(driver, 'main', 30000);
+    page = roundsPage(driver);
+    await page.waitHeading('Accueil', 20000);
+    // Twelve tables in either mode: two-digit table titles and participant numbers.
+    for (const [mode, count] of [['equipes', 24], ['individuel', 48]]) {
+      const nom = mode === 'equipes' ? 'Équipes du samedi' : 'Individuel du dimanche';
+      const { id } = await setUpTournament(driver, { nom, mode, count, nbParties: 2 });
+      await ask(driver, 'create_parties', { concoursId: id, nbParties: 2 });
+      const [first] = await ask(driver, 'get_parties', { concoursId: id });
+      await ask(driver, 'effectuer_tirage', { partieId: first.id });
+      tournaments[mode] = { id, nom };
+    }
+    const nom = 'Résultats du lundi';
+    tournaments.results = { id: (await prepareTournament(driver, { nom, teams: 24, rounds: 1 })).id, nom };
+  });
+  after(() => app?.stop());
+
+  for (const size of SIZES) {
+    for (const mode of ['equipes', 'individuel']) {
+      it(`${size.join(' × ')}, ${mode}: the score cards' titles, labels and fields neither overlap nor leave their card`, async () => {
+        await resize(driver, page, size);
+        const { id, nom } = tournaments[mode];
+        await page.openRounds(id, nom);
+        await page.find(x.card(12));
+        const faults = await page.exec(BOX_FAULTS, ["section[aria-label^='Table ']", 'section > div > span, label, input, section > p']);
+        await page.exec("document.querySelector('main').scrollTop = 0;");
+        await page.screenshot(`sizes-parties-${mode}-${size.join('x')}`);
+        assert.deepEqual(faults, []);
+      });
+    }
+  }
+
+  it('1366 × 768, final results: a click on any part of a row’s ✓ saves its prize; the header stays above the rows', async () => {
+    await resize(driver, page, [1366, 768]);
+    const { id, nom } = tournaments.results;
+    await page.openRounds(id, nom);
+    await page.find("//h2[normalize-space(.)='Résultats du concours']");
+    const [first] = await ask(driver, 'get_classement_partie', { concoursId: id, partieNumero: 1 });
+    await page.keys(x.prize(1), 'Un jambon');
+    // At the button's right edge, where the list's scroll bar stands when the pointer is over it.
+    const check = await page.find("(//table//tbody/tr)[1]//button[@aria-label='Enregistrer le lot']");
+    const { width } = await driver.getElementRect(check);
+    await driver.performActions([
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', origin: element(check), x: Math.floor(width / 2) - 2, y: 0, duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ] },
+    ]);
+    await driver.releaseActions();
+    await page.find(x.toast('Lot enregistré !'));
+    await until('the prize stored', async () =>
+      (await ask(driver, 'get_participants', { concoursId: id })).find((p) => p.id === first.participant_id)?.lot === 'Un jambon');
+
+    // Scrolled, the header's cells are what the pointer finds over them, not a row's label or field.
+    const covered = await page.exec(`
+      const scroller = document.querySelector('table').parentElement;
+      scroller.scrollTop = 150;
+      return new Promise((done) => requestAnimationFrame(() => done(
+        [...document.querySelectorAll('thead th')].map((th) => {
+          const r = th.getBoundingClientRect();
+          const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return th.contains(hit) ? null : th.textContent + ' under ' + (hit?.textContent ?? hit?.tagName);
+        }).filter(Boolean))));`);
+    assert.ok(await page.exec("return document.querySelector('table').parentElement.scrollTop;") > 0, 'the list scrolls');
+    await page.screenshot('sizes-results-scrolled-1366x768');
+    assert.deepEqual(covered, []);
+  });
+});
