@@ -535,7 +535,7 @@ protected:
 
     // Stops a start of `prepared` (the data folder holds a copy of it, or nothing: a
     // first start) at every file-size limit of `limits` and at `kills` random moments,
-    // and checks the start after each. Gives how many were stopped.
+    // and checks the start after each. Gives how many kills landed.
     int stop_and_restart(const std::optional<fs::path>& prepared, const std::vector<rlim_t>& limits, int kills,
                          const std::string& answer, const std::vector<std::string>& rows) const {
         auto fresh = [&](dv::test::TempDir& folder) {
@@ -561,22 +561,25 @@ protected:
             span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
             EXPECT_EQ(e.out, answer) << e.err;
         }
-        int stopped = 0;
+        // Past the limit a write fails as on a full disk: the start ends with its
+        // error, never by the limit's signal.
         for (rlim_t limit : limits) {
             SCOPED_TRACE("file size limit " + std::to_string(limit));
             dv::test::TempDir folder;
             fresh(folder);
             const Ended e = wait_for(start(folder.path(), limit), folder.path());
-            if (WIFSIGNALED(e.status) && WTERMSIG(e.status) == SIGXFSZ) ++stopped;
+            EXPECT_TRUE(WIFEXITED(e.status)) << e.status << " " << e.err;
             check(folder.path());
         }
         const unsigned seed = std::random_device{}();
         std::mt19937 rng(seed);
-        std::uniform_int_distribution<std::int64_t> when(0, span.count());
+        int stopped = 0;
         // A start may end before its kill (a busy machine makes the measured span
-        // a poor guess): `kills` of them must land, in at most three tries each.
-        for (int k = 0, landed = 0; landed < kills && k < 3 * kills; ++k) {
-            const auto delay = std::chrono::microseconds(when(rng));
+        // a poor guess, the first start above all): the span then shrinks to that
+        // delay, so that `kills` of them land, in at most three tries each.
+        for (int k = 0; stopped < kills && k < 3 * kills; ++k) {
+            const auto delay = std::chrono::microseconds(
+                std::uniform_int_distribution<std::int64_t>(0, span.count())(rng));
             SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us (seed " + std::to_string(seed) + ")");
             dv::test::TempDir folder;
             fresh(folder);
@@ -584,10 +587,10 @@ protected:
             std::this_thread::sleep_for(delay);  // the random moment of the kill
             ::kill(pid, SIGKILL);
             const Ended e = wait_for(pid, folder.path());
-            if (WIFSIGNALED(e.status)) {
+            if (WIFSIGNALED(e.status))
                 ++stopped;
-                ++landed;
-            }
+            else
+                span = delay;
             check(folder.path());
         }
         return stopped;
