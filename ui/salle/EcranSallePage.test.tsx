@@ -491,7 +491,7 @@ describe('hall window', () => {
 
     await tick(4999);
     expect(barsShown()).toBe(true);
-    await act(() => fireEvent.mouseMove(window));
+    await act(() => fireEvent.mouseMove(window, { screenX: 100, screenY: 80 }));
     await tick(4999);
     expect(barsShown()).toBe(true);
     await tick(1);
@@ -500,7 +500,10 @@ describe('hall window', () => {
     expect(screen.queryByRole('button', { name: /Écran de projection/ })).toBeNull();
     expect(document.body.style.cursor).toBe('none');
 
-    await act(() => fireEvent.mouseMove(window));
+    // A movement where the pointer already was is the window's, not the mouse's.
+    await act(() => fireEvent.mouseMove(window, { screenX: 100, screenY: 80 }));
+    expect(barsShown()).toBe(false);
+    await act(() => fireEvent.mouseMove(window, { screenX: 101, screenY: 80 }));
     expect(barsShown()).toBe(true);
     expect(document.body.style.cursor).toBe('default');
     await act(() => fireEvent.mouseLeave(document.documentElement));

@@ -7,7 +7,7 @@ function setPointer(shown: boolean) {
 }
 
 /**
- * The hall's bars and pointer: shown at start and on every mouse movement, hidden
+ * The hall's bars and pointer: shown at start and whenever the pointer moves, hidden
  * once the mouse has been still for a while, and at once when it leaves the window.
  * `hideBars` hides the bars alone; the pointer still waits for the timer.
  */
@@ -32,17 +32,25 @@ export function useIdleBars(idleMs = BARS_IDLE_MS): { barsShown: boolean; hideBa
       setPointer(true);
       timer.current = setTimeout(idle, idleMs);
     };
+    // A window moved or resized under a still pointer is told a mouse movement too (as
+    // when it goes to another monitor): only a new place of the pointer on the screen is one.
+    let last: { x: number; y: number } | null = null;
+    const moved = (e: MouseEvent) => {
+      if (last !== null && last.x === e.screenX && last.y === e.screenY) return;
+      last = { x: e.screenX, y: e.screenY };
+      wake();
+    };
     const leave = () => {
       stopTimer();
       setBarsShown(false);
       setPointer(false);
     };
     wake();
-    window.addEventListener('mousemove', wake);
+    window.addEventListener('mousemove', moved);
     document.documentElement.addEventListener('mouseleave', leave);
     return () => {
       stopTimer();
-      window.removeEventListener('mousemove', wake);
+      window.removeEventListener('mousemove', moved);
       document.documentElement.removeEventListener('mouseleave', leave);
       setPointer(true);
     };

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
 import { screenshotArea } from '../lib/screen.mjs';
-import { button, callOk, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
+import { button, callOk, clickUnderPointer, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
 
 const HALL = 'ecran-salle';
 
@@ -110,7 +110,9 @@ test('two monitors: the hall covers the other monitor, shows its three views and
       return texts.length ? texts : null;
     });
     assert.deepEqual(items, ['Écran 1Principal1920 × 1080', 'Écran 21280 × 1024']);
-    await p.click(`//*[@role='menuitem'][starts-with(normalize-space(), ${xpathText(item)})]`);
+    // With the display's pointer where the click is: the hall then moves from under it (or
+    // comes under it) without a mouse movement.
+    await clickUnderPointer(driver, await p.find(`//*[@role='menuitem'][starts-with(normalize-space(), ${xpathText(item)})]`), dualDisplay);
     await placedOn(driver, place);
     await p.gone(button('Zoomer'), 2000);
     await until('full screen again', () => windowStates('Écran salle', dualDisplay).some((s) => s.includes('_NET_WM_STATE_FULLSCREEN')));

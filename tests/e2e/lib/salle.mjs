@@ -2,7 +2,7 @@
 // commands, the hall window's geometry, and the keys and pointer moves the
 // hall and its remote react to.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { call } from './harness.mjs';
 import { pageOf, xpathText } from './page.mjs';
 
@@ -86,10 +86,37 @@ export function press(driver, key) {
   return driver.performActions([{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }]);
 }
 
-/** Moves the pointer inside the current page, which wakes the hall's bars. */
+let nudge = 0;
+
+/**
+ * Moves the pointer inside the current page, which wakes the hall's bars: each time to
+ * another place beside (x, y), as only a pointer that goes somewhere is a movement.
+ */
 export async function movePointer(driver, x = 200, y = 200) {
+  nudge = (nudge + 1) % 8;
   await driver.performActions([
-    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x, y, origin: 'viewport', duration: 0 }] },
+    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: x + nudge, y, origin: 'viewport', duration: 0 }] },
+  ]);
+  await driver.releaseActions();
+}
+
+/**
+ * Clicks an element of the current page with the display's own pointer standing where the
+ * click is: a window that then moves or resizes under a still pointer hears a mouse
+ * movement at that same place, as with a real mouse, and the page can tell it apart.
+ */
+export async function clickUnderPointer(driver, element, display) {
+  const rect = await driver.getElementRect(element);
+  const x = Math.floor(rect.x + rect.width / 2);
+  const y = Math.floor(rect.y + rect.height / 2);
+  const [left, top] = await driver.executeScript('return [window.screenX, window.screenY];', []);
+  execFileSync('xdotool', ['mousemove', '--sync', String(left + x), String(top + y)], { env: { ...process.env, DISPLAY: display } });
+  await driver.performActions([
+    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ] },
   ]);
   await driver.releaseActions();
 }
