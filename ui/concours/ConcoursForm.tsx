@@ -6,6 +6,7 @@ import type { Concours, ModeParticipation, ModeTirage } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
 import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
 import { DateField } from '../kit/DateField';
+import { CuedScroller } from '../kit/CuedScroller';
 import { FloatingInput } from '../kit/FloatingInput';
 import { OptionCardGroup } from '../kit/OptionCardGroup';
 import { ScoreSheetButton } from './ScoreSheetButton';
@@ -101,7 +102,7 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
 
   return (
     <form id="concours-form" ref={formRef} onSubmit={handleSubmit} className="flex h-full min-h-0 flex-col gap-4">
-      <div className="no-scrollbar flex-1 space-y-8 overflow-y-auto rounded-lg border border-gray-200 bg-white p-6">
+      <CuedScroller className="flex-1 rounded-lg border border-gray-200 bg-white" scrollClassName="space-y-6 p-6">
         <Section title="Informations générales">
           {editing ? (
             <div className={SUMMARY}>
@@ -178,7 +179,7 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             </div>
           )}
         </Section>
-      </div>
+      </CuedScroller>
 
       <div className="flex items-center justify-end gap-3">
         {editing ? (

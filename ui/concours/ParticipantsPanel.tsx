@@ -11,6 +11,7 @@ import type { Participant } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
 import { confirmDialog, DIALOG_COLORS, errorDialog } from '../kit/dialogs';
 import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
+import { CuedScroller } from '../kit/CuedScroller';
 import { FloatingInput } from '../kit/FloatingInput';
 import { notifyPromise, notifySuccess, withError } from '../kit/notify';
 import { usePage } from '../navigation/PageContext';
@@ -197,7 +198,7 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
 
         <hr className="border-gray-200" />
 
-        <div className="no-scrollbar min-h-0 flex-1 overflow-y-auto">
+        <CuedScroller className="flex-1">
           {participants.length === 0 ? (
             <p className="py-4 text-center text-sm text-gray-500">Aucun participant pour le moment.</p>
           ) : (
@@ -221,7 +222,7 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
               ))}
             </ul>
           )}
-        </div>
+        </CuedScroller>
       </div>
 
       <div className="flex justify-end">

@@ -1,9 +1,10 @@
 import { createRef, useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { FloatingInput } from './FloatingInput';
 import { OptionCardGroup } from './OptionCardGroup';
+import { CuedScroller, hiddenEdges } from './CuedScroller';
 
 describe('FloatingInput', () => {
   it('uncontrolled: keeps what is typed and reports each change', async () => {
@@ -86,5 +87,47 @@ describe('OptionCardGroup', () => {
     await user.click(screen.getByRole('button', { name: /Mêlée/ }));
     expect(onSubmit).not.toHaveBeenCalled();
     expect(screen.getByRole('button', { name: /Mêlée/ }).parentElement).toHaveClass('cols-2');
+  });
+});
+
+describe('CuedScroller', () => {
+  it('tells by an edge whether content lies past it', () => {
+    const cases: [number, number, number, { above: boolean; below: boolean }][] = [
+      // scrollTop, clientHeight, scrollHeight
+      [0, 300, 300, { above: false, below: false }],
+      [0, 300, 300.6, { above: false, below: false }],
+      [0, 300, 800, { above: false, below: true }],
+      [200, 300, 800, { above: true, below: true }],
+      [500, 300, 800, { above: true, below: false }],
+      [499.5, 300, 800, { above: true, below: false }],
+    ];
+    for (const [scrollTop, clientHeight, scrollHeight, edges] of cases)
+      expect(hiddenEdges({ scrollTop, clientHeight, scrollHeight }), `${scrollTop} ${clientHeight} ${scrollHeight}`).toEqual(edges);
+  });
+
+  it('shades the edges past which it scrolls, following the scroll', () => {
+    const { container } = render(
+      <CuedScroller>
+        <p>Long content</p>
+      </CuedScroller>,
+    );
+    const scroller = screen.getByText('Long content').parentElement!;
+    const cues = () => [...container.querySelectorAll('[data-scroll-cue]')].map((c) => c.getAttribute('data-scroll-cue'));
+    expect(cues()).toEqual([]);
+    Object.defineProperties(scroller, {
+      clientHeight: { value: 300, configurable: true },
+      scrollHeight: { value: 800, configurable: true },
+    });
+    for (const [top, shown] of [
+      [0, ['below']],
+      [250, ['above', 'below']],
+      [500, ['above']],
+    ] as const) {
+      act(() => {
+        scroller.scrollTop = top;
+        scroller.dispatchEvent(new Event('scroll'));
+      });
+      expect(cues(), `at ${top}`).toEqual(shown);
+    }
   });
 });

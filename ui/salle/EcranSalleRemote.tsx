@@ -3,6 +3,7 @@ import { Button, Modal, Tooltip } from '@mantine/core';
 import { IconChevronLeft, IconChevronRight, IconDots, IconHome, IconLayoutGrid, IconTrophy, IconZoomIn, IconZoomOut } from '@tabler/icons-react';
 import { getParties } from '../lib/api/parties';
 import type { Partie } from '../lib/records';
+import { CuedScroller } from '../kit/CuedScroller';
 import { FloatingInput } from '../kit/FloatingInput';
 import {
   SALLE_NAVIGATE,
@@ -199,10 +200,8 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
       centered
       withCloseButton={false}
       title={<span className="text-lg font-semibold text-text">Gestion de l’écran de salle</span>}
-      classNames={{ body: 'no-scrollbar' }}
-      styles={{ body: { maxHeight: '75vh', overflowY: 'auto' } }}
     >
-      <div className="flex flex-col gap-4">
+      <CuedScroller className="max-h-[75vh]" scrollClassName="flex flex-col gap-4">
         <div className="flex items-center justify-between gap-3 rounded-lg border border-gray-200 bg-gray-50 p-3">
           <div>
             <p className="font-medium text-text">Zoom de l’écran de salle</p>
@@ -256,7 +255,7 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
             Fermer
           </Button>
         </div>
-      </div>
+      </CuedScroller>
     </Modal>
   );
 }

@@ -106,6 +106,48 @@ describe('every window size', () => {
     }
   }
 
+  // What the organiser sees of a panel that scrolls without a bar: the shades at its edges.
+  const cues = (panel) => page.exec(`const box = document.querySelector(arguments[0]).closest('[class*="relative"]');
+    return [...box.querySelectorAll(':scope > [data-scroll-cue]')].map((c) => c.dataset.scrollCue);`, [panel]);
+  const scrollTo = (panel, where) => page.exec(`const s = document.querySelector(arguments[0]).parentElement;
+    s.scrollTop = arguments[1] === 'end' ? s.scrollHeight : 0; s.dispatchEvent(new Event('scroll'));`, [panel, where]);
+
+  for (const size of SIZES) {
+    it(`${size.join(' × ')}: the creation form and the participants list show where they go on; the counter is never cut`, async () => {
+      await resize(driver, page, size);
+      await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+      await page.click(x.button('Nouveau concours'));
+      const form = '#concours-form > div > div > section';
+      await page.find("//form[@id='concours-form']//textarea");
+      const [overflows, counterInside] = await page.exec(`const s = document.querySelector(arguments[0]).parentElement;
+        const counter = [...s.querySelectorAll('p')].find((p) => p.textContent.includes('caractères')).getBoundingClientRect();
+        const view = s.getBoundingClientRect();
+        return [s.scrollHeight > s.clientHeight + 1, counter.top >= view.top && counter.bottom <= view.bottom];`, [form]);
+      // The whole form fits a 1920 × 1080 screen; smaller ones scroll, and say so.
+      assert.equal(overflows, size[1] < 1080, 'the form scrolls');
+      await until('the cues of the form', async () => JSON.stringify(await cues(form)) === JSON.stringify(overflows ? ['below'] : []));
+      if (overflows) {
+        assert.equal(counterInside, false);
+        await scrollTo(form, 'end');
+        await until('the form scrolled to its end', async () => JSON.stringify(await cues(form)) === JSON.stringify(['above']));
+        await page.screenshot(`sizes-concours-new-end-${size.join('x')}`);
+      } else {
+        assert.equal(counterInside, true, 'the counter is inside the panel');
+        await page.screenshot(`sizes-concours-new-${size.join('x')}`);
+      }
+
+      const { id, nom } = tournaments.results;
+      await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+      await page.click(`//li[@data-concours-id='${id}']`);
+      await page.waitHeading(nom);
+      const list = "ul:has(> li button[aria-label^='Modifier '])";
+      await page.find("//li//button[@aria-label='Modifier 24']");
+      await until('the cue of the list', async () => JSON.stringify(await cues(list)) === JSON.stringify(['below']));
+      await scrollTo(list, 'end');
+      await until('the list scrolled to its end', async () => JSON.stringify(await cues(list)) === JSON.stringify(['above']));
+    });
+  }
+
   it('1366 × 768, final results: a click on any part of a row’s ✓ saves its prize; the header stays above the rows', async () => {
     await resize(driver, page, [1366, 768]);
     const { id, nom } = tournaments.results;
