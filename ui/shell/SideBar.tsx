@@ -1,16 +1,16 @@
 import { useEffect, useState, type ComponentType } from 'react';
 import { Tooltip } from '@mantine/core';
-import { IconHome, IconSettings, IconTrophy, type IconProps } from '@tabler/icons-react';
+import type { IconProps } from '@tabler/icons-react';
 import { getVersion } from '../lib/bridge';
 import { CompactLogo, FullLogo } from '../kit/Logos';
 import type { PageId } from '../navigation/pageIds';
 import { PAGES, pageTrail } from './pages';
+import { ROUTES } from './routes';
 
-const ENTRIES: ReadonlyArray<{ id: PageId; icon: ComponentType<IconProps> }> = [
-  { id: 'dashboard', icon: IconHome },
-  { id: 'concours', icon: IconTrophy },
-  { id: 'settings', icon: IconSettings },
-];
+const ENTRIES = (Object.keys(ROUTES) as PageId[]).flatMap((id) => {
+  const icon: ComponentType<IconProps> | undefined = ROUTES[id].menuIcon;
+  return icon ? [{ id, icon }] : [];
+});
 
 /** An entry is active on its own page and, but for the root's, on every page below it. */
 export function isEntryActive(entry: PageId, page: PageId): boolean {

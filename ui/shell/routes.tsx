@@ -1,6 +1,7 @@
 // The route table of the main window: each page's label, parent (for the trail and the
 // back arrow) and what the page area shows for it.
-import type { ReactNode } from 'react';
+import type { ComponentType, ReactNode } from 'react';
+import { IconHome, IconSettings, IconTrophy, type IconProps } from '@tabler/icons-react';
 import type { PageId } from '../navigation/pageIds';
 import { DashboardPage } from './DashboardPage';
 import { onFirstUse } from './onFirstUse';
@@ -18,13 +19,15 @@ export interface Route {
   parent: PageId | null;
   /** The tournament pages get the tournament opened last; without one they show nothing. */
   element: (editingConcoursId: number | null) => ReactNode;
+  /** The side bar offers the pages that have an icon, in the table's order. */
+  menuIcon?: ComponentType<IconProps>;
 }
 
 const withConcours = (show: (id: number) => ReactNode) => (id: number | null) => (id !== null ? show(id) : null);
 
 export const ROUTES: { readonly [id in PageId]: Route } = {
-  dashboard: { label: 'Accueil', parent: null, element: () => <DashboardPage /> },
-  concours: { label: 'Concours', parent: 'dashboard', element: () => <ConcoursListPage /> },
+  dashboard: { label: 'Accueil', parent: null, element: () => <DashboardPage />, menuIcon: IconHome },
+  concours: { label: 'Concours', parent: 'dashboard', element: () => <ConcoursListPage />, menuIcon: IconTrophy },
   'concours-new': { label: 'Nouveau concours', parent: 'concours', element: () => <ConcoursNewPage /> },
   'concours-edit': {
     label: 'Modifier un concours',
@@ -36,7 +39,7 @@ export const ROUTES: { readonly [id in PageId]: Route } = {
     parent: 'concours-edit',
     element: withConcours((id) => <PartiesPage key={id} concoursId={id} />),
   },
-  settings: { label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage /> },
+  settings: { label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage />, menuIcon: IconSettings },
 };
 
 /** The page the main window shows for a page id; null leaves the page area empty. */
