@@ -168,13 +168,19 @@ describe('hall navigation', () => {
     serveTournament();
     await openHall();
     await screen.findByText('Bienvenue');
+    // The welcome view's photograph: one image, the one loaded with the window's code.
+    const photographs = () => [...document.querySelectorAll('img')].filter((i) => i.src.includes('fond-ecran-salle'));
+    const [photograph] = photographs();
+    expect(photographs()).toHaveLength(1);
 
     await deliver('salle:navigate', { view: 'partie', numero: 1 });
     expect(await screen.findByText('Partie 1', { selector: 'span' })).toBeInTheDocument();
+    expect(photographs()).toEqual([]);
     await deliver('salle:navigate', { view: 'resultats' });
     expect(await screen.findByText('Résultats', { selector: 'span' })).toBeInTheDocument();
     await deliver('salle:navigate', { view: 'welcome' });
     expect(await screen.findByText('Bienvenue')).toBeInTheDocument();
+    expect(photographs()).toEqual([photograph]);
     await act(async () => {});
     expect(shownViews()).toEqual([
       { concoursId: 5, view: { type: 'welcome' } },

@@ -1,11 +1,26 @@
+import { useLayoutEffect, useRef } from 'react';
 import type { Concours } from '../lib/records';
 import fond from '../assets/fond-ecran-salle.jpg';
 
 // Fetched and decoded with the window's code, while the tournament is still being read,
-// not once the view is drawn.
+// not once the view is drawn; the view shows this very element, so that it is neither
+// asked for nor decoded a second time.
 const photograph = new Image();
 photograph.src = fond;
+photograph.alt = '';
+photograph.setAttribute('aria-hidden', 'true');
+photograph.className = 'pointer-events-none absolute inset-0 h-full w-full object-cover';
 photograph.decode?.().catch(() => {}); // the view's own image reports nothing either
+
+function Photograph() {
+  const holder = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const box = holder.current!;
+    box.appendChild(photograph);
+    return () => photograph.remove();
+  }, []);
+  return <div ref={holder} className="contents" />;
+}
 
 const longDate = new Intl.DateTimeFormat('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
 
@@ -23,12 +38,7 @@ export function WelcomeView({ concours }: { concours: Concours }) {
   const date = concours.date.trim() ? frenchLongDate(concours.date) : null;
   return (
     <div className="relative flex h-full w-full items-center justify-center overflow-hidden text-text">
-      <img
-        src={fond}
-        alt=""
-        aria-hidden
-        className="pointer-events-none absolute inset-0 h-full w-full object-cover"
-      />
+      <Photograph />
       {/* Line heights that hold the accents of capitals ("É"), which a height of one cuts. */}
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
         <p className="text-5xl uppercase leading-tight">Bienvenue</p>
