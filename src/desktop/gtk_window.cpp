@@ -389,7 +389,9 @@ void GtkWebWindow::reveal_page() {
 }
 
 void GtkWebWindow::stop_watching_paints() {
-    if (after_paint_) g_signal_handler_disconnect(clock_.get(), std::exchange(after_paint_, 0));
+    // A window destroyed meanwhile has disposed of its frame clock, and of its handlers with it.
+    if (const gulong id = std::exchange(after_paint_, 0); id && g_signal_handler_is_connected(clock_.get(), id))
+        g_signal_handler_disconnect(clock_.get(), id);
     clock_.reset();
 }
 

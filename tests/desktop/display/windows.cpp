@@ -152,5 +152,33 @@ TEST_F(Host, ShowAnswersOnceTheHiddenWindowsPageHasDrawn) {
     EXPECT_TRUE(again.has_value());
 }
 
+// A window destroyed while its show still waits, at any moment of that wait:
+// nothing of it is left to the loop, and GLib has nothing to warn about.
+TEST_F(Host, AWindowDestroyedWhileItsShowWaitsLeavesNoWarning) {
+    int warnings = 0;
+    const guint handler = g_log_set_handler(
+        "GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+        +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+            ++*static_cast<int*>(count);
+            ADD_FAILURE() << message;
+        },
+        &warnings);
+    for (int wait = 0; wait < 60; ++wait) {
+        auto made = call(*main, "plugin:webview|create_webview_window",
+                         "({ options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } })");
+        ASSERT_TRUE(made && made->ok);
+        Window& hall = *app->find_window("ecran-salle");
+        ASSERT_TRUE(loaded(hall));
+        auto shown = call(*main, "plugin:window|show", "({ label: 'ecran-salle' })", false);
+        for (int i = 0; i < wait * 2 && !shown; ++i) g_main_context_iteration(nullptr, TRUE);
+        hall.destroy();
+        EXPECT_TRUE(spin_until([&] { return shown.has_value(); })) << "the show answers once its window is gone";
+        ASSERT_TRUE(spin_until([&] { return app->find_window("ecran-salle") == nullptr; }));
+    }
+    spin_until([] { return !g_main_context_pending(nullptr); });
+    g_log_remove_handler("GLib-GObject", handler);
+    EXPECT_EQ(warnings, 0);
+}
+
 }  // namespace
 }  // namespace dv::desktop
