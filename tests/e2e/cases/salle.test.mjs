@@ -145,6 +145,31 @@ test('one monitor: the hall covers the main window’s monitor and Escape closes
   await pageOf(driver).find(button('Écran salle'));
 });
 
+test('two monitors, 1366 × 768: the toast of the opening lies under the remote control opened at once', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+  const app = await launch({ display: dualDisplay });
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const { id } = await prepareTournament(driver, { rounds: 2 });
+  await switchTo(driver, 'main');
+  for (const [op, value] of [['unmaximize'], ['set_position', { x: 0, y: 0 }], ['set_size', { width: 1366, height: 768 }]])
+    await callOk(driver, `plugin:window|${op}`, { label: 'main', ...(value ? { value } : {}) });
+  const p = pageOf(driver);
+  await until('a page of 1366 × 768', async () => JSON.stringify(await p.exec('return [innerWidth, innerHeight];')) === '[1366,768]');
+  await openTournament(driver, id);
+  await openHall(driver);
+  await p.click(button('Gestion écran salle'));
+  await p.find(withText('Gestion de l’écran de salle'));
+  // Wherever the toast and the dialog meet, the pointer finds the dialog: its buttons stay whole.
+  const found = await p.exec(`const toast = document.querySelector('[data-sonner-toast]');
+    const dialog = document.querySelector('[role="dialog"]');
+    if (!toast || !dialog) return 'no ' + (toast ? 'dialog' : 'toast');
+    const r = toast.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return toast.contains(hit) ? 'the toast' : 'under it';`);
+  assert.equal(found, 'under it');
+});
+
 test('two monitors: the remote control steers the hall', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
   const app = await launch({ display: dualDisplay });
   t.after(() => app.stop());
