@@ -1,6 +1,5 @@
-import { useEffect, useState, type ComponentType } from 'react';
+import { useEffect, useState } from 'react';
 import { Tooltip } from '@mantine/core';
-import type { IconProps } from '@tabler/icons-react';
 import { getVersion } from '../lib/bridge';
 import { CompactLogo, FullLogo } from '../kit/Logos';
 import type { PageId } from '../navigation/pageIds';
@@ -8,7 +7,7 @@ import { PAGES, pageTrail } from './pages';
 import { ROUTES } from './routes';
 
 const ENTRIES = (Object.keys(ROUTES) as PageId[]).flatMap((id) => {
-  const icon: ComponentType<IconProps> | undefined = ROUTES[id].menuIcon;
+  const icon = ROUTES[id].menuIcon;
   return icon ? [{ id, icon }] : [];
 });
 
