@@ -118,7 +118,14 @@ test('two monitors: the hall covers the other monitor, shows its three views and
     await until('full screen again', () => windowStates('Écran salle', dualDisplay).some((s) => s.includes('_NET_WM_STATE_FULLSCREEN')));
   }
 
-  // Escape closes the hall; the main window's toggle goes back.
+  // Escape on the open picker closes the picker only; the next one closes the hall and the
+  // main window's toggle goes back.
+  await movePointer(driver);
+  await p.click(button('Écran de projection'));
+  await p.find("//*[@role='menuitem']");
+  await press(driver, 'Escape');
+  await p.gone("//*[@role='menuitem']", 2000);
+  assert.ok((await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL), 'the hall stays open');
   await press(driver, 'Escape');
   await driver.switchToWindow(main);
   await until('the hall window gone', async () => !(await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL));
