@@ -9,15 +9,19 @@
 //     maximised like the main window;
 //   - the bridge round trip: a framework operation and a router command
 //     against the bare script-message round trip.
-// Prints each program / bare ratio as min / median / max over the runs.
+// Prints each program / bare ratio as min / median / max over the runs. With
+// DV_BENCH_MAPPINGS=1, also the last run's PSS with the main window by process and
+// mapping, beside the bare window's maximised.
 //   bench/desktop_bench.sh   (starts the display, then runs this file)
 import { launch, switchTo, until, sleep, freshDataFolder, call } from '../tests/e2e/lib/harness.mjs';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { printMappings, treePss } from './pss.mjs';
 
 const runs = Number(process.env.DV_BENCH_RUNS ?? 7);
 const calls = Number(process.env.DV_BENCH_CALLS ?? 1000);
 const bare = process.env.DV_BARE;
+const byMapping = process.env.DV_BENCH_MAPPINGS === '1';
 const settleMs = 1500;  // memory is read once the page has settled
 
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
@@ -26,27 +30,6 @@ const spread = (xs, digits = 2) => {
   const s = sorted(xs);
   return `min ${s[0].toFixed(digits)}  median ${median(xs).toFixed(digits)}  max ${s.at(-1).toFixed(digits)}`;
 };
-
-/** PSS in MB of a process and all its descendants. */
-function treePss(pid) {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {}
-  }
-  const tree = [pid];
-  for (let i = 0; i < tree.length; i++) for (const [child, parent] of parents) if (parent === tree[i]) tree.push(child);
-  let kb = 0;
-  for (const p of tree) {
-    try {
-      kb += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))[1]);
-    } catch {}
-  }
-  return kb / 1024;
-}
 
 async function firstPaint(driver, startFile) {
   const fcp = await until('first paint', () =>
@@ -93,20 +76,21 @@ async function programRun() {
     await switchTo(driver, 'splash');
     const paint = await firstPaint(driver, startFile);
     await sleep(settleMs);
-    const splash = treePss(pid());
+    const splash = treePss(pid()).mib;
     await switchTo(driver, 'main', 20000);
     await until('the splash to close', async () => (await call(driver, 'plugin:window|get_all_windows')).ok?.length === 1);
     await sleep(settleMs);
-    const main = treePss(pid());
+    const mainTree = treePss(pid(), { byMapping });
+    const main = mainTree.mib;
     await call(driver, 'plugin:webview|create_webview_window', {
       options: { label: 'ecran-salle', url: '/?concoursId=1', title: 'Écran salle', decorations: false, visible: false },
     });
     await call(driver, 'plugin:window|show', { label: 'ecran-salle' });
     await sleep(settleMs);
-    const hall = treePss(pid());
+    const hall = treePss(pid()).mib;
     const framework = await roundTrip(driver, `(i) => window.__DV_IPC__.invoke('plugin:app|version', {})`);
     const command = await roundTrip(driver, `(i) => window.__DV_IPC__.invoke('get_concours', {}).catch(() => {})`);
-    return { paint, splash, main, hall, framework, command };
+    return { paint, splash, main, hall, framework, command, mappings: mainTree.mappings };
   } finally {
     await app.stop();
   }
@@ -118,16 +102,17 @@ async function bareRun() {
     const { driver } = app;
     const paint = await firstPaint(driver, startFile);
     await sleep(settleMs);
-    const pss = treePss(pid());
+    const pss = treePss(pid()).mib;
     // The same page filling the screen, as the main window does.
     await driver.maximizeWindow();
     await sleep(settleMs);
-    const maximised = treePss(pid());
+    const maximisedTree = treePss(pid(), { byMapping });
+    const maximised = maximisedTree.mib;
     const message = await roundTrip(
       driver,
       `(i) => window.webkit.messageHandlers.bare.postMessage({ id: i, cmd: 'noop', args: {} }).then(JSON.parse)`,
     );
-    return { paint, pss, maximised, message };
+    return { paint, pss, maximised, message, mappings: maximisedTree.mappings };
   } finally {
     await app.stop();
   }
@@ -159,10 +144,11 @@ for (const [label, key, base] of [
   ['PSS with the main window', 'main', 'maximised'],
   ['PSS with main and hall', 'hall', 'maximised'],
 ]) {
-  console.log(`${label.padEnd(26)}program ${spread(col((r) => r.program[key]), 0)} MB | bare ${spread(col((r) => r.bare[base]), 0)} MB`);
+  console.log(`${label.padEnd(26)}program ${spread(col((r) => r.program[key]), 0)} MiB | bare ${spread(col((r) => r.bare[base]), 0)} MiB`);
   console.log(`  ratio                 ${spread(col((r) => r.program[key] / r.bare[base]))}`);
 }
 for (const [label, key] of [['framework operation', 'framework'], ['router command (no SQL)', 'command']]) {
   console.log(`round trip, ${label.padEnd(23)} ${spread(col((r) => r.program[key]), 0)} µs | bare message ${spread(col((r) => r.bare.message), 0)} µs`);
   console.log(`  ratio                 ${spread(col((r) => r.program[key] / r.bare.message))}`);
 }
+if (byMapping) printMappings('PSS by process and mapping, main window, last run', results.at(-1).program.mappings, results.at(-1).bare.mappings);

@@ -5,6 +5,7 @@
 #   DV_BARE        the bare window (default build/bench/desktop_bare_window,
 #                  built with -DDV_BUILD_BENCH=ON: cmake --build build --target desktop_bare_window)
 #   DV_BENCH_RUNS  runs of each (default 7); DV_BENCH_CALLS  calls per round trip (default 1000)
+#   DV_BENCH_MAPPINGS=1  also PSS by process and mapping with the main window
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export DV_PROGRAM="${DV_PROGRAM:-$root/build/donnevale}"

@@ -6,6 +6,7 @@
 #   DV_BARE_WINDOWS   the bare program (default build/bench/desktop_bare_two_windows;
 #                     configure with -DDV_BUILD_BENCH=ON)
 #   DV_BENCH_RUNS     measurements of each (default 3)
+#   DV_BENCH_MAPPINGS 1: also PSS by process and mapping, last run
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export DV_PROGRAM="${DV_PROGRAM:-$root/build/donnevale}"
