@@ -6,7 +6,10 @@
 // (desktop_bare_two_windows --automation). Each run starts its program afresh; the
 // program and the bare one alternate. The time ends at the frame after the first
 // frame that holds the content at full size, read in the new window's own page.
-// Prints min / median / max of each and of the run-by-run ratio.
+// Prints min / median / max of each and of the run-by-run ratio, then the medians of
+// the program's steps, read in the hall's page: the press to the page's navigation
+// start (the window and its web view made), to its DOM loaded (its code read and
+// run), to the first frame holding the content, to the first frame at full size.
 //   bench/hall_open_bench.sh   (starts the displays, then runs this file)
 import { launch, switchTo, until, sleep, call, dualDisplay, root } from '../tests/e2e/lib/harness.mjs';
 import { openTournament, prepareTournament } from '../tests/e2e/lib/salle.mjs';
@@ -38,10 +41,15 @@ const HALL_DRAWN = `const [size, done] = arguments;
       !!img && img.complete && img.naturalWidth > 0;
   };
   const already = content();
+  const now = () => performance.timeOrigin + performance.now();
+  const nav = performance.getEntriesByType('navigation')[0];
+  const steps = { navigation: performance.timeOrigin, loaded: performance.timeOrigin + (nav?.domContentLoadedEventEnd ?? 0) };
   let seen = false;
   function frame() {
-    if (seen) return done({ drawn: performance.timeOrigin + performance.now(), already });
-    seen = content() && innerWidth === size.width && innerHeight === size.height;
+    if (seen) return done({ drawn: now(), already, steps });
+    if (content()) steps.content ??= now();
+    if (innerWidth === size.width && innerHeight === size.height) steps.sized ??= now();
+    seen = steps.content !== undefined && steps.sized !== undefined;
     requestAnimationFrame(frame);
   }
   requestAnimationFrame(frame);`;
@@ -53,7 +61,8 @@ async function timeNewWindow(driver, press, drawn) {
   const handle = await until('the new window', async () => (await driver.getWindowHandles()).find((h) => !before.has(h)), 30000, 5);
   await driver.switchToWindow(handle);
   const r = await drawn();
-  return { ms: r.drawn - t0, late: r.already };
+  const steps = Object.fromEntries(Object.entries(r.steps ?? {}).map(([k, t]) => [k, t - t0]));
+  return { ms: r.drawn - t0, late: r.already, steps };
 }
 
 async function programRun(display) {
@@ -101,6 +110,7 @@ for (const [name, display] of displays) {
   await bareRun(display);
   const program = [];
   const baseline = [];
+  const steps = [];
   let late = 0;
   for (let i = 0; i < runs; i++) {
     // Alternate which goes first, so that neither always follows the other.
@@ -110,9 +120,12 @@ for (const [name, display] of displays) {
     p ??= await programRun(display);
     program.push(p.ms);
     baseline.push(b.ms);
+    steps.push(p.steps);
     if (p.late) late++;
   }
   console.log(`${name}: press to hall drawn (ms)  program ${spread(program)} | bare second window ${spread(baseline)}`);
   console.log(`  ratio                          ${spread(program.map((p, i) => p / baseline[i]), 2)}  (target ≤ 1.5)`);
+  const step = (k) => median(steps.map((st) => st[k])).toFixed(0);
+  console.log(`  program's steps from the press (median ms): navigation ${step('navigation')}, DOM loaded ${step('loaded')}, content ${step('content')}, full size ${step('sized')}`);
   if (late) console.log(`  (${late} program runs reached the hall's page after its content: their times are late)`);
 }
