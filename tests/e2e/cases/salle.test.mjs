@@ -3,7 +3,7 @@
 // keys and screen picker, and its results following scores saved in the main window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows } from '../lib/harness.mjs';
+import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows, resizeMain } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
 import { screenshotArea } from '../lib/screen.mjs';
 import { button, callOk, clickUnderPointer, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
@@ -159,10 +159,8 @@ test('two monitors, 1366 × 768: the toast of the opening lies under the remote 
   await switchTo(driver, 'main');
   const { id } = await prepareTournament(driver, { rounds: 2 });
   await switchTo(driver, 'main');
-  for (const [op, value] of [['unmaximize'], ['set_position', { x: 0, y: 0 }], ['set_size', { width: 1366, height: 768 }]])
-    await callOk(driver, `plugin:window|${op}`, { label: 'main', ...(value ? { value } : {}) });
+  await resizeMain(driver, [1366, 768]);
   const p = pageOf(driver);
-  await until('a page of 1366 × 768', async () => JSON.stringify(await p.exec('return [innerWidth, innerHeight];')) === '[1366,768]');
   await openTournament(driver, id);
   await openHall(driver);
   await p.click(button('Gestion écran salle'));

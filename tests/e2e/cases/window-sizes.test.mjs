@@ -3,7 +3,7 @@
 // measured, and nothing may overlap or be cut. Screenshots go to artifacts/sizes-*.png.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { call, launch, switchTo, until } from '../lib/harness.mjs';
+import { launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
 import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
 import { prepareTournament } from '../lib/salle.mjs';
 
@@ -14,17 +14,6 @@ const SIZES = [
   [1366, 768],
   [1920, 1080],
 ];
-
-/** Gives the main window this size (of its page), unmaximised. */
-async function resize(driver, page, [width, height]) {
-  for (const [op, value] of [['unmaximize'], ['set_position', { x: 0, y: 0 }], ['set_size', { width, height }]]) {
-    assert.deepEqual(await call(driver, `plugin:window|${op}`, { label: 'main', ...(value ? { value } : {}) }), { ok: null }, op);
-  }
-  await until(`a page of ${width} × ${height}`, async () => {
-    const [w, h] = await page.exec('return [window.innerWidth, window.innerHeight];');
-    return w === width && h === height;
-  });
-}
 
 /**
  * What overlaps or is cut among the parts of each element that `boxes` names: its text
@@ -94,7 +83,7 @@ describe('every window size', () => {
   for (const size of SIZES) {
     for (const mode of ['equipes', 'individuel']) {
       it(`${size.join(' × ')}, ${mode}: the score cards' titles, labels and fields neither overlap nor leave their card`, async () => {
-        await resize(driver, page, size);
+        await resizeMain(driver, size);
         const { id, nom } = tournaments[mode];
         await page.openRounds(id, nom);
         await page.find(x.card(12));
@@ -114,7 +103,7 @@ describe('every window size', () => {
 
   for (const size of SIZES) {
     it(`${size.join(' × ')}: the creation form and the participants list show where they go on; the counter is never cut`, async () => {
-      await resize(driver, page, size);
+      await resizeMain(driver, size);
       await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
       await page.click(x.button('Nouveau concours'));
       const form = '#concours-form > div > div > section';
@@ -149,7 +138,7 @@ describe('every window size', () => {
   }
 
   it('1366 × 768, final results: a click on any part of a row’s ✓ saves its prize; the header stays above the rows', async () => {
-    await resize(driver, page, [1366, 768]);
+    await resizeMain(driver, [1366, 768]);
     const { id, nom } = tournaments.results;
     await page.openRounds(id, nom);
     await page.find("//h2[normalize-space(.)='Résultats du concours']");

@@ -194,6 +194,18 @@ export function call(driver, cmd, args = {}) {
   );
 }
 
+/** Gives the main window, from its page, a page of this size, unmaximised at the display's corner. */
+export async function resizeMain(driver, [width, height]) {
+  for (const [op, value] of [['unmaximize'], ['set_position', { x: 0, y: 0 }], ['set_size', { width, height }]]) {
+    const answer = await call(driver, `plugin:window|${op}`, { label: 'main', ...(value ? { value } : {}) });
+    if (answer.ok !== null) throw new Error(`${op}: ${JSON.stringify(answer)}`);
+  }
+  await until(`a page of ${width} × ${height}`, async () => {
+    const [w, h] = await driver.executeScript('return [window.innerWidth, window.innerHeight];', []);
+    return w === width && h === height;
+  });
+}
+
 /** The windows with this title mapped on the display (xdotool). */
 export function visibleWindows(title, display = null) {
   return new Promise((resolve) => {
