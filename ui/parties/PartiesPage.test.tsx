@@ -9,7 +9,7 @@ import type { ClassementEntry, Concours, Participant, Partie, PartieEtat, Table,
 import { DialogHost } from '../kit/dialogs';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import PartiesPage from './PartiesPage';
-import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE } from './scores';
+import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, HINT_UNSAVED } from './scores';
 
 // A small core held by the fake host: what the commands answer, and what they changed.
 interface Core {
@@ -406,15 +406,50 @@ describe('typing scores', () => {
     expect(field).toHaveAttribute('aria-invalid', 'false');
   });
 
-  it('a failed save goes to the console and the field goes back to the stored score', async () => {
+  it('a score the core could not store says so until the field is stored, and the card shows what the core holds', async () => {
     const error = failing('update_table_score', 'Erreur base de données: database is locked');
     const field = await fieldOf('Équipe 7 :');
+    const other = within(card(1)).getByLabelText('Équipe 8 :');
+    const reads = host.invoked('get_tables').length;
+    // another window stored 1000 and 1000 meanwhile
+    core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
     await userEvent.type(field, '5');
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur sauvegarde score :', 'Erreur base de données: database is locked'));
-    expect(field).toHaveValue(5); // still typing
+    await waitFor(() => expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_UNSAVED));
+    expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
+    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+    expect(within(card(1)).getByText('Note :').parentElement).toHaveTextContent('Total incorrect (2000 au lieu de 1944).');
+    expect(other).toHaveValue(1000);
     await userEvent.tab();
-    await waitFor(() => expect(field).toHaveValue(null));
-    expect(host.invoked('get_tables')).toHaveLength(1);
+    // what was typed stays beside its hint, not the score the core holds
+    expect(field).toHaveValue(5);
+    expect(field).toHaveAttribute('aria-invalid', 'true');
+    expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_UNSAVED);
+
+    // the other side stored leaves this one unsaved
+    host.handle('update_table_score', ({ scoreA, scoreB }) => {
+      core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', scoreA, scoreB)];
+      return null;
+    });
+    await userEvent.clear(other);
+    await userEvent.type(other, '944');
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
+    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+    expect(within(card(1)).getAllByRole('alert')).toHaveLength(1);
+    expect(field).toHaveValue(5);
+
+    await userEvent.type(field, '0');
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 50, scoreB: 944 }));
+    await waitFor(() => expect(within(card(1)).queryByRole('alert')).toBeNull());
+    expect(field).toHaveAttribute('aria-invalid', 'false');
+  });
+
+  it('a text the field cannot read keeps its own hint when its save fails too', async () => {
+    failing('update_table_score', 'Erreur base de données: database is locked');
+    const field = await fieldOf('Équipe 7 :');
+    await userEvent.type(field, '12.5');
+    await waitFor(() => expect(host.invoked('get_tables').length).toBeGreaterThan(1));
+    expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_NOT_WHOLE);
   });
 });
 
