@@ -565,6 +565,63 @@ describe('validating a round', () => {
     expect(screen.getByRole('button', { name: 'Valider les scores' })).toBeDisabled();
   });
 
+  // Another window saved a score that breaks a table after this one found the round ready.
+  it.each([
+    { case: 'the check before closing answers false', check: () => false },
+    {
+      case: 'the check before closing fails',
+      check: () => {
+        throw 'Erreur base de données: database is locked';
+      },
+    },
+  ])('$case: nothing is closed, the failure shows and the tables are read again', async ({ check }) => {
+    core.finalisable = true;
+    show();
+    const button = await screen.findByRole('button', { name: 'Valider les scores' });
+    await waitFor(() => expect(button).toBeEnabled());
+    core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
+    host.handle('can_finalize_partie', check);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const reads = host.invoked('get_tables').length;
+    await userEvent.click(button);
+    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+    await screen.findByText('Erreur lors de la validation.');
+    expect(host.invoked('set_etat_partie')).toHaveLength(0);
+    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+    expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
+    expect(button).toBeDisabled();
+    expect(pill('Partie 1')).toHaveAttribute('aria-pressed', 'true');
+    expect(core.parties[0].etat).toBe('active');
+
+    // once the table is mended, the round closes
+    host.handle('can_finalize_partie', () => core.tables[101].every((t) => t.etat === 'finished'));
+    host.handle('update_table_score', ({ scoreA, scoreB }) => {
+      core.tables[101] = [table(1, 1, '[11]', '[12]', 'finished', scoreA, scoreB)];
+      return null;
+    });
+    const b = within(card(1)).getAllByRole('spinbutton')[1];
+    await userEvent.clear(b);
+    await userEvent.type(b, '944');
+    await waitFor(() => expect(button).toBeEnabled());
+    await userEvent.click(button);
+    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+    await screen.findByText('Partie terminée !');
+    expect(host.invoked('set_etat_partie').map((c) => c.args)).toEqual([{ partieId: 101, nouvelEtat: 'finished' }]);
+  });
+
+  it('a failed closing reads nothing again', async () => {
+    core.finalisable = true;
+    failing('set_etat_partie', 'Erreur base de données: database is locked');
+    show();
+    const button = await screen.findByRole('button', { name: 'Valider les scores' });
+    await waitFor(() => expect(button).toBeEnabled());
+    const reads = ['get_tables', 'get_parties'].map((cmd) => host.invoked(cmd).length);
+    await userEvent.click(button);
+    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+    await screen.findByText('Erreur lors de la validation.');
+    expect(['get_tables', 'get_parties'].map((cmd) => host.invoked(cmd).length)).toEqual(reads);
+  });
+
   it('a score being saved disables it until the round is checked again', async () => {
     core.finalisable = true;
     const answer = deferred<null>();

@@ -13,6 +13,8 @@ export interface ScoreEntryPanelProps {
   partieId: number;
   concours: Concours;
   readOnly: boolean;
+  /** Raised by the page when the round's tables must be read again. */
+  reread: number;
   /** A save of this round is about to be sent. */
   onSaving: (partieId: number) => void;
   /** A table's saves have settled and its tables are read again. */
@@ -62,7 +64,7 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
 
 const sideKey = (tableId: number, side: Side) => `${tableId}:${side}`;
 
-export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSaved }: ScoreEntryPanelProps) {
+export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, reread, onSaving, onSaved }: ScoreEntryPanelProps) {
   const [tables, setTables] = useState<Table[]>([]);
   const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
@@ -100,6 +102,13 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
     // that a long round is drawn once, not once with "?" and again with the numbers.
     void readTables(numbers);
   }, [readTables, concours.id]);
+
+  const readFor = useRef(reread);
+  useEffect(() => {
+    if (reread === readFor.current) return;
+    readFor.current = reread;
+    void readTables();
+  }, [reread, readTables]);
 
   // The page's callbacks change with its state; the saver lives as long as the panel.
   const hooks = useRef({ onSaving, onSaved });
