@@ -86,7 +86,7 @@ describe('score saves of one table', () => {
     await settle();
     reads[1].resolve([]);
     await settle();
-    expect(events).toEqual(['busy 5', 'saving', 'saving', 'stored 5a', 'stored 5b', 'saved', 'idle 5']);
+    expect(events).toEqual(['busy 5', 'saving', 'stored 5a', 'saving', 'stored 5a', 'stored 5b', 'saved', 'idle 5']);
   });
 
   it('a failed save reads the tables again and says so; the next change starts from the stored scores', async () => {
@@ -154,22 +154,23 @@ describe('score saves of one table', () => {
     await settle();
     reads[1].resolve([]);
     await settle();
-    expect(events.filter((e) => e.includes('stored'))).toEqual(['stored 5a']);
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a', 'stored 5a']);
   });
 
-  it('after a failed save a newer change is still sent, with the value that failed', async () => {
+  it('after a failed save a newer change is still sent, with the value that failed, and the failure is told at once', async () => {
     const s = saver();
     s.change(table(5), 'a', 1000);
     s.change(table(5), 'b', 944);
     saves[0].answer.reject('Erreur base de données: database is locked');
     await settle();
     expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a']);
     saves[1].answer.resolve(null);
     await settle();
     expect(reads).toHaveLength(1);
     reads[0].resolve([]);
     await settle();
-    expect(events.filter((e) => e.includes('stored'))).toEqual(['stored 5a', 'stored 5b']);
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a', 'stored 5a', 'stored 5b']);
   });
 
   it('when the tables cannot be read again, the saved pair stays the reference', async () => {

@@ -4,8 +4,8 @@
 // when it settles, and the pair always carries the latest value typed for each side
 // (not the score read before the other side was typed). The tables are read again
 // once the table's last save has settled, also when it failed, so that the cards
-// show what the core holds; each side typed is then told whether its latest value
-// is stored.
+// show what the core holds. Each side typed is told whether its latest value is
+// stored: at once when a save of it fails, and when a save of it goes through.
 import { sentScore } from './scores';
 
 export type Side = 'a' | 'b';
@@ -36,13 +36,19 @@ interface Queue {
   running: boolean;
   /** `wanted` changed since the pair under way was sent. */
   dirty: boolean;
-  /** The number of each side's latest change since the last report (0: none). */
+  /** The number of each side's latest change held in `wanted` (0: none). */
   typed: Record<Side, number>;
   /** The number of each side's latest change that a save stored. */
   stored: Record<Side, number>;
 }
 
 const SIDES: readonly Side[] = ['a', 'b'];
+
+/** The stored scores become the reference again. */
+function forget(q: Queue): void {
+  q.wanted = null;
+  q.typed = { a: 0, b: 0 };
+}
 
 export interface ScoreSaver {
   /** A new value of one side of a table, whose stored scores are given. */
@@ -64,21 +70,23 @@ export function createScoreSaver(hooks: SaverHooks): ScoreSaver {
         q.dirty = false;
         try {
           await hooks.save(id, pair.a, pair.b);
-          for (const side of SIDES) if (sent[side]) q.stored[side] = sent[side];
+          for (const side of SIDES) {
+            if (!sent[side]) continue;
+            q.stored[side] = sent[side];
+            if (sent[side] === q.typed[side]) hooks.onStored(id, side, true);
+          }
         } catch (e) {
           hooks.onError(e);
+          // Told at once, also when a newer pair follows: that one may wait as long.
+          for (const side of SIDES) if (sent[side] && q.stored[side] !== q.typed[side]) hooks.onStored(id, side, false);
           // The next change starts from the scores the core holds, unless a newer change is waiting.
-          if (!q.dirty) q.wanted = null;
+          if (!q.dirty) forget(q);
         }
       } while (q.dirty);
       const read = await hooks.reload();
       if (q.dirty) continue; // typed while the tables were read
       // Unread tables keep showing older scores: the pair stays the reference.
-      if (read) q.wanted = null;
-      for (const side of SIDES) {
-        if (q.typed[side]) hooks.onStored(id, side, q.stored[side] === q.typed[side]);
-        q.typed[side] = 0;
-      }
+      if (read) forget(q);
       hooks.onSaved();
       break;
     }
