@@ -2,11 +2,13 @@
 // both with their answers, error-output lines and untouched data.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -244,6 +246,12 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     ASSERT_FALSE(no_folder.has_value());
     EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+
+    // A pipe without a reader: refused at once, where an open for writing would wait.
+    const fs::path pipe = dir_.path() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(export_to(ok_id, pipe), CommandReply(std::unexpected(std::string("Ce chemin ne désigne pas un fichier"))));
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // "important\0.json" would be cut at the NUL and name "important".
