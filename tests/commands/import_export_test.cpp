@@ -361,6 +361,25 @@ TEST_F(ArchiveTest, ImportTakesTheCountOfRoundsThatCreationTakes) {
             EXPECT_EQ(all_rows(), before) << nb_parties;
         }
     }
+
+    // Out of range and foreign or altered: told as any such file, with its line.
+    const std::vector<std::pair<const char*, std::function<void(ConcoursExport&)>>> unsigned_files{
+        {"foreign marker", [](ConcoursExport& a) { a.meta.format = "autre-logiciel"; }},
+        {"altered after signing", [](ConcoursExport& a) { a.concours.nom += " bis"; }},
+    };
+    for (const auto& [what, change] : unsigned_files) {
+        ConcoursExport a = sample_archive();
+        a.concours.nb_parties = 101;
+        a = signed_copy(a);
+        change(a);
+        std::ofstream(f, std::ios::binary | std::ios::trunc) << concours_export_to_pretty_json(a);
+        const std::int64_t before = all_rows();
+        ::testing::internal::CaptureStderr();
+        auto reply = import_from(f);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "IMPORT FAILED: InvalidFormat\n") << what;
+        EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Format d'import invalide ou non reconnu")))) << what;
+        EXPECT_EQ(all_rows(), before) << what;
+    }
 }
 
 TEST_F(ArchiveTest, EmptyTournamentAndEmptySidesImport) {
