@@ -28,7 +28,9 @@ CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a
     }();
     if (!archive) return reply_error(std::move(archive.error()));
     // As at creation: rounds that could never be created make a tournament that can never be played.
-    if (!valid_nb_parties(archive->concours.nb_parties)) return reply_error(std::string(kNbPartiesRefused));
+    // A foreign or altered file is told as such first: the import refuses and reports it.
+    if (!valid_nb_parties(archive->concours.nb_parties) && verify_archive(*archive))
+        return reply_error(std::string(kNbPartiesRefused));
 
     auto id = import_concours_archive(*ctx.pool, std::move(*archive));
     return reply_with(id, [](std::int64_t v) { return json::Value(v); });

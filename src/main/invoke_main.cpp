@@ -84,11 +84,10 @@ int main(int argc, char** argv) {
             return real(name);
         };
     }
-    auto pool = dv::setup_database(host, options);
-    if (!pool) dv::exit_on_startup_failure(pool.error());
+    auto pool = dv::run_startup_task([&] { return dv::setup_database(host, options); });
 
     PrintingSink sink;
-    dv::CommandContext ctx{.pool = *pool, .events = &sink};
+    dv::CommandContext ctx{.pool = pool, .events = &sink};
 
     std::mutex m;
     std::condition_variable cv;

@@ -1,7 +1,6 @@
 // The program: assembles the desktop application and hands the main thread
 // to its event loop for the rest of the process's life.
 #include "commands/router.hpp"
-#include "runtime/task_runtime.hpp"
 #include "desktop/app.hpp"
 #include "desktop/app_config.hpp"
 #include "main/file_size_limit.hpp"
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <string_view>
 
@@ -28,11 +26,7 @@ void setup_hook(App& app) {
         .emit = [&app](std::string_view event, std::string_view payload) { app.events().emit(event, payload); },
         .register_state = [&app](std::shared_ptr<dv::db::DbPool> pool) { app.register_state(std::move(pool)); },
     };
-    std::promise<std::expected<std::shared_ptr<dv::db::DbPool>, dv::StartupFailure>> done;
-    auto result = done.get_future();
-    dv::TaskRuntime::shared().spawn([&] { done.set_value(dv::setup_database(host)); });
-    auto outcome = result.get();
-    if (!outcome) dv::exit_on_startup_failure(outcome.error());
+    dv::run_startup_task([&host] { return dv::setup_database(host); });
 }
 
 bool command_handler(App& app, std::string_view name, std::string args_json, dv::Completion done) {

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 #include "db/migrate.hpp"
 #include "json/json.hpp"
+#include "runtime/task_runtime.hpp"
 #include "services/parametres_service.hpp"
 
 namespace dv {
@@ -127,6 +129,25 @@ void exit_on_startup_failure(const StartupFailure& failure) {
     write_error_line(failure.text());
     // No static destructors: pool and runtime threads may still be running.
     std::_Exit(101);
+}
+
+std::shared_ptr<db::DbPool> run_startup_task(std::function<StartupOutcome()> task) {
+    // Shared with the task: the promise must outlive whichever side ends last.
+    auto done = std::make_shared<std::promise<StartupOutcome>>();
+    auto outcome = done->get_future();
+    TaskRuntime::shared().spawn([done, task = std::move(task)] {
+        StartupOutcome result = fail("Échec du démarrage", "erreur inattendue");
+        try {
+            result = task();
+        } catch (const std::exception& e) {
+            result = fail("Échec du démarrage", e.what());
+        } catch (...) {
+        }
+        done->set_value(std::move(result));
+    });
+    auto result = outcome.get();
+    if (!result) exit_on_startup_failure(result.error());
+    return std::move(*result);
 }
 
 }  // namespace dv

@@ -48,4 +48,11 @@ std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
 // process with exit code 101. Both program entries end a failed start here.
 [[noreturn]] void exit_on_startup_failure(const StartupFailure& failure);
 
+using StartupOutcome = std::expected<std::shared_ptr<db::DbPool>, StartupFailure>;
+
+// Runs `task` on the shared runtime while the calling thread waits for it, and
+// gives the pool. Any failure, an exception included, ends the process through
+// exit_on_startup_failure: a task that threw would otherwise never answer.
+std::shared_ptr<db::DbPool> run_startup_task(std::function<StartupOutcome()> task);
+
 }  // namespace dv

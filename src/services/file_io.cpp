@@ -22,6 +22,11 @@ namespace {
 
 FileError from_errno(int e) { return FileError{e, os_error_text(e)}; }
 
+FileError not_a_file() { return FileError{EINVAL, std::string(kNotAFileMessage)}; }
+
+// A pipe or a socket would make the command wait for a peer that may never come.
+bool is_stream(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+
 std::expected<void, FileError> check_path(const std::string& path) {
     if (path.find('\0') != std::string::npos) return std::unexpected(FileError{EINVAL, std::string(kNulInPathMessage)});
     return {};
@@ -78,8 +83,14 @@ std::expected<void, FileError> write_all(int fd, std::string_view bytes) {
 
 std::expected<void, FileError> write_into(const std::filesystem::path& target,
                                           std::string_view bytes) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    // Non-blocking, so that what took the device's place meanwhile cannot hold the open.
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(from_errno(errno));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
+    if (is_stream(st.st_mode)) return std::unexpected(not_a_file());
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(from_errno(errno));
     if (auto w = write_all(fd.get(), bytes); !w) return w;
     if (fd.close() != 0) return std::unexpected(from_errno(errno));
     return {};
@@ -163,7 +174,7 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path) {
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
     if (S_ISDIR(st.st_mode)) return std::unexpected(from_errno(EISDIR));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{EINVAL, std::string(kNotAFileMessage)});
+    if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_file());
     const auto too_large = [] { return std::unexpected(FileError{EFBIG, std::string(kTooLargeMessage)}); };
     if (static_cast<std::uint64_t>(st.st_size) > kMaxReadSize) return too_large();
     std::string bytes;
@@ -202,7 +213,8 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
                 return std::unexpected(from_errno(errno));
             keep_mode = st.st_mode & 07777;
         }
-        // A device or a pipe is written into, never replaced by a plain file.
+        else if (is_stream(st.st_mode)) return std::unexpected(not_a_file());
+        // A device is written into, never replaced by a plain file.
         else if (!S_ISDIR(st.st_mode)) return write_into(target, bytes);
     }
 

@@ -41,7 +41,8 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 // No other file of the folder is touched. A file that may not be written is
 // refused (EACCES), as opening it for writing would be. An existing file's
 // permission bits are kept; a symbolic link is followed, so the file it names
-// is replaced; a device or a pipe already at `path` is written into, not replaced.
+// is replaced; a device already at `path` is written into, not replaced; a pipe or
+// a socket is refused at once with kNotAFileMessage, nothing written.
 std::expected<void, FileError> write_file_replacing(const std::string& path,
                                                     std::string_view bytes);
 

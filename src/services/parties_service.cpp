@@ -58,11 +58,14 @@ std::mt19937_64& draw_generator() {
 
 Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, std::int64_t nb_parties) {
     if (nb_parties < 1) return {};
-    // One transaction: the rounds of a tournament are all there, or none is.
+    // One transaction that takes the write lock before it looks: the rounds are all
+    // there or none is, and a second call, from this program or another one on the
+    // same file, waits for the first and then finds every number taken.
     return with_transaction(pool, db::TxMode::Immediate, [&](db::Connection& conn) -> db::DbResult<void> {
         for (std::int64_t numero = 1; numero <= nb_parties; ++numero) {
-            auto done = conn.execute("INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, 'pending')",
-                                     concours_id, numero);
+            auto done = conn.execute("INSERT INTO parties (concours_id, numero, etat) SELECT ?, ?, 'pending' "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM parties WHERE concours_id = ? AND numero = ?)",
+                                     concours_id, numero, concours_id, numero);
             if (!done) return std::unexpected(std::move(done.error()));
             if (numero == INT64_MAX) break;
         }

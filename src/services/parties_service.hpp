@@ -20,8 +20,9 @@ namespace dv {
 
 // ---- rounds
 
-// Rounds numbered 1..nb_parties, "pending", one insert each; stops at the
-// first failure (the rounds before it stay). nb_parties below 1 inserts nothing.
+// The rounds numbered 1..nb_parties that the tournament does not have yet,
+// "pending", in one transaction: all of them or, on a failure, none.
+// nb_parties below 1 inserts nothing.
 Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, std::int64_t nb_parties);
 
 // By numero ascending.

@@ -2,11 +2,13 @@
 // both with their answers, error-output lines and untouched data.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -244,6 +246,12 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     ASSERT_FALSE(no_folder.has_value());
     EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+
+    // A pipe without a reader: refused at once, where an open for writing would wait.
+    const fs::path pipe = dir_.path() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(export_to(ok_id, pipe), CommandReply(std::unexpected(std::string("Ce chemin ne désigne pas un fichier"))));
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // "important\0.json" would be cut at the NUL and name "important".
@@ -352,6 +360,25 @@ TEST_F(ArchiveTest, ImportTakesTheCountOfRoundsThatCreationTakes) {
                 << nb_parties;
             EXPECT_EQ(all_rows(), before) << nb_parties;
         }
+    }
+
+    // Out of range and foreign or altered: told as any such file, with its line.
+    const std::vector<std::pair<const char*, std::function<void(ConcoursExport&)>>> unsigned_files{
+        {"foreign marker", [](ConcoursExport& a) { a.meta.format = "autre-logiciel"; }},
+        {"altered after signing", [](ConcoursExport& a) { a.concours.nom += " bis"; }},
+    };
+    for (const auto& [what, change] : unsigned_files) {
+        ConcoursExport a = sample_archive();
+        a.concours.nb_parties = 101;
+        a = signed_copy(a);
+        change(a);
+        std::ofstream(f, std::ios::binary | std::ios::trunc) << concours_export_to_pretty_json(a);
+        const std::int64_t before = all_rows();
+        ::testing::internal::CaptureStderr();
+        auto reply = import_from(f);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "IMPORT FAILED: InvalidFormat\n") << what;
+        EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Format d'import invalide ou non reconnu")))) << what;
+        EXPECT_EQ(all_rows(), before) << what;
     }
 }
 

@@ -28,14 +28,18 @@ protected:
         for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return q + "'";
     }
+    // Starts one run; `finish` reads what it printed and how it ended. Runs started
+    // before any is finished go on at the same time.
     // `file_size_limit`: the largest file the run may write, in bytes (ulimit -f).
-    ToolRun run(const std::string& command, const std::string& args = "",
+    FILE* start(const std::string& command, const std::string& args = "",
                 std::optional<std::size_t> file_size_limit = std::nullopt) {
         std::string line = (file_size_limit ? "prlimit --fsize=" + std::to_string(*file_size_limit) + " " : "") +
                            shell_quote(tool_) + " --data-dir " + shell_quote(dir_.path().string()) + " " +
                            shell_quote(command) + (args.empty() ? "" : " " + shell_quote(args)) + " 2>/dev/null";
+        return ::popen(line.c_str(), "r");
+    }
+    static ToolRun finish(FILE* pipe) {
         ToolRun r;
-        FILE* pipe = ::popen(line.c_str(), "r");
         if (pipe == nullptr) return r;
         char buf[4096];
         std::size_t n;
@@ -43,6 +47,22 @@ protected:
         const int status = ::pclose(pipe);
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
+    }
+    ToolRun run(const std::string& command, const std::string& args = "",
+                std::optional<std::size_t> file_size_limit = std::nullopt) {
+        return finish(start(command, args, file_size_limit));
+    }
+    static constexpr const char* kTournament =
+        "{\"nom\":\"Printemps\",\"lieu\":null,\"date\":\"2025-04-12\",\"nb_parties\":4,"
+        "\"min_points_equipe\":500,\"donnes_par_partie\":12,\"points_par_tour\":162,"
+        "\"total_points_table\":1944,\"mode_participation\":\"equipes\",\"mode_tirage\":\"classement\","
+        "\"reglement\":null}";
+    // Creates a tournament; gives its id as the answer's text.
+    std::string create_tournament() {
+        ToolRun created = run("create_concours", std::string("{\"data\":") + kTournament + "}");
+        EXPECT_EQ(created.exit_code, 0) << created.out;
+        const std::size_t at = created.out.rfind("ok ");
+        return at == std::string::npos ? "" : created.out.substr(at + 3, created.out.size() - at - 4);
     }
     std::string tool_;
     test::TempDir dir_;
@@ -79,14 +99,9 @@ TEST_F(InvokeTool, FailuresAnswerErrAndExitOne) {
 // Past a file-size limit a write fails as on a full disk: the command answers
 // its usual write error and the process is not ended by the limit's signal.
 TEST_F(InvokeTool, AFileSizeLimitIsAWriteError) {
-    const std::string data =
-        "{\"nom\":\"Printemps\",\"lieu\":null,\"date\":\"2025-04-12\",\"nb_parties\":4,"
-        "\"min_points_equipe\":500,\"donnes_par_partie\":12,\"points_par_tour\":162,"
-        "\"total_points_table\":1944,\"mode_participation\":\"equipes\",\"mode_tirage\":\"classement\","
-        "\"reglement\":null}";
-    ToolRun created = run("create_concours", "{\"data\":" + data + "}");
-    ASSERT_EQ(created.exit_code, 0) << created.out;
-    const std::string id = created.out.substr(created.out.rfind("ok ") + 3, created.out.size() - created.out.rfind("ok ") - 4);
+    const std::string data = kTournament;
+    const std::string id = create_tournament();
+    ASSERT_FALSE(id.empty());
     const auto file = [&](const char* name) { return (dir_.path() / name).string(); };
 
     struct Case {
@@ -109,6 +124,26 @@ TEST_F(InvokeTool, AFileSizeLimitIsAWriteError) {
     EXPECT_FALSE(std::filesystem::exists(file("a.json")));
     EXPECT_FALSE(std::filesystem::exists(file("p.csv")));
     EXPECT_EQ(run("count_concours").out, "event theme:init \"default\"\nok 1\n");
+}
+
+// Programs on one data folder that create a tournament's rounds at the same moment
+// (two copies opening its rounds page) leave one round of each number.
+TEST_F(InvokeTool, RoundsCreatedByManyProgramsAtOnceAreCreatedOnce) {
+    const std::string id = create_tournament();
+    ASSERT_FALSE(id.empty());
+    std::vector<FILE*> runs;
+    for (int i = 0; i < 8; ++i) runs.push_back(start("create_parties", "{\"concoursId\":" + id + ",\"nbParties\":5}"));
+    for (FILE* r : runs) {
+        ToolRun done = finish(r);
+        EXPECT_EQ(done.exit_code, 0) << done.out;
+        EXPECT_NE(done.out.find("ok null\n"), std::string::npos) << done.out;
+    }
+    ToolRun rounds = run("get_parties", "{\"concoursId\":" + id + "}");
+    std::vector<std::string> numeros;
+    for (std::size_t at = rounds.out.find("\"numero\":"); at != std::string::npos;
+         at = rounds.out.find("\"numero\":", at + 1))
+        numeros.push_back(rounds.out.substr(at + 9, rounds.out.find(',', at) - at - 9));
+    EXPECT_EQ(numeros, (std::vector<std::string>{"1", "2", "3", "4", "5"})) << rounds.out;
 }
 
 }  // namespace

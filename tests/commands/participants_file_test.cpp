@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "commands/import_export.hpp"
 #include "commands/router.hpp"
@@ -154,6 +155,8 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
     const auto c = add_concours("equipes");
     add(c, 1, std::nullopt, "A", "B");
     const auto odd = add_concours("mixte");
+    const std::string pipe = file("pipe.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // no reader: an open for writing would wait
 
     struct Case {
         const char* what;
@@ -168,6 +171,7 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
          "Écriture du fichier impossible: No such file or directory (os error 2)"},
         {"folder in the way", c, dir_.path().string(),
          "Écriture du fichier impossible: Is a directory (os error 21)"},
+        {"pipe", c, pipe, "Écriture du fichier impossible: Ce chemin ne désigne pas un fichier"},
     };
     for (const auto& k : cases) {
         ::testing::internal::CaptureStderr();
@@ -178,6 +182,8 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
     EXPECT_FALSE(fs::exists(file("a.csv")));
     EXPECT_FALSE(fs::exists(file("b.csv")));
     EXPECT_FALSE(fs::exists(file("nowhere")));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    fs::remove(pipe);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
         << "only the database";
 }

@@ -89,8 +89,12 @@ TEST_F(RoundCommands, CreatePartiesNumbersFromOne) {
     }
     EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":0}"), "null");
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 3);
-    ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":3}");
-    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties WHERE numero = 2"), 2);
+    // A second call creates nothing; a larger count adds only the missing numbers.
+    EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":3}"), "null");
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 3);
+    exec("DELETE FROM parties WHERE numero = 2");
+    EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":4}"), "null");
+    EXPECT_EQ(text("SELECT group_concat(numero) AS v FROM (SELECT numero FROM parties ORDER BY numero)"), "1,2,3,4");
 
     const std::string fk = err("create_parties", "{\"concoursId\":999,\"nbParties\":3}");
     EXPECT_EQ(fk.rfind("\"Erreur base de données: ", 0), 0u) << fk;

@@ -308,6 +308,39 @@ TEST(SetupDatabaseFailureTest, FatalMessageEndsTheProcessWith101) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(101), "^Impossible de récupérer LOCALAPPDATA: .+\n$");
+
+    // The task run on the runtime while the entry waits: a failure it answers, and
+    // an exception it throws, end the start alike instead of leaving it waiting.
+    struct Case {
+        const char* what;
+        std::function<StartupOutcome()> task;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"answered failure", [] { return StartupOutcome(std::unexpected(StartupFailure{"Impossible d'ouvrir la base", "disk I/O error"})); },
+         "^Impossible d'ouvrir la base: disk I/O error\n$"},
+        {"exception", []() -> StartupOutcome { throw std::runtime_error("plus de mémoire"); },
+         "^Échec du démarrage: plus de mémoire\n$"},
+        {"other throw", []() -> StartupOutcome { throw 42; }, "^Échec du démarrage: erreur inattendue\n$"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                run_startup_task(c.task);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(101), c.line)
+            << c.what;
+    }
+    EXPECT_EXIT(
+        {
+            Recorder rec;
+            test::TempDir dir;
+            auto pool = run_startup_task([&] { return rec.run(dir.path().string()); });
+            std::_Exit(pool && rec.pools.size() == 1 && rec.pools[0] == pool ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "")
+        << "a task that succeeds gives its pool";
 }
 
 // Migration failures are reported, and the start goes on.

@@ -11,7 +11,10 @@
 #include <random>
 #include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <cstring>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -95,6 +98,22 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
     EXPECT_EQ(latin1.error().message, "stream did not contain valid UTF-8");
 }
 
+// Runs `call` on a thread of its own and gives its answer; one that blocks ends
+// the test program, since a thread stuck in a system call cannot be stopped.
+template <class Call>
+auto answered_in_time(const std::string& what, Call call) {
+    using Answer = decltype(call());
+    auto running = std::make_shared<std::promise<Answer>>();
+    auto answer = running->get_future();
+    std::thread([running, call] { running->set_value(call()); }).detach();
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << what << " never answered";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    return answer.get();
+}
+
 // Only a regular file is read, and not one beyond the bound: a device never ends,
 // a pipe without a writer would block the command for ever.
 TEST_F(FileIoTest, ReadsOnlyARegularFileOfBoundedSize) {
@@ -114,15 +133,7 @@ TEST_F(FileIoTest, ReadsOnlyARegularFileOfBoundedSize) {
         {path("big.json"), std::string(kTooLargeMessage)},
     };
     for (const Case& c : cases) {
-        auto reading = std::make_shared<std::promise<std::expected<std::string, FileError>>>();
-        auto answer = reading->get_future();
-        std::thread([reading, p = c.path] { reading->set_value(read_utf8_file(p)); }).detach();
-        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            ADD_FAILURE() << c.path << " is still being read";
-            std::fflush(stdout);
-            std::_Exit(1);  // the reading thread cannot be stopped
-        }
-        auto r = answer.get();
+        auto r = answered_in_time(c.path, [p = c.path] { return read_utf8_file(p); });
         ASSERT_FALSE(r) << c.path;
         EXPECT_EQ(r.error().message, c.message) << c.path;
     }
@@ -302,18 +313,41 @@ TEST_F(FileIoTest, SymbolicLinkIsFollowed) {
     EXPECT_EQ(get(path("real/list.csv")), "new");
 }
 
-TEST_F(FileIoTest, PipeIsWrittenIntoNotReplaced) {
-    const std::string fifo = path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // so the writer never blocks
-    ASSERT_GE(reader, 0);
-    ASSERT_TRUE(write_file_replacing(fifo, "numero,nom\n"));
-    char buf[64] = {};
-    const ssize_t n = ::read(reader, buf, sizeof buf);
-    ::close(reader);
-    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "numero,nom\n");
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(entries(), std::vector<std::string>{"pipe"});
+// A pipe or a socket at the target is refused at once, reader or not: the export
+// would otherwise wait for a peer, or hand its bytes to whoever listens.
+TEST_F(FileIoTest, PipeOrSocketIsRefusedAndNothingWritten) {
+    const std::string lone = path("lone-pipe");
+    const std::string read = path("read-pipe");
+    const std::string socket_path = path("socket");
+    ASSERT_EQ(::mkfifo(lone.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(read.c_str(), 0600), 0);
+    Fd_for_test reader(::open(read.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_GE(reader.fd, 0);
+    Fd_for_test listener(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size());
+    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener.fd, 1), 0);
+    fs::create_symlink(lone, dir_ / "link-to-pipe");
+
+    for (const std::string& target : {lone, read, socket_path, path("link-to-pipe")}) {
+        auto r = answered_in_time(target, [target] { return write_file_replacing(target, "numero,nom\n"); });
+        ASSERT_FALSE(r) << target;
+        EXPECT_EQ(r.error().message, kNotAFileMessage) << target;
+    }
+    char buf[16];
+    EXPECT_EQ(::read(reader.fd, buf, sizeof buf), 0) << "nothing reached the reader";
+    EXPECT_TRUE(fs::is_fifo(lone));
+    EXPECT_TRUE(fs::is_socket(socket_path));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link-to-pipe", "lone-pipe", "read-pipe", "socket"}));
+}
+
+// Other devices are written into, never replaced by a plain file.
+TEST_F(FileIoTest, DeviceIsWrittenInto) {
+    EXPECT_TRUE(write_file_replacing("/dev/null", "numero,nom\n"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(FileIoTest, RelativePathIsWrittenInTheWorkingFolder) {
