@@ -9,7 +9,7 @@ import type { ClassementEntry, Concours, Participant, Partie, PartieEtat, Table,
 import { DialogHost } from '../kit/dialogs';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import PartiesPage from './PartiesPage';
-import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE } from './scores';
+import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, HINT_UNSAVED } from './scores';
 
 // A small core held by the fake host: what the commands answer, and what they changed.
 interface Core {
@@ -406,15 +406,50 @@ describe('typing scores', () => {
     expect(field).toHaveAttribute('aria-invalid', 'false');
   });
 
-  it('a failed save goes to the console and the field goes back to the stored score', async () => {
+  it('a score the core could not store says so until the field is stored, and the card shows what the core holds', async () => {
     const error = failing('update_table_score', 'Erreur base de données: database is locked');
     const field = await fieldOf('Équipe 7 :');
+    const other = within(card(1)).getByLabelText('Équipe 8 :');
+    const reads = host.invoked('get_tables').length;
+    // another window stored 1000 and 1000 meanwhile
+    core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
     await userEvent.type(field, '5');
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur sauvegarde score :', 'Erreur base de données: database is locked'));
-    expect(field).toHaveValue(5); // still typing
+    await waitFor(() => expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_UNSAVED));
+    expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
+    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+    expect(within(card(1)).getByText('Note :').parentElement).toHaveTextContent('Total incorrect (2000 au lieu de 1944).');
+    expect(other).toHaveValue(1000);
     await userEvent.tab();
-    await waitFor(() => expect(field).toHaveValue(null));
-    expect(host.invoked('get_tables')).toHaveLength(1);
+    // what was typed stays beside its hint, not the score the core holds
+    expect(field).toHaveValue(5);
+    expect(field).toHaveAttribute('aria-invalid', 'true');
+    expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_UNSAVED);
+
+    // the other side stored leaves this one unsaved
+    host.handle('update_table_score', ({ scoreA, scoreB }) => {
+      core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', scoreA, scoreB)];
+      return null;
+    });
+    await userEvent.clear(other);
+    await userEvent.type(other, '944');
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
+    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+    expect(within(card(1)).getAllByRole('alert')).toHaveLength(1);
+    expect(field).toHaveValue(5);
+
+    await userEvent.type(field, '0');
+    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 50, scoreB: 944 }));
+    await waitFor(() => expect(within(card(1)).queryByRole('alert')).toBeNull());
+    expect(field).toHaveAttribute('aria-invalid', 'false');
+  });
+
+  it('a text the field cannot read keeps its own hint when its save fails too', async () => {
+    failing('update_table_score', 'Erreur base de données: database is locked');
+    const field = await fieldOf('Équipe 7 :');
+    await userEvent.type(field, '12.5');
+    await waitFor(() => expect(host.invoked('get_tables').length).toBeGreaterThan(1));
+    expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_NOT_WHOLE);
   });
 });
 
@@ -528,6 +563,63 @@ describe('validating a round', () => {
     show();
     await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur lors de la vérification de la finalisation', 'Erreur base de données: disk I/O error'));
     expect(screen.getByRole('button', { name: 'Valider les scores' })).toBeDisabled();
+  });
+
+  // Another window saved a score that breaks a table after this one found the round ready.
+  it.each([
+    { case: 'the check before closing answers false', check: () => false },
+    {
+      case: 'the check before closing fails',
+      check: () => {
+        throw 'Erreur base de données: database is locked';
+      },
+    },
+  ])('$case: nothing is closed, the failure shows and the tables are read again', async ({ check }) => {
+    core.finalisable = true;
+    show();
+    const button = await screen.findByRole('button', { name: 'Valider les scores' });
+    await waitFor(() => expect(button).toBeEnabled());
+    core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
+    host.handle('can_finalize_partie', check);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const reads = host.invoked('get_tables').length;
+    await userEvent.click(button);
+    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+    await screen.findByText('Erreur lors de la validation.');
+    expect(host.invoked('set_etat_partie')).toHaveLength(0);
+    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+    expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
+    expect(button).toBeDisabled();
+    expect(pill('Partie 1')).toHaveAttribute('aria-pressed', 'true');
+    expect(core.parties[0].etat).toBe('active');
+
+    // once the table is mended, the round closes
+    host.handle('can_finalize_partie', () => core.tables[101].every((t) => t.etat === 'finished'));
+    host.handle('update_table_score', ({ scoreA, scoreB }) => {
+      core.tables[101] = [table(1, 1, '[11]', '[12]', 'finished', scoreA, scoreB)];
+      return null;
+    });
+    const b = within(card(1)).getAllByRole('spinbutton')[1];
+    await userEvent.clear(b);
+    await userEvent.type(b, '944');
+    await waitFor(() => expect(button).toBeEnabled());
+    await userEvent.click(button);
+    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+    await screen.findByText('Partie terminée !');
+    expect(host.invoked('set_etat_partie').map((c) => c.args)).toEqual([{ partieId: 101, nouvelEtat: 'finished' }]);
+  });
+
+  it('a failed closing reads nothing again', async () => {
+    core.finalisable = true;
+    failing('set_etat_partie', 'Erreur base de données: database is locked');
+    show();
+    const button = await screen.findByRole('button', { name: 'Valider les scores' });
+    await waitFor(() => expect(button).toBeEnabled());
+    const reads = ['get_tables', 'get_parties'].map((cmd) => host.invoked(cmd).length);
+    await userEvent.click(button);
+    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+    await screen.findByText('Erreur lors de la validation.');
+    expect(['get_tables', 'get_parties'].map((cmd) => host.invoked(cmd).length)).toEqual(reads);
   });
 
   it('a score being saved disables it until the round is checked again', async () => {

@@ -41,6 +41,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
   const [roundsRead, setRoundsRead] = useState(false);
   const [finalisable, setFinalisable] = useState(false);
   const [refresh, setRefresh] = useState(0);
+  const [reread, setReread] = useState(0);
 
   useEffect(() => {
     let gone = false;
@@ -156,14 +157,29 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
       cancelLabel: 'Annuler',
     });
     if (!confirmed) return;
+    // Another copy of the program may have changed a score since the round was checked:
+    // it is checked again right before it is closed, since a closed round cannot be mended.
+    const round = selected;
+    let ready = false;
+    const closing = (async () => {
+      ready = await canFinalizePartie(round.id);
+      if (!ready) throw new Error('round not ready');
+      await setEtatPartie(round.id, 'finished');
+    })();
     try {
-      await notifyPromise(setEtatPartie(selected.id, 'finished'), {
+      await notifyPromise(closing, {
         loading: 'Validation...',
         success: <b>Partie terminée !</b>,
         error: <b>Erreur lors de la validation.</b>,
       });
     } catch {
-      return; // the notification tells; nothing is read again
+      // The notification tells. A round not found ready shows the tables the core holds.
+      if (!ready && shown.current?.id === round.id) {
+        setReread((n) => n + 1);
+        setRefresh((n) => n + 1);
+        checkFinalisable(round);
+      }
+      return;
     }
     await loadRounds(concours);
   });
@@ -195,6 +211,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
             partieId={selected.id}
             concours={concours}
             readOnly={selected.etat === 'finished'}
+            reread={reread}
             onSaving={onSaving}
             onSaved={onSaved}
           />

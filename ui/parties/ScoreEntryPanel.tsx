@@ -13,9 +13,11 @@ export interface ScoreEntryPanelProps {
   partieId: number;
   concours: Concours;
   readOnly: boolean;
+  /** Raised by the page when the round's tables must be read again. */
+  reread: number;
   /** A save of this round is about to be sent. */
   onSaving: (partieId: number) => void;
-  /** A table's scores are saved and read again. */
+  /** A table's saves have settled and its tables are read again. */
   onSaved: (partieId: number) => void;
 }
 
@@ -25,10 +27,12 @@ interface CardProps {
   numeros: ReadonlyMap<number, number>;
   readOnly: boolean;
   busy: boolean;
+  unsavedA: boolean;
+  unsavedB: boolean;
   onScore: (table: Table, side: Side, value: number | null) => void;
 }
 
-const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, busy, onScore }: CardProps) {
+const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, busy, unsavedA, unsavedB, onScore }: CardProps) {
   const look = tableLook(table, concours);
   const field = (side: Side) => (
     <ScoreField
@@ -36,6 +40,7 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
       stored={side === 'a' ? table.score_a : table.score_b}
       disabled={readOnly}
       busy={busy}
+      unsaved={side === 'a' ? unsavedA : unsavedB}
       onScore={(value) => onScore(table, side, value)}
     />
   );
@@ -57,10 +62,13 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
   );
 });
 
-export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, onSaving, onSaved }: ScoreEntryPanelProps) {
+const sideKey = (tableId: number, side: Side) => `${tableId}:${side}`;
+
+export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, reread, onSaving, onSaved }: ScoreEntryPanelProps) {
   const [tables, setTables] = useState<Table[]>([]);
   const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
+  const [unsaved, setUnsaved] = useState<ReadonlySet<string>>(new Set());
   const [tableFilter, setTableFilter] = useState('');
   const [participantFilter, setParticipantFilter] = useState('');
 
@@ -95,6 +103,13 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
     void readTables(numbers);
   }, [readTables, concours.id]);
 
+  const readFor = useRef(reread);
+  useEffect(() => {
+    if (reread === readFor.current) return;
+    readFor.current = reread;
+    void readTables();
+  }, [reread, readTables]);
+
   // The page's callbacks change with its state; the saver lives as long as the panel.
   const hooks = useRef({ onSaving, onSaved });
   hooks.current = { onSaving, onSaved };
@@ -112,6 +127,15 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
           }),
         onSaving: () => hooks.current.onSaving(partieId),
         onSaved: () => hooks.current.onSaved(partieId),
+        onStored: (id, side, stored) =>
+          setUnsaved((prev) => {
+            const key = sideKey(id, side);
+            if (prev.has(key) === !stored) return prev;
+            const next = new Set(prev);
+            if (stored) next.delete(key);
+            else next.add(key);
+            return next;
+          }),
         onError: (e) => console.error('Erreur sauvegarde score :', e),
       }),
     [readTables, partieId],
@@ -144,7 +168,17 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
       </div>
       <div className="grid grid-cols-1 gap-3 xl:grid-cols-2">
         {shownTables.map((t) => (
-          <TableCard key={t.id} table={t} concours={concours} numeros={numeros} readOnly={readOnly} busy={busy.has(t.id)} onScore={onScore} />
+          <TableCard
+            key={t.id}
+            table={t}
+            concours={concours}
+            numeros={numeros}
+            readOnly={readOnly}
+            busy={busy.has(t.id)}
+            unsavedA={unsaved.has(sideKey(t.id, 'a'))}
+            unsavedB={unsaved.has(sideKey(t.id, 'b'))}
+            onScore={onScore}
+          />
         ))}
       </div>
     </div>

@@ -1,5 +1,5 @@
 import { useEffect, useId, useState } from 'react';
-import { readScore } from './scores';
+import { HINT_UNSAVED, readScore } from './scores';
 
 export interface ScoreFieldProps {
   label: string;
@@ -7,6 +7,8 @@ export interface ScoreFieldProps {
   disabled: boolean;
   /** The table's saves are under way or its tables are not read again yet. */
   busy: boolean;
+  /** The latest value typed here is not stored: the core refused the save. */
+  unsaved: boolean;
   onScore: (value: number | null) => void;
 }
 
@@ -18,17 +20,20 @@ const splitAtFirstSpace = (text: string): [string, string] => {
 /**
  * One side's score. What is typed shows at once and stays while the field has the
  * focus or its table's saves are under way, so a reading of the tables that answers
- * late never puts an older score back under the user's fingers.
+ * late never puts an older score back under the user's fingers; it also stays, with
+ * its hint, while it is refused or not stored.
  */
-export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFieldProps) {
+export function ScoreField({ label, stored, disabled, busy, unsaved, onScore }: ScoreFieldProps) {
   const id = useId();
   const [word, numbers] = splitAtFirstSpace(label);
   const [draft, setDraft] = useState<string | null>(null);
-  const [hint, setHint] = useState<string | null>(null);
+  const [refused, setRefused] = useState<string | null>(null);
   const [focused, setFocused] = useState(false);
+  // A text the field cannot read says why before a save that failed does.
+  const hint = refused ?? (unsaved ? HINT_UNSAVED : null);
 
   useEffect(() => {
-    // A refused text stays with its hint until it is mended.
+    // A text refused or not stored stays with its hint until it is mended.
     if (draft !== null && hint === null && !focused && !busy) setDraft(null);
   }, [draft, hint, focused, busy]);
 
@@ -58,7 +63,7 @@ export function ScoreField({ label, stored, disabled, busy, onScore }: ScoreFiel
             const field = e.currentTarget;
             setDraft(field.value);
             const reading = readScore(field.value, field.validity?.badInput ?? false);
-            setHint(reading.hint);
+            setRefused(reading.hint);
             onScore(reading.value);
           }}
           onChange={() => {}}

@@ -15,6 +15,7 @@ function saver() {
     onBusy: (id, busy) => events.push(`${busy ? 'busy' : 'idle'} ${id}`),
     onSaving: () => events.push('saving'),
     onSaved: () => events.push('saved'),
+    onStored: (id, side, stored) => events.push(`${stored ? 'stored' : 'not stored'} ${id}${side}`),
     onError: (e) => events.push(`error ${e}`),
   });
 }
@@ -54,7 +55,7 @@ describe('score saves of one table', () => {
     expect(reads).toHaveLength(1);
     reads[0].resolve([]);
     await settle();
-    expect(events).toEqual(['busy 5', 'saving', 'saved', 'idle 5']);
+    expect(events).toEqual(['busy 5', 'saving', 'stored 5a', 'saved', 'idle 5']);
   });
 
   it('the other side carries its latest typed value, not the score read before', async () => {
@@ -85,30 +86,91 @@ describe('score saves of one table', () => {
     await settle();
     reads[1].resolve([]);
     await settle();
-    expect(events).toEqual(['busy 5', 'saving', 'saving', 'saved', 'idle 5']);
+    expect(events).toEqual(['busy 5', 'saving', 'stored 5a', 'saving', 'stored 5a', 'stored 5b', 'saved', 'idle 5']);
   });
 
-  it('a failed save reads nothing again, and the next change starts from the stored scores', async () => {
+  it('a failed save reads the tables again and says so; the next change starts from the stored scores', async () => {
     const s = saver();
     s.change(table(5, 600, 1344), 'a', 1000);
     saves[0].answer.reject('Erreur base de données: database is locked');
     await settle();
-    expect(reads).toHaveLength(0);
-    expect(events).toEqual(['busy 5', 'saving', 'error Erreur base de données: database is locked', 'idle 5']);
+    expect(reads).toHaveLength(1);
+    reads[0].resolve([]);
+    await settle();
+    expect(events).toEqual(['busy 5', 'saving', 'error Erreur base de données: database is locked', 'not stored 5a', 'saved', 'idle 5']);
     s.change(table(5, 600, 1344), 'b', 1300);
     expect(sent()[1]).toEqual([5, 600, 1300]);
   });
 
-  it('after a failed save a newer change is still sent, with the value that failed', async () => {
+  // Which sides are told they are stored, once the saves of one table have settled.
+  it.each([
+    {
+      case: 'the other side stored after a failure leaves the failed side unsaved',
+      steps: [['a', 1000, 'fail'], ['b', 1300, 'ok']],
+      told: ['not stored 5a', 'stored 5b'],
+    },
+    {
+      case: 'the failed side typed again and stored is stored',
+      steps: [['a', 1000, 'fail'], ['a', 1001, 'ok']],
+      told: ['not stored 5a', 'stored 5a'],
+    },
+  ] as const)('$case', async ({ steps, told }) => {
+    const s = saver();
+    for (const [i, [side, value, outcome]] of steps.entries()) {
+      s.change(table(5), side, value);
+      if (outcome === 'ok') saves[i].answer.resolve(null);
+      else saves[i].answer.reject('Erreur base de données: database is locked');
+      await settle();
+      reads[i].resolve([]);
+      await settle();
+    }
+    expect(events.filter((e) => e.includes('stored'))).toEqual(told);
+  });
+
+  it('when the last of two merged saves fails, only what the first one stored counts as stored', async () => {
+    const s = saver();
+    s.change(table(5), 'a', 1000);
+    s.change(table(5), 'b', 944); // merged into the next pair, sent with a's value again
+    saves[0].answer.resolve(null);
+    await settle();
+    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    saves[1].answer.reject('Erreur base de données: database is locked');
+    await settle();
+    reads[0].resolve([]);
+    await settle();
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['stored 5a', 'not stored 5b']);
+  });
+
+  it('a value typed again while the first failed save is read is sent and decides the side', async () => {
+    const s = saver();
+    s.change(table(5), 'a', 1000);
+    saves[0].answer.reject('Erreur base de données: database is locked');
+    await settle();
+    s.change(table(5), 'a', 1001); // while the tables are read
+    reads[0].resolve([]);
+    await settle();
+    expect(sent()).toEqual([[5, 1000, null], [5, 1001, null]]);
+    saves[1].answer.resolve(null);
+    await settle();
+    reads[1].resolve([]);
+    await settle();
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a', 'stored 5a']);
+  });
+
+  it('after a failed save a newer change is still sent, with the value that failed, and the failure is told at once', async () => {
     const s = saver();
     s.change(table(5), 'a', 1000);
     s.change(table(5), 'b', 944);
     saves[0].answer.reject('Erreur base de données: database is locked');
     await settle();
     expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a']);
     saves[1].answer.resolve(null);
     await settle();
     expect(reads).toHaveLength(1);
+    reads[0].resolve([]);
+    await settle();
+    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a', 'stored 5a', 'stored 5b']);
   });
 
   it('when the tables cannot be read again, the saved pair stays the reference', async () => {

@@ -77,6 +77,8 @@ export interface ScoreReading {
 
 export const HINT_NOT_WHOLE = 'Score non enregistré : nombre entier attendu.';
 export const HINT_OUT_OF_RANGE = 'Score non enregistré : nombre hors limites.';
+/** A whole number the core could not store. */
+export const HINT_UNSAVED = 'Score non enregistré';
 
 /**
  * Reads what the number field holds. Content that is not a whole number (a text the field

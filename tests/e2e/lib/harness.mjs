@@ -90,11 +90,14 @@ export function runPlain(args = [], env = {}, timeoutMs = 30000) {
  * Starts the program under WebKitWebDriver with --automation on a fresh data
  * folder, on `display` (default: the process's DISPLAY). Returns
  * { driver, dataDir, exitCode(), waitForExit(), stop() }.
+ * `copy` names another copy of the program on a data folder that a running one
+ * uses: its pid and exit files get that name, and its stop() leaves the folder.
  */
-export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['--automation'], sessionTimeoutMs = 20000, display = null } = {}) {
+export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['--automation'], sessionTimeoutMs = 20000, display = null, copy = null } = {}) {
   const port = await freePort();
-  const exitFile = join(dataDir, 'exit-code');
-  const pidFile = join(dataDir, 'pid');
+  const suffix = copy ? `-${copy}` : '';
+  const exitFile = join(dataDir, `exit-code${suffix}`);
+  const pidFile = join(dataDir, `pid${suffix}`);
   const driverEnv = {
     ...process.env,
     LOCALAPPDATA: '',
@@ -135,7 +138,7 @@ export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['-
     wd.kill();
     await Promise.race([driverGone, sleep(3000)]);
     await sleep(500);
-    removeFolder(dataDir);
+    if (!copy) removeFolder(dataDir);
     throw e;
   }
   // Once the session stands, a command may take long on a busy machine (typing a long
@@ -159,7 +162,7 @@ export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['-
       await Promise.race([driverGone, sleep(3000)]);
       killProgram(pidFile);
       await app.waitForExit(5000).catch(() => {});
-      removeFolder(dataDir);
+      if (!copy) removeFolder(dataDir);
     },
   };
   return app;

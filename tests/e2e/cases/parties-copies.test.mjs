@@ -1,0 +1,178 @@
+// Two copies of the program on one data folder, as a second double click on the icon
+// gives, and another process holding the database's write lock: the rounds of a
+// tournament are created once, a round is not closed on a score that the other copy
+// broke, and a score the core could not store says so.
+// Screenshots go to tests/e2e/artifacts/parties-copies-*.png.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { launch, switchTo, until } from '../lib/harness.mjs';
+import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { xpathText } from '../lib/page.mjs';
+
+const TO_ROUNDS = x.button('Accéder au concours');
+const BACKSPACE = '\uE003';
+const UNSAVED = 'Score non enregistré';
+const hint = (numero) => `${x.card(numero)}//*[@role='alert'][normalize-space(.)=${xpathText(UNSAVED)}]`;
+
+async function draw(page) {
+  await page.click(x.button('Effectuer le tirage'));
+  await page.find(x.toast('Tirage effectué !'));
+  await page.find(x.card(1));
+}
+
+async function validate(page, toast) {
+  await page.find(`${x.button('Valider les scores')}[not(@disabled)]`);
+  await page.click(x.button('Valider les scores'));
+  await page.click(x.button('Oui, valider'));
+  await page.find(x.toast(toast));
+}
+
+/** The note under a card, as shown. */
+const note = (page, numero) => page.text(`${x.card(numero)}//p[b]`);
+
+/** Round `numero` of a tournament and its tables, as the core holds them. */
+async function roundOf(driver, concoursId, numero = 1) {
+  const round = (await ask(driver, 'get_parties', { concoursId })).find((p) => p.numero === numero);
+  return { round, tables: await ask(driver, 'get_tables', { partieId: round.id }) };
+}
+
+/**
+ * Another process holds the database's write lock (an open immediate transaction) for
+ * `ms`; resolves once the lock is taken, with a promise of the process's end.
+ */
+function holdWriteLock(dbFile, ms) {
+  const script = `import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute('BEGIN IMMEDIATE')
+print('locked', flush=True)
+time.sleep(float(sys.argv[2]))
+db.execute('COMMIT')
+`;
+  const child = spawn('python3', ['-c', script, dbFile, String(ms / 1000)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  return new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).on('line', (line) => line === 'locked' && resolve({ ended }));
+    child.on('exit', (code) => reject(new Error(`the lock process ended first (${code})`)));
+  });
+}
+
+describe('two copies of the program on one data folder', () => {
+  const copies = [];
+  let a;
+  let b;
+
+  before(async () => {
+    const first = await launch();
+    copies.push(first);
+    copies.push(await launch({ dataDir: first.dataDir, copy: 'b' }));
+    [a, b] = copies.map((app) => ({ app, driver: app.driver, page: roundsPage(app.driver) }));
+    // both copies load the rounds page's code first, so that neither waits for it in the race below
+    const warm = await setUpTournament(a.driver, { nom: 'Concours de rodage', count: 4, nbParties: 1 });
+    for (const copy of [a, b]) {
+      await switchTo(copy.driver, 'main', 30000);
+      await copy.page.openRounds(warm.id, 'Concours de rodage');
+      await copy.page.find(x.pill('Partie 1'));
+    }
+  });
+  // the first copy's stop removes the data folder
+  after(async () => {
+    for (const app of copies.reverse()) await app.stop();
+  });
+
+  it('both copies opening the rounds of a new tournament at the same moment create each round once, 20 times over', async () => {
+    const doubled = [];
+    for (let n = 1; n <= 20; n++) {
+      const nom = `Concours double ${n}`;
+      const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 4 });
+      for (const { page } of [a, b]) {
+        await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+        await page.click(`//li[@data-concours-id='${id}']`);
+        await page.waitHeading(nom);
+        await page.find(TO_ROUNDS);
+      }
+      // both pages press the button at one instant of the machine's clock
+      const at = Date.now() + 1000;
+      for (const { driver } of [a, b]) {
+        await driver.executeScript(
+          `const [xpath, at] = arguments;
+           setTimeout(() => document.evaluate(xpath, document).iterateNext().click(), at - Date.now());`,
+          [TO_ROUNDS, at],
+        );
+      }
+      // once both pages show their rounds, each has read them after any creation of its own
+      for (const { page } of [a, b]) await page.find(x.pill('Partie 4'), 20000);
+      const numeros = (await ask(a.driver, 'get_parties', { concoursId: id })).map((r) => r.numero);
+      if (numeros.join() !== '1,2,3,4') doubled.push(`${nom}: ${numeros.join(', ')}`);
+      for (const { page } of [a, b]) {
+        const pills = await page.exec("return [...document.querySelectorAll('[role=toolbar] button')].map((b) => b.textContent);");
+        if (pills.join() !== 'Partie 1,Partie 2,Partie 3,Partie 4,Résultats') doubled.push(`${nom}, pills: ${pills.join(', ')}`);
+      }
+    }
+    assert.deepEqual(doubled, []);
+  });
+
+  it('a round is not closed on a score the other copy broke after this one found it ready; its table can be mended', async () => {
+    const nom = 'Concours de la Saint-Jean';
+    const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 2 });
+    await a.page.openRounds(id, nom);
+    await draw(a.page);
+    for (const n of [1, 2]) {
+      await a.page.typeScore(n, 'a', '1000');
+      await a.page.typeScore(n, 'b', '944');
+      await a.page.waitEtat(n, 'finished');
+    }
+    await a.page.find(`${x.button('Valider les scores')}[not(@disabled)]`);
+
+    // the other copy saves a pair that breaks table 1
+    const { tables } = await roundOf(b.driver, id);
+    const broken = tables.find((t) => t.numero === 1);
+    assert.equal(await ask(b.driver, 'update_table_score', { id: broken.id, scoreA: 100, scoreB: 100 }), null);
+
+    await validate(a.page, 'Erreur lors de la validation.');
+    assert.equal((await roundOf(a.driver, id)).round.etat, 'active');
+    // the cards show what the core holds, and the round cannot be validated
+    await a.page.waitEtat(1, 'error_minimum');
+    assert.equal(await note(a.page, 1), 'Note : Score insuffisant (min. 500).');
+    assert.equal(await a.page.value(x.score(1, 'a')), '100');
+    await a.page.find(`${x.button('Valider les scores')}[@disabled]`);
+    assert.equal(await a.page.pressed(x.pill('Partie 1')), 'true');
+    await a.page.screenshot('parties-copies-stale-validation');
+
+    await a.page.typeScore(1, 'a', '1000');
+    await a.page.typeScore(1, 'b', '944');
+    await a.page.waitEtat(1, 'finished');
+    await validate(a.page, 'Partie terminée !');
+    await until('round 1 finished', async () => (await roundOf(a.driver, id)).round.etat === 'finished');
+    await a.page.find(x.text('Le tirage n’a pas encore été effectué pour cette partie.'));
+  });
+
+  it('a score typed while another process holds the write lock says it is not stored, until a change of the field is', async () => {
+    const nom = 'Concours de la Toussaint';
+    const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 1 });
+    await a.page.openRounds(id, nom);
+    await draw(a.page);
+    await a.page.typeScore(1, 'a', '1000');
+    await a.page.typeScore(1, 'b', '944');
+    await a.page.waitEtat(1, 'finished');
+
+    const lock = await holdWriteLock(join(a.app.dataDir, 'Donnevale', 'db', 'belote.db'), 8000);
+    await a.page.keys(x.score(1, 'a'), BACKSPACE); // 1000 becomes 100: one change, one save
+    // the save waits for the lock, then fails: the field says so, the card shows what is stored
+    await a.page.find(hint(1), 15000);
+    assert.equal(await a.page.value(x.score(1, 'a')), '100');
+    assert.equal(await a.page.exec(`return document.evaluate(arguments[0], document).iterateNext().getAttribute('aria-invalid');`, [x.score(1, 'a')]), 'true');
+    assert.equal(await note(a.page, 1), 'Note : Scores validés.');
+    assert.deepEqual((await roundOf(a.driver, id)).tables.filter((t) => t.numero === 1).map((t) => [t.score_a, t.score_b, t.etat]), [[1000, 944, 'finished']]);
+    await a.page.screenshot('parties-copies-not-stored');
+
+    assert.equal(await lock.ended, 0);
+    await a.page.keys(x.score(1, 'a'), BACKSPACE); // 100 becomes 10, stored now
+    await a.page.waitEtat(1, 'error_minimum');
+    await a.page.gone(hint(1));
+    assert.deepEqual((await roundOf(a.driver, id)).tables.filter((t) => t.numero === 1).map((t) => [t.score_a, t.score_b, t.etat]), [[10, 944, 'error_minimum']]);
+    assert.equal(await a.page.value(x.score(1, 'a')), '10');
+  });
+});
