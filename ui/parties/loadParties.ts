@@ -1,8 +1,8 @@
 // A tournament's rounds come into being on the first visit of the rounds page. The
-// core creates a new series on every create_parties, so one tournament must get it
+// core creates only the numbers a tournament lacks, whoever asks; the page still asks
 // once: a second mount or effect of this page shares the creation under way, and
 // other windows of the program wait for the same named lock, then read the rounds
-// again before creating anything.
+// again before asking.
 import { createParties, getParties } from '../lib/api/parties';
 import type { Partie } from '../lib/records';
 
