@@ -100,9 +100,10 @@ fi
 
 if ((own)) && ! own_node_current; then
   # The system's npm fetches the pinned Node.js and npm; `npm ci` checks each package against
-  # the lockfile's integrity, the node binary inside included.
+  # the lockfile's integrity, the node binary inside included. Its warnings would only say
+  # that the old node fetching them is older than the new npm's own parts ask for.
   echo "Installing the project's own Node.js $(own_node_pinned) into $own_node/node_modules"
-  (cd "$own_node" && npm ci --no-audit --no-fund)
+  (cd "$own_node" && npm ci --no-audit --no-fund --loglevel=error)
   got="$("$own_node_bin/node" --version 2>/dev/null || true)"
   [[ "$got" == "v$(own_node_pinned)" ]] ||
     node_unusable "the project's own node" "${got:-not runnable}" "It should be v$(own_node_pinned) ($own_node/package.json)."
