@@ -73,8 +73,8 @@ done
 
 if [[ " ${missing[*]} " == *" nodejs "* ]]; then
   apt_update
-  # Before anything is installed: Debian's nodejs is at least the npm client that fetches
-  # the project's own Node.js when it is too old for the page build itself.
+  # Before anything is installed. Debian's nodejs, with its npm, at least fetches the
+  # project's own Node.js when it is too old for the page build itself.
   offered="$(apt-cache policy nodejs | awk '/Candidate:/ { print $2 }')"
   [[ -n "$offered" && "$offered" != "(none)" ]] ||
     node_unusable "Debian's nodejs package" "not offered here" "Without any Node.js, none can be fetched."
