@@ -11,6 +11,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export DV_PROGRAM="${DV_PROGRAM:-$root/build/donnevale}"
 export DV_BARE="${DV_BARE:-$root/build/bench/desktop_bare_window}"
 [[ -x "$DV_BARE" ]] || { echo "no bare window at $DV_BARE (configure with -DDV_BUILD_BENCH=ON)" >&2; exit 1; }
+. "$root/scripts/node_version.sh"
+use_node
 (cd "$root/tests/e2e" && { [[ -d node_modules ]] || npm ci --no-audit --no-fund; })
 n=$(( 500 + RANDOM % 400 ))
 while [[ -e "/tmp/.X11-unix/X$n" ]]; do n=$(( n + 1 )); done

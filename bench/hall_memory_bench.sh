@@ -12,6 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export DV_PROGRAM="${DV_PROGRAM:-$root/build/donnevale}"
 export DV_BARE_WINDOWS="${DV_BARE_WINDOWS:-$root/build/bench/desktop_bare_two_windows}"
 [[ -x "$DV_BARE_WINDOWS" ]] || { echo "($DV_BARE_WINDOWS not built: configure with -DDV_BUILD_BENCH=ON)" >&2; exit 1; }
+. "$root/scripts/node_version.sh"
+use_node
 (cd "$root/tests/e2e" && { [[ -d node_modules ]] || npm ci --no-audit --no-fund; })
 . "$root/tests/e2e/lib/displays.sh"
 trap stop_displays EXIT

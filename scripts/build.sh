@@ -15,6 +15,8 @@ while (($#)); do
 done
 
 bash scripts/deps.sh
+. scripts/node_version.sh
+use_node
 (cd ui && { [[ -d node_modules && node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund; })
 
 cmake -S . -B build -G Ninja "${configure[@]}"

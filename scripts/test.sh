@@ -35,7 +35,14 @@ report() {
 }
 trap report EXIT
 
-phase "build" bash scripts/build.sh -DDV_BUILD_TESTS=ON -DDV_BUILD_BENCH=ON
+. scripts/node_version.sh
+# The later phases run node and npm too: the one the build chose.
+build() {
+  bash scripts/build.sh -DDV_BUILD_TESTS=ON -DDV_BUILD_BENCH=ON
+  use_node
+}
+
+phase "build" build
 phase "C++ tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 phase "page types" bash -c 'cd ui && npm run typecheck'
 phase "page tests" bash -c 'cd ui && npm test'

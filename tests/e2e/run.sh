@@ -12,6 +12,8 @@ export DV_PROGRAM="${DV_PROGRAM:-$root/build/donnevale}"
 [[ -x "$DV_PROGRAM" ]] || { echo "e2e: no program at $DV_PROGRAM" >&2; exit 1; }
 command -v WebKitWebDriver >/dev/null || { echo "e2e: WebKitWebDriver is missing (webkit2gtk-driver)" >&2; exit 1; }
 
+. "$root/scripts/node_version.sh"
+use_node
 if [[ ! -d node_modules || package-lock.json -nt node_modules/.package-lock.json ]]; then
   npm ci --no-audit --no-fund
 fi
