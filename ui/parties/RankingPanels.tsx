@@ -5,7 +5,7 @@ import { updateParticipantLot } from '../lib/api/participants';
 import type { ClassementEntry } from '../lib/records';
 import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
-import { notifyPromise } from '../kit/notify';
+import { notifyPromise, type NotifyPlace } from '../kit/notify';
 import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
 
 /**
@@ -118,6 +118,11 @@ export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId,
   );
 });
 
+// Prizes are recorded one after the other with Enter, the focus going down the prize
+// fields of the right-hand column: their notifications stand at the left, over the ranks
+// and names, and each one replaces the one before rather than piling up.
+const PRIZE_NOTICE: NotifyPlace = { id: 'lot', position: 'bottom-left' };
+
 export function FinalResults({ concoursId, partieNumero }: { concoursId: number; partieNumero: number }) {
   const { entries, setEntries, loaded } = useClassement(concoursId, partieNumero);
   const [drafts, setDrafts] = useState<ReadonlyMap<number, string>>(new Map());
@@ -132,11 +137,15 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
     saving.current.add(id);
     const lot = prizeValue(drafts.get(id) ?? entry.lot ?? '');
     try {
-      await notifyPromise(updateParticipantLot(id, lot), {
-        loading: 'Enregistrement...',
-        success: <b>Lot enregistré !</b>,
-        error: <b>Erreur lors de l'enregistrement du lot.</b>,
-      });
+      await notifyPromise(
+        updateParticipantLot(id, lot),
+        {
+          loading: 'Enregistrement...',
+          success: <b>Lot enregistré !</b>,
+          error: <b>Erreur lors de l'enregistrement du lot.</b>,
+        },
+        PRIZE_NOTICE,
+      );
     } catch {
       return; // the notification says so; row, draft and focus stay
     } finally {

@@ -179,6 +179,34 @@ describe('every window size', () => {
     }
   });
 
+  it('1366 × 768, final results: prizes recorded one after the other with Enter; no notification meets the field the focus moves to', async () => {
+    await resizeMain(driver, [1366, 768]);
+    const { id, nom } = tournaments.ranked16;
+    await page.openRounds(id, nom);
+    await page.find("//h2[normalize-space(.)='Résultats du concours']");
+    const focusedRow = () => page.exec("return [...document.querySelectorAll('input[name=lot]')].indexOf(document.activeElement);");
+    for (let row = 1; row <= 10; row++) {
+      await page.keys(x.prize(row), `Lot ${row}\uE007`);
+      await until(`the focus in prize field ${row + 1}`, async () => (await focusedRow()) === row);
+      // Measured once the notifications have come to rest.
+      const meets = await until('the notifications at rest', () => page.exec(`
+        const toasts = [...document.querySelectorAll('[data-sonner-toast]')];
+        if (!toasts.some((t) => t.textContent.includes('Lot enregistré !'))) return null;
+        if (document.getAnimations().some((a) => toasts.some((t) => t.contains(a.effect?.target ?? null)))) return null;
+        const f = document.activeElement.getBoundingClientRect();
+        return toasts.map((t) => {
+          const r = t.getBoundingClientRect();
+          return Math.min(r.right, f.right) > Math.max(r.left, f.left) && Math.min(r.bottom, f.bottom) > Math.max(r.top, f.top)
+            ? t.textContent + ' meets the field' : null;
+        });`));
+      if (row === 6) await page.screenshot('sizes-results-prizes-1366x768');
+      assert.deepEqual(meets.filter(Boolean), [], `after the prize of row ${row}`);
+      assert.equal(meets.length, 1, 'one notification, the latest');
+    }
+    const lots = (await ask(driver, 'get_participants', { concoursId: id })).map((p) => p.lot).filter(Boolean);
+    assert.equal(lots.length, 10);
+  });
+
   it('1366 × 768, final results: a click on any part of a row’s ✓ saves its prize; the header stays above the rows', async () => {
     await resizeMain(driver, [1366, 768]);
     const { id, nom } = tournaments.results;
