@@ -175,6 +175,76 @@ test('two monitors, 1366 × 768: the toast of the opening lies under the remote 
   assert.equal(found, 'under it');
 });
 
+// Where the remote's controls stand with the results chosen: each control's name, whether
+// it lies inside the window and inside every box that clips it (in sight), and whether it
+// belongs to the list of pages, the one part that may scroll.
+const REMOTE_CONTROLS = `const dialog = document.querySelector('[role="dialog"]');
+  const clips = (el) => { const out = []; for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) if (getComputedStyle(a).overflowY !== 'visible') out.push(a); return out; };
+  const inside = (r, b) => r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+  const view = { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+  const help = [...dialog.querySelectorAll('p')].filter((p) => p.textContent.includes('Utilisez les flèches'));
+  return [...dialog.querySelectorAll('button, input'), ...help].map((el) => {
+    const r = el.getBoundingClientRect();
+    return {
+      name: el.getAttribute('aria-label') || el.labels?.[0]?.textContent.trim() || el.textContent.trim(),
+      inWindow: inside(r, view),
+      inSight: inside(r, view) && clips(el).every((c) => inside(r, c.getBoundingClientRect())),
+      inList: !!el.closest('[role="radiogroup"]'),
+    };
+  });`;
+
+for (const rounds of [4, 12]) {
+  test(`two monitors, 1366 × 768, ${rounds} rounds: with the results chosen, every control of the remote stands in the window`, { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+    const app = await launch({ display: dualDisplay });
+    t.after(() => app.stop());
+    const { driver } = app;
+    await switchTo(driver, 'main');
+    const { id } = await prepareTournament(driver, { teams: 8, rounds });
+    await switchTo(driver, 'main');
+    await resizeMain(driver, [1366, 768]);
+    const p = pageOf(driver);
+    await openTournament(driver, id);
+    await openHall(driver);
+    await p.click(button('Gestion écran salle'));
+    const results = `//label[.//span[normalize-space()='Résultats']]`;
+    await until('the results option on', async () =>
+      p.exec(`return document.evaluate("${results}//input", document, null, 9, null).singleNodeValue?.disabled === false`),
+    );
+    // Brought in sight first, as the organiser scrolls a long list to it.
+    await p.exec(`document.evaluate("${results}", document, null, 9, null).singleNodeValue.scrollIntoView({ block: 'nearest' });`);
+    await p.click(results);
+    await p.find(button('Résultat suivant'));
+    await until('the dialog at rest', () =>
+      p.exec(`const d = document.querySelector('[role="dialog"]'); return !!d && document.getAnimations().every((a) => !d.contains(a.effect?.target ?? null));`),
+    );
+    screenshotArea(dualDisplay, `salle-remote-results-${rounds}-rounds-1366x768`, { x: 0, y: 0, width: 1366, height: 768 });
+
+    const controls = await p.exec(REMOTE_CONTROLS);
+    const names = controls.map((c) => c.name);
+    for (const name of ['Dézoomer', 'Zoomer', 'Résultat précédent', 'Position', 'Résultat suivant', 'Fermer']) assert.ok(names.includes(name), `${name} in ${names}`);
+    assert.ok(names.some((n) => n.includes('Utilisez les flèches')), 'the help line');
+    // Every control but the pages' options is in sight as the dialog stands, and of those
+    // options the page shown.
+    assert.deepEqual(controls.filter((c) => !c.inList && !c.inWindow).map((c) => c.name), []);
+    assert.deepEqual(controls.filter((c) => !c.inSight && (!c.inList || c.name.startsWith('Résultats'))).map((c) => c.name), []);
+    // A list that does not show all its options says so, and each of them comes in sight
+    // with the rest of the dialog still there.
+    const hidden = controls.filter((c) => c.inList && !c.inSight);
+    const cues = await p.exec(`return [...document.querySelectorAll('[role="dialog"] [data-scroll-cue]')].map((c) => c.dataset.scrollCue);`);
+    assert.equal(cues.length > 0, hidden.length > 0, `cues ${cues} for ${hidden.map((c) => c.name)}`);
+    const options = controls.filter((c) => c.inList).length;
+    assert.equal(options, rounds + 2, 'Accueil, the rounds and Résultats');
+    for (let i = 0; i < options; i++) {
+      await p.exec(`document.querySelectorAll('[role="radiogroup"] input')[arguments[0]].closest('label').scrollIntoView({ block: 'nearest' });
+        return new Promise((done) => requestAnimationFrame(() => done(true)));`, [i]);
+      const now = await p.exec(REMOTE_CONTROLS);
+      const option = now.filter((c) => c.inList)[i];
+      assert.ok(option.inSight, `${option.name} scrolled to`);
+      assert.deepEqual(now.filter((c) => !c.inList && !c.inSight).map((c) => c.name), [], `with ${option.name} in sight`);
+    }
+  });
+}
+
 test('two monitors: the remote control steers the hall', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
   const app = await launch({ display: dualDisplay });
   t.after(() => app.stop());
