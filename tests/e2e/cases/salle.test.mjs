@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows, resizeMain } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
-import { screenshotArea } from '../lib/screen.mjs';
+import { pixelDifference, screenshotArea, settledPixels } from '../lib/screen.mjs';
 import { button, callOk, clickUnderPointer, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
 
 const HALL = 'ecran-salle';
@@ -150,6 +150,92 @@ test('one monitor: the hall covers the main window’s monitor and Escape closes
   await driver.switchToWindow(main);
   await until('the hall window gone', async () => !(await callOk(driver, 'plugin:window|get_all_windows')).includes(HALL));
   await pageOf(driver).find(button('Écran salle'));
+});
+
+// Each text of the page whose glyphs reach out of its line boxes (by more than rounding):
+// the web view repaints a changed text within those boxes, and leaves the rest as it was.
+const GLYPHS_OUT_OF_LINES = `const c = document.createElement('canvas').getContext('2d');
+  const out = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+    const text = t.textContent.trim();
+    const el = t.parentElement;
+    if (!text || !el.checkVisibility()) continue;
+    const style = getComputedStyle(el);
+    c.font = style.font;
+    const m = c.measureText(text);
+    const r = document.createRange();
+    r.selectNodeContents(t);
+    for (const line of r.getClientRects()) {
+      const height = style.lineHeight === 'normal' ? line.height : parseFloat(style.lineHeight);
+      const top = line.top - (height - line.height) / 2;
+      const baseline = line.top + m.fontBoundingBoxAscent;
+      const above = top - (baseline - m.actualBoundingBoxAscent);
+      const below = baseline + m.actualBoundingBoxDescent - (top + height);
+      if (above > 0.5 || below > 0.5) out.push(text + ': ' + (above > 0.5 ? above.toFixed(1) + ' px above' : below.toFixed(1) + ' px below'));
+    }
+  }
+  return out;`;
+
+/** Draws the whole page again from nothing (its tree taken out of the layout and put back). */
+const repaintWhole = (driver) =>
+  driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const root = document.getElementById('root');
+    root.style.display = 'none';
+    void root.offsetHeight;
+    requestAnimationFrame(() => { root.style.display = ''; requestAnimationFrame(() => requestAnimationFrame(() => done(true))); });`, []);
+
+test('one monitor: stepped through the results, the hall draws every glyph whole', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const { id } = await prepareTournament(driver, { nom: 'Équipes de Pâques', teams: 24, rounds: 2 });
+  // A prize on some teams: the line comes and goes, and the lines above it move.
+  for (const p of await callOk(driver, 'get_participants', { concoursId: id })) {
+    if (p.numero % 3 === 0) await callOk(driver, 'update_participant_lot', { participantId: p.id, lot: `Énorme jambon ${p.numero}` });
+  }
+  const ranking = await callOk(driver, 'get_classement_partie', { concoursId: id, partieNumero: 2 });
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
+  await switchTo(driver, HALL);
+  const h = pageOf(driver);
+  await placedOn(driver, [0, 0, 1600, 900]);
+  await h.find(withText('Bienvenue'));
+  const area = { x: 0, y: 0, width: 1600, height: 900 };
+  const atRest = () => until('the hall at rest', () => h.exec('return document.getAnimations().length === 0;'));
+
+  await driver.switchToWindow(main);
+  await send(driver, 'salle:navigate', { view: 'resultats' });
+  await driver.switchToWindow((await pages(driver)).get(HALL));
+  await h.find(withText('#1'));
+  const outOfLines = new Set();
+  // The bars shown, their texts too; the pointer then stands still in the hall.
+  await movePointer(driver);
+  await h.find(button('Zoomer'));
+  for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+
+  // The bars once hidden, nothing moves but the entry: each step's picture on screen is
+  // the one a whole repaint draws.
+  await h.gone(button('Zoomer'), 10000);
+  await atRest();
+  const stale = [];
+  for (let i = 1; i < ranking.length; i++) {
+    await press(driver, 'ArrowRight');
+    await h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]`);
+    for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+    const shown = await settledPixels(undefined, area);
+    await repaintWhole(driver);
+    const whole = await settledPixels(undefined, area);
+    const { count, box } = pixelDifference(shown, whole, area.width);
+    if (count > 0) {
+      stale.push(`entry ${i + 1}: ${count} pixels from ${box.left},${box.top} to ${box.right},${box.bottom}`);
+      screenshotArea(undefined, `salle-results-stale-entry-${i + 1}`, area);
+    }
+  }
+  screenshotArea(undefined, 'salle-results-one-monitor', area);
+  assert.deepEqual({ outOfLines: [...outOfLines], stale }, { outOfLines: [], stale: [] });
 });
 
 test('two monitors, 1366 × 768: the toast of the opening lies under the remote control opened at once', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
