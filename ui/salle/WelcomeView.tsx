@@ -37,7 +37,8 @@ export function WelcomeView({ concours }: { concours: Concours }) {
   const lieu = concours.lieu?.trim() ? concours.lieu : null;
   const date = concours.date.trim() ? frenchLongDate(concours.date) : null;
   return (
-    <div className="relative flex h-full w-full items-center justify-center overflow-hidden text-text">
+    // The photograph runs under the title bar too; the card is centred in the room below it.
+    <div className="relative flex h-full w-full items-center justify-center overflow-hidden pt-10 text-text">
       <Photograph />
       {/* Line boxes that hold the accents of capitals (see ResultsView); "BIENVENUE" has none. */}
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows, resizeMain } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
-import { pixelDifference, screenshotArea, settledPixels } from '../lib/screen.mjs';
+import { areaPixels, pixelDifference, screenshotArea, settledPixels } from '../lib/screen.mjs';
 import { button, callOk, clickUnderPointer, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
 
 const HALL = 'ecran-salle';
@@ -185,7 +185,7 @@ const repaintWhole = (driver) =>
     void root.offsetHeight;
     requestAnimationFrame(() => { root.style.display = ''; requestAnimationFrame(() => requestAnimationFrame(() => done(true))); });`, []);
 
-test('one monitor: stepped through the results, the hall draws every glyph whole', async (t) => {
+test('one monitor: stepped through the results, the hall draws every glyph whole; its top bar leaves no band when it hides', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
   const { driver } = app;
@@ -211,31 +211,52 @@ test('one monitor: stepped through the results, the hall draws every glyph whole
   await driver.switchToWindow((await pages(driver)).get(HALL));
   await h.find(withText('#1'));
   const outOfLines = new Set();
-  // The bars shown, their texts too; the pointer then stands still in the hall.
+  // The bars shown, their texts too; the pointer then stands still in the hall. The title bar
+  // lies over the view, above the view's own header.
   await movePointer(driver);
   await h.find(button('Zoomer'));
   for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+  await atRest();
+  const [barBottom, nameTop] = await h.exec("return [document.querySelector('[data-testid=hall-top-bar]').getBoundingClientRect().bottom, document.querySelector('h1').getBoundingClientRect().top];");
+  assert.ok(nameTop >= barBottom, `the name at ${nameTop}, the bar down to ${barBottom}`);
 
   // The bars once hidden, nothing moves but the entry: each step's picture on screen is
   // the one a whole repaint draws.
   await h.gone(button('Zoomer'), 10000);
   await atRest();
   const stale = [];
-  for (let i = 1; i < ranking.length; i++) {
-    await press(driver, 'ArrowRight');
-    await h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]`);
-    for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+  const compare = async (what, name) => {
     const shown = await settledPixels(undefined, area);
     await repaintWhole(driver);
     const whole = await settledPixels(undefined, area);
     const { count, box } = pixelDifference(shown, whole, area.width);
-    if (count > 0) {
-      stale.push(`entry ${i + 1}: ${count} pixels from ${box.left},${box.top} to ${box.right},${box.bottom}`);
-      screenshotArea(undefined, `salle-results-stale-entry-${i + 1}`, area);
-    }
+    if (count === 0) return;
+    stale.push(`${what}: ${count} pixels from ${box.left},${box.top} to ${box.right},${box.bottom}`);
+    screenshotArea(undefined, `salle-results-stale-${name}`, area);
+  };
+  await compare('the bars hidden', 'bars');
+  for (let i = 1; i < ranking.length; i++) {
+    await press(driver, 'ArrowRight');
+    await h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]`);
+    for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+    await compare(`entry ${i + 1}`, `entry-${i + 1}`);
   }
   screenshotArea(undefined, 'salle-results-one-monitor', area);
   assert.deepEqual({ outOfLines: [...outOfLines], stale }, { outOfLines: [], stale: [] });
+
+  // The welcome view, bars hidden: its photograph reaches the top edge, no flat band there.
+  await driver.switchToWindow(main);
+  await send(driver, 'salle:navigate', { view: 'welcome' });
+  await driver.switchToWindow((await pages(driver)).get(HALL));
+  await h.find(withText('Bienvenue'));
+  await atRest();
+  // The title bar's 40 rows against the 40 below them: a band of the page's own pale
+  // background stood 40 levels above the photograph there.
+  const mean = (pixels) => pixels.reduce((sum, v) => sum + v, 0) / pixels.length;
+  const [barRows, nextRows] = [0, 40].map((y) => mean(areaPixels(undefined, { x: 0, y, width: 1600, height: 40 })));
+  screenshotArea(undefined, 'salle-welcome-bars-hidden', area);
+  assert.ok(Math.abs(barRows - nextRows) < 8, `the top rows at ${barRows.toFixed(1)}, the next ones at ${nextRows.toFixed(1)}`);
+  assert.ok(await h.exec("return document.querySelector('img[aria-hidden]').getBoundingClientRect().top === 0;"), 'the photograph from the top edge');
 });
 
 test('two monitors, 1366 × 768: the toast of the opening lies under the remote control opened at once', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
