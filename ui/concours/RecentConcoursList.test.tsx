@@ -28,11 +28,11 @@ const card = (id: number) =>
 const listCalls = () => host.invoked('list_concours').length;
 
 describe('tournament list widget', () => {
-  it('with no tournament shows only its empty text', async () => {
+  it('with no tournament shows its empty text and the import button, without view buttons', async () => {
     stored = [];
     renderPage(<RecentConcoursList />);
     await shown('Aucun concours enregistré.');
-    expect(screen.queryAllByRole('button')).toHaveLength(0);
+    expect(screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(['Importer un concours']);
   });
 
   it('keeps "Chargement..." when the list cannot be read', async () => {
@@ -177,8 +177,12 @@ describe('tournament list widget', () => {
       expect(host.invoked('import_concours')).toHaveLength(0);
     });
 
-    it('asks, imports the chosen file and reloads', async () => {
+    it.each([
+      ['beside other tournaments', 2],
+      ['into an empty list', 0],
+    ])('%s: asks, imports the chosen file and reloads', async (_case, before) => {
       const user = userEvent.setup();
+      stored = stored.slice(0, before);
       host.dialogAnswers.push('/tmp/a.json');
       host.handle('import_concours', () => {
         stored = [concours({ id: 9, nom: 'Importé' }), ...stored];
@@ -191,7 +195,10 @@ describe('tournament list widget', () => {
       await user.click(screen.getByRole('button', { name: 'Importer' }));
       await shown('Concours importé avec succès');
       expect(host.invoked('import_concours').map((c) => c.args)).toEqual([{ path: '/tmp/a.json' }]);
-      await shown('Importé');
+      expect((await card(9)).querySelector('h3')?.textContent).toBe('Importé');
+      expect(document.querySelectorAll('li[data-concours-id]')).toHaveLength(before + 1);
+      expect(screen.getByRole('button', { name: 'Affichage en grille' })).toBeVisible();
+      expect(screen.queryByText('Aucun concours enregistré.')).toBeNull();
     });
 
     it('a refused archive shows the received text and the list is not reloaded', async () => {

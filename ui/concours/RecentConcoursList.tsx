@@ -112,57 +112,66 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
   });
 
   if (loading) return <p className="py-4 text-sm text-text">Chargement...</p>;
-  if (concours.length === 0) return <p className="py-8 text-center text-sm text-gray-500">Aucun concours enregistré.</p>;
+  const empty = concours.length === 0;
 
   return (
     <div className="flex flex-col gap-4">
+      {/* The import stands even with no tournament: it is how a new machine gets its archives back. */}
       <div className="flex justify-end gap-2">
         <IconButton label="Importer un concours" tooltip onClick={() => void importArchive()} className={squareButton()}>
           <IconArrowUp size={18} />
         </IconButton>
-        <IconButton label="Affichage en liste" pressed={view === 'list'} onClick={() => setView('list')} className={squareButton(view === 'list')}>
-          <IconList size={18} />
-        </IconButton>
-        <IconButton label="Affichage en grille" pressed={view === 'grid'} onClick={() => setView('grid')} className={squareButton(view === 'grid')}>
-          <IconLayoutGrid size={18} />
-        </IconButton>
+        {!empty && (
+          <>
+            <IconButton label="Affichage en liste" pressed={view === 'list'} onClick={() => setView('list')} className={squareButton(view === 'list')}>
+              <IconList size={18} />
+            </IconButton>
+            <IconButton label="Affichage en grille" pressed={view === 'grid'} onClick={() => setView('grid')} className={squareButton(view === 'grid')}>
+              <IconLayoutGrid size={18} />
+            </IconButton>
+          </>
+        )}
       </div>
 
-      <ul
-        data-view={view}
-        className={view === 'grid' ? 'grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4' : 'flex flex-col gap-3'}
-      >
-        {concours.map((c) => (
-          <li
-            key={c.id}
-            data-concours-id={c.id}
-            onClick={() => open(c)}
-            // Reached with Tab and opened with Enter or Space, as the dashboard's count card.
-            tabIndex={0}
-            aria-label={c.nom}
-            onKeyDown={(e) => {
-              if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
-              e.preventDefault();
-              open(c);
-            }}
-            className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-card transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-primary"
-          >
-            <div className="flex items-start justify-between gap-2">
-              <h3 className="min-w-0 break-words text-lg font-bold text-gray-800">{c.nom}</h3>
-              <div className="flex shrink-0 items-center gap-1">
-                <IconButton label="Exporter" name={`Exporter ${c.nom}`} tooltip onClick={() => void exportArchive(c)} className={CARD_BUTTON}>
-                  <IconCircleArrowDownFilled size={22} style={{ color: 'var(--color-primary)' }} />
-                </IconButton>
-                <IconButton label="Supprimer" name={`Supprimer ${c.nom}`} onClick={() => void remove(c)} className={CARD_BUTTON}>
-                  <IconTrashFilled size={22} style={{ color: 'var(--color-accent)' }} />
-                </IconButton>
+      {empty ? (
+        <p className="py-8 text-center text-sm text-gray-500">Aucun concours enregistré.</p>
+      ) : (
+        <ul
+          data-view={view}
+          className={view === 'grid' ? 'grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4' : 'flex flex-col gap-3'}
+        >
+          {concours.map((c) => (
+            <li
+              key={c.id}
+              data-concours-id={c.id}
+              onClick={() => open(c)}
+              // Reached with Tab and opened with Enter or Space, as the dashboard's count card.
+              tabIndex={0}
+              aria-label={c.nom}
+              onKeyDown={(e) => {
+                if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+                e.preventDefault();
+                open(c);
+              }}
+              className="flex cursor-pointer flex-col gap-1 rounded-lg border border-gray-200 bg-white p-4 shadow-card transition-shadow hover:shadow-md focus-visible:outline-2 focus-visible:outline-primary"
+            >
+              <div className="flex items-start justify-between gap-2">
+                <h3 className="min-w-0 break-words text-lg font-bold text-gray-800">{c.nom}</h3>
+                <div className="flex shrink-0 items-center gap-1">
+                  <IconButton label="Exporter" name={`Exporter ${c.nom}`} tooltip onClick={() => void exportArchive(c)} className={CARD_BUTTON}>
+                    <IconCircleArrowDownFilled size={22} style={{ color: 'var(--color-primary)' }} />
+                  </IconButton>
+                  <IconButton label="Supprimer" name={`Supprimer ${c.nom}`} onClick={() => void remove(c)} className={CARD_BUTTON}>
+                    <IconTrashFilled size={22} style={{ color: 'var(--color-accent)' }} />
+                  </IconButton>
+                </div>
               </div>
-            </div>
-            <p className="break-words text-sm text-gray-600">{c.lieu ? c.lieu : 'Lieu non défini'}</p>
-            <p className="text-sm text-gray-500">{shortDateText(c.date)}</p>
-          </li>
-        ))}
-      </ul>
+              <p className="break-words text-sm text-gray-600">{c.lieu ? c.lieu : 'Lieu non défini'}</p>
+              <p className="text-sm text-gray-500">{shortDateText(c.date)}</p>
+            </li>
+          ))}
+        </ul>
+      )}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 // Notifications of the main window's page area (bottom centre).
 import type { ReactNode } from 'react';
-import { toast } from 'sonner';
+import { toast, type ToasterProps } from 'sonner';
 import { errorText } from '../lib/errors';
 
 export interface NotifyTexts {
@@ -11,15 +11,25 @@ export interface NotifyTexts {
 }
 
 /**
+ * Where a notification stands, for the few that must keep clear of what the page shows
+ * at the bottom centre: `id` makes each one of the kind replace the one before.
+ */
+export interface NotifyPlace {
+  id: string;
+  position: ToasterProps['position'];
+}
+
+/**
  * Shows one notification for the life of a promise: the in-progress text, then the
  * success or failure text in its place. Settles as the promise does, so the caller
  * chains on it as usual.
  */
-export function notifyPromise<T>(promise: Promise<T>, texts: NotifyTexts): Promise<T> {
-  const id = toast.loading(texts.loading);
+export function notifyPromise<T>(promise: Promise<T>, texts: NotifyTexts, place?: NotifyPlace): Promise<T> {
+  const id = toast.loading(texts.loading, place);
+  const options = { ...place, id };
   promise.then(
-    () => toast.success(texts.success, { id }),
-    (e) => toast.error(typeof texts.error === 'function' ? texts.error(e) : texts.error, { id }),
+    () => toast.success(texts.success, options),
+    (e) => toast.error(typeof texts.error === 'function' ? texts.error(e) : texts.error, options),
   );
   return promise;
 }

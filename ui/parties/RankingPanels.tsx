@@ -5,7 +5,7 @@ import { updateParticipantLot } from '../lib/api/participants';
 import type { ClassementEntry } from '../lib/records';
 import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
-import { notifyPromise } from '../kit/notify';
+import { notifyPromise, type NotifyPlace } from '../kit/notify';
 import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
 
 /**
@@ -36,15 +36,20 @@ interface RowProps {
   more?: (entry: ClassementEntry) => ReactNode;
 }
 
+// Every cell keeps a space on each side (none at the table's outer edges), and the
+// figures stay on one line: "#11" and "7" side by side never read as "#117".
+const CELL = 'px-2 py-1 first:pl-0 last:pr-0';
+const FIGURE = `${CELL} whitespace-nowrap`;
+
 // A score saved changes a few rows of the ranking: the others are not drawn again.
 const RankingRow = memo(function RankingRow({ entry: e, centred, more }: RowProps) {
   const figure = centred ? 'text-center' : '';
   return (
     <tr className="border-b border-gray-100">
-      <td className={`py-1 ${figure}`}>#{e.rang}</td>
-      <td className={`py-1 ${figure}`}>{e.numero}</td>
-      <td className="py-1">{e.label}</td>
-      <td className={`py-1 font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
+      <td className={`${FIGURE} ${figure}`}>#{e.rang}</td>
+      <td className={`${FIGURE} ${figure}`}>{e.numero}</td>
+      <td className={CELL}>{e.label}</td>
+      <td className={`${FIGURE} font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
       {more?.(e)}
     </tr>
   );
@@ -88,10 +93,10 @@ const RankingTable = memo(function RankingTable({ title, entries, head, centred,
 
 const PROVISIONAL_HEAD = (
   <tr className="border-b text-left">
-    <th className="py-1" />
-    <th className="py-1">N°</th>
-    <th className="py-1">Nom(s)</th>
-    <th className="py-1 text-right">Points</th>
+    <th className={CELL} />
+    <th className={CELL}>N°</th>
+    <th className={CELL}>Nom(s)</th>
+    <th className={`${CELL} text-right`}>Points</th>
   </tr>
 );
 
@@ -113,6 +118,11 @@ export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId,
   );
 });
 
+// Prizes are recorded one after the other with Enter, the focus going down the prize
+// fields of the right-hand column: their notifications stand at the left, over the ranks
+// and names, and each one replaces the one before rather than piling up.
+const PRIZE_NOTICE: NotifyPlace = { id: 'lot', position: 'bottom-left' };
+
 export function FinalResults({ concoursId, partieNumero }: { concoursId: number; partieNumero: number }) {
   const { entries, setEntries, loaded } = useClassement(concoursId, partieNumero);
   const [drafts, setDrafts] = useState<ReadonlyMap<number, string>>(new Map());
@@ -127,11 +137,15 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
     saving.current.add(id);
     const lot = prizeValue(drafts.get(id) ?? entry.lot ?? '');
     try {
-      await notifyPromise(updateParticipantLot(id, lot), {
-        loading: 'Enregistrement...',
-        success: <b>Lot enregistré !</b>,
-        error: <b>Erreur lors de l'enregistrement du lot.</b>,
-      });
+      await notifyPromise(
+        updateParticipantLot(id, lot),
+        {
+          loading: 'Enregistrement...',
+          success: <b>Lot enregistré !</b>,
+          error: <b>Erreur lors de l'enregistrement du lot.</b>,
+        },
+        PRIZE_NOTICE,
+      );
     } catch {
       return; // the notification says so; row, draft and focus stay
     } finally {
@@ -149,15 +163,15 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
       centred
       head={
         <tr className="border-b text-center">
-          <th className="py-1">Classement</th>
-          <th className="py-1">N°</th>
-          <th className="py-1">Nom(s)</th>
-          <th className="py-1">Points total</th>
-          <th className="py-1">Lot remporté</th>
+          <th className={CELL}>Classement</th>
+          <th className={CELL}>N°</th>
+          <th className={CELL}>Nom(s)</th>
+          <th className={CELL}>Points total</th>
+          <th className={CELL}>Lot remporté</th>
         </tr>
       }
       more={(e) => (
-        <td className="py-1">
+        <td className={CELL}>
           <form
             className="flex items-center gap-2"
             onSubmit={(ev) => {

@@ -19,6 +19,24 @@ describe('ranking search', () => {
   ])('"$search"', ({ search, shown }) => {
     expect(searchRanking(entries, search).map((e) => e.participant_id)).toEqual(shown);
   });
+
+  // Labels and searches in the composed form (é as one character) and the decomposed one
+  // (e followed by U+0301), as files from other systems may write them.
+  const NFD = (text: string) => text.normalize('NFD');
+  const mixed = [entry(1, NFD('Zoé & Éric')), entry(2, 'Zoé Martin'), entry(3, NFD('Chloé')), entry(4, 'Zoe Petit')];
+  it.each([
+    { search: 'Zoé', shown: [1, 2] },
+    { search: NFD('Zoé'), shown: [1, 2] },
+    { search: 'ZOÉ', shown: [1, 2] },
+    { search: NFD('ZOÉ'), shown: [1, 2] },
+    { search: 'éric', shown: [1] },
+    { search: 'oé', shown: [1, 2, 3] },
+    // an accent is not dropped: a plain e finds only the plain e
+    { search: 'zoe', shown: [4] },
+    { search: NFD('é'), shown: [1, 2, 3] },
+  ])('"$search" ($search.length code units)', ({ search, shown }) => {
+    expect(searchRanking(mixed, search).map((e) => e.participant_id)).toEqual(shown);
+  });
 });
 
 describe('prize', () => {

@@ -3,11 +3,15 @@ import type { ClassementEntry } from '../lib/records';
 
 export const NO_MATCH = 'Aucun participant ne correspond à la recherche.';
 
+// Names come from files of other systems, some of which write accents as separate marks
+// ("e" + U+0301): both sides are compared in one form, the composed one the keyboard types.
+const comparable = (text: string) => text.toLowerCase().normalize('NFC');
+
 /** A blank search shows everything; otherwise the labels that contain it, ignoring case (untrimmed). */
 export function searchRanking(entries: readonly ClassementEntry[], search: string): readonly ClassementEntry[] {
   if (search.trim() === '') return entries;
-  const wanted = search.toLowerCase();
-  return entries.filter((e) => e.label.toLowerCase().includes(wanted));
+  const wanted = comparable(search);
+  return entries.filter((e) => comparable(e.label).includes(wanted));
 }
 
 /** What a prize field sends: null when blank, the text as typed otherwise. */

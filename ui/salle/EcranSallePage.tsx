@@ -92,9 +92,10 @@ export function EcranSallePage({ titleBar }: { titleBar: (bars: HallTitleBarProp
 
   return (
     <div className="relative flex h-full w-full flex-col overflow-hidden bg-background text-text">
+      {/* Over the view, not above it: once slid away it leaves no band of its own. */}
       <div
         data-testid="hall-top-bar"
-        className={`relative z-30 shrink-0 transition-transform duration-200 ease-out ${barsShown ? 'translate-y-0' : '-translate-y-full'}`}
+        className={`absolute inset-x-0 top-0 z-30 transition-transform duration-200 ease-out ${barsShown ? 'translate-y-0' : '-translate-y-full'}`}
       >
         {titleBar({ screenDropdownOpen: barsShown, onAfterScreenChange: hideBars })}
       </div>

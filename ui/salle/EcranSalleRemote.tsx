@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Button, Modal, Tooltip } from '@mantine/core';
 import { IconChevronLeft, IconChevronRight, IconDots, IconHome, IconLayoutGrid, IconTrophy, IconZoomIn, IconZoomOut } from '@tabler/icons-react';
 import { getParties } from '../lib/api/parties';
@@ -117,7 +117,7 @@ function ResultsBlock({ position }: { position: ResultsPosition }) {
   };
 
   return (
-    <div className="flex flex-col items-center gap-2 rounded-lg border border-gray-200 p-3">
+    <div className="flex shrink-0 flex-col items-center gap-2 rounded-lg border border-gray-200 p-3">
       <div className="flex items-center gap-4">
         <RoundButton label="Résultat précédent" onClick={() => sendResults({ action: 'prev' })}>
           <IconChevronLeft size={28} />
@@ -186,6 +186,14 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
     return () => window.removeEventListener('keydown', onKey, true);
   }, [opened, onResults]);
 
+  // A list longer than its room scrolls: the page shown stays in sight, also when the
+  // results block comes and takes some of that room.
+  const list = useRef<HTMLDivElement>(null);
+  const showsResults = onResults && position !== null;
+  useLayoutEffect(() => {
+    list.current?.querySelector('input:checked')?.closest('label')?.scrollIntoView({ block: 'nearest' });
+  }, [selected, showsResults, loading]);
+
   const choose = (page: HallPage) => {
     if (page.disabled) return;
     setChoice({ pages, key: pageKey(page) });
@@ -201,8 +209,10 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
       withCloseButton={false}
       title={<span className="text-lg font-semibold text-text">Gestion de l’écran de salle</span>}
     >
-      <CuedScroller className="max-h-[75vh]" scrollClassName="flex flex-col gap-4">
-        <div className="flex items-center justify-between gap-3 rounded-lg border border-gray-200 bg-gray-50 p-3">
+      {/* The controls keep their place in any window: only the list of pages scrolls, when it
+          is longer than the room the body leaves it. */}
+      <div className="flex max-h-[75vh] flex-col gap-4">
+        <div className="flex shrink-0 items-center justify-between gap-3 rounded-lg border border-gray-200 bg-gray-50 p-3">
           <div>
             <p className="font-medium text-text">Zoom de l’écran de salle</p>
             <p className="text-xs text-gray-500">Ajuste la taille du texte des tables</p>
@@ -228,34 +238,36 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
           </div>
         </div>
 
-        <p className="text-sm text-text">Sélectionnez la page à afficher sur l’écran de salle.</p>
+        <p className="shrink-0 text-sm text-text">Sélectionnez la page à afficher sur l’écran de salle.</p>
 
         {loading ? (
-          <p className="rounded-md bg-gray-50 p-3 text-sm text-gray-500">Chargement des parties…</p>
+          <p className="shrink-0 rounded-md bg-gray-50 p-3 text-sm text-gray-500">Chargement des parties…</p>
         ) : (
-          <div className="flex flex-col gap-2" role="radiogroup" aria-label="Page affichée">
-            {pages.map((page, i) =>
-              page.id === 'ellipsis' ? (
-                <div key={i} className="flex items-center gap-2 text-gray-400" aria-hidden>
-                  <span className="h-px flex-1 bg-gray-200" />
-                  <IconDots size={16} />
-                  <span className="h-px flex-1 bg-gray-200" />
-                </div>
-              ) : (
-                <PageOption key={pageKey(page)} page={page} selected={selected === pageKey(page)} onChoose={() => choose(page)} />
-              ),
-            )}
-          </div>
+          <CuedScroller>
+            <div ref={list} className="flex flex-col gap-2" role="radiogroup" aria-label="Page affichée">
+              {pages.map((page, i) =>
+                page.id === 'ellipsis' ? (
+                  <div key={i} className="flex items-center gap-2 text-gray-400" aria-hidden>
+                    <span className="h-px flex-1 bg-gray-200" />
+                    <IconDots size={16} />
+                    <span className="h-px flex-1 bg-gray-200" />
+                  </div>
+                ) : (
+                  <PageOption key={pageKey(page)} page={page} selected={selected === pageKey(page)} onChoose={() => choose(page)} />
+                ),
+              )}
+            </div>
+          </CuedScroller>
         )}
 
-        {onResults && position !== null && <ResultsBlock position={position} />}
+        {showsResults && <ResultsBlock position={position} />}
 
-        <div className="flex justify-end">
+        <div className="flex shrink-0 justify-end">
           <Button color="gray" onClick={onClose}>
             Fermer
           </Button>
         </div>
-      </CuedScroller>
+      </div>
     </Modal>
   );
 }

@@ -70,7 +70,9 @@ export function ResultsView({ concours }: { concours: Concours }) {
   return (
     <div className="flex h-full w-full flex-col overflow-hidden bg-background text-text">
       <HallHeader nom={concours.nom} pill="Résultats" />
-      {/* Line heights that hold the accents of capitals ("É"), which a height of one cuts. */}
+      {/* A line box must hold its glyphs: the web view repaints a changed text within its line
+          boxes only, and the accent of a capital ("É") rises above the font's ascent. Texts
+          that may carry one get 1.5 lines (the figures need no more than leading-tight). */}
       <div className="flex min-h-0 flex-1 flex-col items-center justify-center gap-4 text-center">
         {entry === null ? (
           <p className="text-2xl">Aucun résultat</p>
@@ -78,9 +80,9 @@ export function ResultsView({ concours }: { concours: Concours }) {
           <>
             <p className="text-8xl font-extrabold text-primary leading-tight">#{entry.rang}</p>
             <p className="text-4xl font-bold leading-tight">{entry.total_points} pts</p>
-            <p className="text-2xl">{entry.label}</p>
-            <p className="text-6xl font-extrabold tracking-widest leading-tight">Équipe {entry.numero}</p>
-            {entry.lot && <p className="text-xl">Lot : {entry.lot}</p>}
+            <p className="text-2xl leading-normal">{entry.label}</p>
+            <p className="text-6xl font-extrabold tracking-widest leading-normal">Équipe {entry.numero}</p>
+            {entry.lot && <p className="text-xl leading-normal">Lot : {entry.lot}</p>}
           </>
         )}
       </div>

@@ -37,14 +37,15 @@ export function WelcomeView({ concours }: { concours: Concours }) {
   const lieu = concours.lieu?.trim() ? concours.lieu : null;
   const date = concours.date.trim() ? frenchLongDate(concours.date) : null;
   return (
-    <div className="relative flex h-full w-full items-center justify-center overflow-hidden text-text">
+    // The photograph runs under the title bar too; the card is centred in the room below it.
+    <div className="relative flex h-full w-full items-center justify-center overflow-hidden pt-10 text-text">
       <Photograph />
-      {/* Line heights that hold the accents of capitals ("É"), which a height of one cuts. */}
+      {/* Line boxes that hold the accents of capitals (see ResultsView); "BIENVENUE" has none. */}
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
         <p className="text-5xl uppercase leading-tight">Bienvenue</p>
-        <h1 className="text-7xl font-extrabold tracking-widest break-words leading-tight">{concours.nom}</h1>
+        <h1 className="text-7xl font-extrabold tracking-widest break-words leading-normal">{concours.nom}</h1>
         {(lieu || date) && (
-          <div className="text-4xl font-medium leading-tight">
+          <div className="text-4xl font-medium leading-normal">
             {lieu && <p>{lieu}</p>}
             {date && <p>{date}</p>}
           </div>

@@ -51,7 +51,8 @@ export function ScreenPicker({
         aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
-        className="flex cursor-pointer items-center gap-2 px-3 text-sm text-white hover:bg-secondary"
+        // Line boxes that hold the accent of "É" (see the hall's ResultsView).
+        className="flex cursor-pointer items-center gap-2 px-3 text-sm leading-normal text-white hover:bg-secondary"
       >
         <IconArrowsLeftRight size={16} />
         Écran de projection
@@ -70,7 +71,7 @@ export function ScreenPicker({
               >
                 <IconDeviceDesktop size={18} className="shrink-0" />
                 <span className="flex flex-col">
-                  <span className="flex items-center gap-2 text-sm text-text">
+                  <span className="flex items-center gap-2 text-sm leading-normal text-text">
                     Écran {i + 1}
                     {isPrimary && <span className="rounded-full bg-primary px-2 py-0.5 text-[10px] font-medium text-white">Principal</span>}
                   </span>

@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { call, freshDataFolder, launch, switchTo, until } from '../lib/harness.mjs';
+import { call, freshDataFolder, launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
 
 const ENTER = '\uE007';
@@ -113,10 +113,17 @@ describe('tournaments through the pages', () => {
   });
   after(() => app?.stop());
 
-  it('the dashboard starts with no tournament', async () => {
+  it('the dashboard and the list start with no tournament, and the import button alone', async () => {
     await page.find(`//p[normalize-space(.)='Nombre total de concours']/preceding-sibling::div//span[normalize-space(.)='0']`);
     await page.find("//p[normalize-space(.)='Aucun concours enregistré.']");
-    assert.deepEqual(await page.findAll(labelled('Importer un concours')), []);
+    await page.find(labelled('Importer un concours'));
+    assert.deepEqual(await page.findAll(labelled('Affichage en grille')), []);
+    await page.screenshot('concours-dashboard-empty');
+    await page.click(entry('Concours'));
+    await page.waitHeading('Concours');
+    await page.find("//p[normalize-space(.)='Aucun concours enregistré.']");
+    await page.find(labelled('Importer un concours'));
+    assert.deepEqual(await page.findAll(labelled('Affichage en liste')), []);
   });
 
   for (const c of CASES) {
@@ -333,6 +340,47 @@ describe('tournaments through the pages', () => {
     await page.click(labelled('Importer un concours'));
     await confirm('Importer un concours', 'Annuler');
     assert.equal((await core('list_concours')).length, count);
+  });
+
+  it('a fresh installation at 1366 × 768 imports an archive from its empty dashboard, then from its empty list', async () => {
+    const archive = join(app.dataDir, 'equipes.json');
+    const dataDir = freshDataFolder();
+    const queue = join(dataDir, 'answers');
+    writeFileSync(queue, `${archive}\n${archive}\n`);
+    const fresh = await launch({ dataDir, env: { DV_DIALOG_ANSWERS: queue } });
+    try {
+      const { driver } = fresh;
+      await switchTo(driver, 'main', 30000);
+      const other = pageOf(driver);
+      await other.waitHeading('Accueil', 20000);
+      await resizeMain(driver, [1366, 768]);
+      const imported = async () => {
+        const list = await call(driver, 'list_concours', {});
+        assert.ok(!('err' in list), list.err);
+        return list.ok;
+      };
+      for (const place of ['Accueil', 'Concours']) {
+        await other.click(entry(place));
+        await other.waitHeading(place);
+        await other.find("//p[normalize-space(.)='Aucun concours enregistré.']");
+        await other.screenshot(`concours-import-empty-${place === 'Accueil' ? 'dashboard' : 'list'}-1366x768`);
+        await other.click(labelled('Importer un concours'));
+        await other.find(`${dialog}//h2[normalize-space(.)='Importer un concours']`);
+        await other.click(`${dialog}${button('Importer')}`);
+        await other.find(toast('Concours importé avec succès'));
+        const [made] = await imported();
+        assert.equal(made.nom, TEAM_NAME);
+        await other.find(`${cardOf(made.id)}//h3`);
+        await other.gone("//p[normalize-space(.)='Aucun concours enregistré.']");
+        await other.find(labelled('Affichage en grille'));
+        if (place === 'Accueil') await other.screenshot('concours-import-done-dashboard-1366x768');
+        // Empty again for the list's own import.
+        assert.ok(!('err' in (await call(driver, 'delete_concours', { id: made.id }))));
+      }
+      assert.deepEqual(await imported(), []);
+    } finally {
+      await fresh.stop();
+    }
   });
 
   it('the dashboard counts the tournaments and shows the latest', async () => {

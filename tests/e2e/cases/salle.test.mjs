@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, switchTo, until, pages, sleep, dualDisplay, visibleWindows, resizeMain } from '../lib/harness.mjs';
 import { pageOf, xpathText } from '../lib/page.mjs';
-import { screenshotArea } from '../lib/screen.mjs';
+import { areaPixels, pixelDifference, screenshotArea, settledPixels } from '../lib/screen.mjs';
 import { button, callOk, clickUnderPointer, geometry, hallScale, movePointer, openHall, openTournament, prepareTournament, press, windowStates, withText } from '../lib/salle.mjs';
 
 const HALL = 'ecran-salle';
@@ -152,6 +152,113 @@ test('one monitor: the hall covers the main window’s monitor and Escape closes
   await pageOf(driver).find(button('Écran salle'));
 });
 
+// Each text of the page whose glyphs reach out of its line boxes (by more than rounding):
+// the web view repaints a changed text within those boxes, and leaves the rest as it was.
+const GLYPHS_OUT_OF_LINES = `const c = document.createElement('canvas').getContext('2d');
+  const out = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+    const text = t.textContent.trim();
+    const el = t.parentElement;
+    if (!text || !el.checkVisibility()) continue;
+    const style = getComputedStyle(el);
+    c.font = style.font;
+    const m = c.measureText(text);
+    const r = document.createRange();
+    r.selectNodeContents(t);
+    for (const line of r.getClientRects()) {
+      const height = style.lineHeight === 'normal' ? line.height : parseFloat(style.lineHeight);
+      const top = line.top - (height - line.height) / 2;
+      const baseline = line.top + m.fontBoundingBoxAscent;
+      const above = top - (baseline - m.actualBoundingBoxAscent);
+      const below = baseline + m.actualBoundingBoxDescent - (top + height);
+      if (above > 0.5 || below > 0.5) out.push(text + ': ' + (above > 0.5 ? above.toFixed(1) + ' px above' : below.toFixed(1) + ' px below'));
+    }
+  }
+  return out;`;
+
+/** Draws the whole page again from nothing (its tree taken out of the layout and put back). */
+const repaintWhole = (driver) =>
+  driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const root = document.getElementById('root');
+    root.style.display = 'none';
+    void root.offsetHeight;
+    requestAnimationFrame(() => { root.style.display = ''; requestAnimationFrame(() => requestAnimationFrame(() => done(true))); });`, []);
+
+test('one monitor: stepped through the results, the hall draws every glyph whole; its top bar leaves no band when it hides', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main');
+  const { id } = await prepareTournament(driver, { nom: 'Équipes de Pâques', teams: 24, rounds: 2 });
+  // A prize on some teams: the line comes and goes, and the lines above it move.
+  for (const p of await callOk(driver, 'get_participants', { concoursId: id })) {
+    if (p.numero % 3 === 0) await callOk(driver, 'update_participant_lot', { participantId: p.id, lot: `Énorme jambon ${p.numero}` });
+  }
+  const ranking = await callOk(driver, 'get_classement_partie', { concoursId: id, partieNumero: 2 });
+  const main = await switchTo(driver, 'main');
+  await openTournament(driver, id);
+  await openHall(driver);
+  await switchTo(driver, HALL);
+  const h = pageOf(driver);
+  await placedOn(driver, [0, 0, 1600, 900]);
+  await h.find(withText('Bienvenue'));
+  const area = { x: 0, y: 0, width: 1600, height: 900 };
+  const atRest = () => until('the hall at rest', () => h.exec('return document.getAnimations().length === 0;'));
+
+  await driver.switchToWindow(main);
+  await send(driver, 'salle:navigate', { view: 'resultats' });
+  await driver.switchToWindow((await pages(driver)).get(HALL));
+  await h.find(withText('#1'));
+  const outOfLines = new Set();
+  // The bars shown, their texts too; the pointer then stands still in the hall. The title bar
+  // lies over the view, above the view's own header.
+  await movePointer(driver);
+  await h.find(button('Zoomer'));
+  for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+  await atRest();
+  const [barBottom, nameTop] = await h.exec("return [document.querySelector('[data-testid=hall-top-bar]').getBoundingClientRect().bottom, document.querySelector('h1').getBoundingClientRect().top];");
+  assert.ok(nameTop >= barBottom, `the name at ${nameTop}, the bar down to ${barBottom}`);
+
+  // The bars once hidden, nothing moves but the entry: each step's picture on screen is
+  // the one a whole repaint draws.
+  await h.gone(button('Zoomer'), 10000);
+  await atRest();
+  const stale = [];
+  const compare = async (what, name) => {
+    const shown = await settledPixels(undefined, area);
+    await repaintWhole(driver);
+    const whole = await settledPixels(undefined, area);
+    const { count, box } = pixelDifference(shown, whole, area.width);
+    if (count === 0) return;
+    stale.push(`${what}: ${count} pixels from ${box.left},${box.top} to ${box.right},${box.bottom}`);
+    screenshotArea(undefined, `salle-results-stale-${name}`, area);
+  };
+  await compare('the bars hidden', 'bars');
+  for (let i = 1; i < ranking.length; i++) {
+    await press(driver, 'ArrowRight');
+    await h.find(`//p[normalize-space()=${xpathText(`Équipe ${ranking[i].numero}`)}]`);
+    for (const fault of await h.exec(GLYPHS_OUT_OF_LINES)) outOfLines.add(fault);
+    await compare(`entry ${i + 1}`, `entry-${i + 1}`);
+  }
+  screenshotArea(undefined, 'salle-results-one-monitor', area);
+  assert.deepEqual({ outOfLines: [...outOfLines], stale }, { outOfLines: [], stale: [] });
+
+  // The welcome view, bars hidden: its photograph reaches the top edge, no flat band there.
+  await driver.switchToWindow(main);
+  await send(driver, 'salle:navigate', { view: 'welcome' });
+  await driver.switchToWindow((await pages(driver)).get(HALL));
+  await h.find(withText('Bienvenue'));
+  await atRest();
+  // The title bar's 40 rows against the 40 below them: a band of the page's own pale
+  // background stood 40 levels above the photograph there.
+  const mean = (pixels) => pixels.reduce((sum, v) => sum + v, 0) / pixels.length;
+  const [barRows, nextRows] = [0, 40].map((y) => mean(areaPixels(undefined, { x: 0, y, width: 1600, height: 40 })));
+  screenshotArea(undefined, 'salle-welcome-bars-hidden', area);
+  assert.ok(Math.abs(barRows - nextRows) < 8, `the top rows at ${barRows.toFixed(1)}, the next ones at ${nextRows.toFixed(1)}`);
+  assert.ok(await h.exec("return document.querySelector('img[aria-hidden]').getBoundingClientRect().top === 0;"), 'the photograph from the top edge');
+});
+
 test('two monitors, 1366 × 768: the toast of the opening lies under the remote control opened at once', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
   const app = await launch({ display: dualDisplay });
   t.after(() => app.stop());
@@ -174,6 +281,76 @@ test('two monitors, 1366 × 768: the toast of the opening lies under the remote 
     return toast.contains(hit) ? 'the toast' : 'under it';`);
   assert.equal(found, 'under it');
 });
+
+// Where the remote's controls stand with the results chosen: each control's name, whether
+// it lies inside the window and inside every box that clips it (in sight), and whether it
+// belongs to the list of pages, the one part that may scroll.
+const REMOTE_CONTROLS = `const dialog = document.querySelector('[role="dialog"]');
+  const clips = (el) => { const out = []; for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) if (getComputedStyle(a).overflowY !== 'visible') out.push(a); return out; };
+  const inside = (r, b) => r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+  const view = { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+  const help = [...dialog.querySelectorAll('p')].filter((p) => p.textContent.includes('Utilisez les flèches'));
+  return [...dialog.querySelectorAll('button, input'), ...help].map((el) => {
+    const r = el.getBoundingClientRect();
+    return {
+      name: el.getAttribute('aria-label') || el.labels?.[0]?.textContent.trim() || el.textContent.trim(),
+      inWindow: inside(r, view),
+      inSight: inside(r, view) && clips(el).every((c) => inside(r, c.getBoundingClientRect())),
+      inList: !!el.closest('[role="radiogroup"]'),
+    };
+  });`;
+
+for (const rounds of [4, 12]) {
+  test(`two monitors, 1366 × 768, ${rounds} rounds: with the results chosen, every control of the remote stands in the window`, { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+    const app = await launch({ display: dualDisplay });
+    t.after(() => app.stop());
+    const { driver } = app;
+    await switchTo(driver, 'main');
+    const { id } = await prepareTournament(driver, { teams: 8, rounds });
+    await switchTo(driver, 'main');
+    await resizeMain(driver, [1366, 768]);
+    const p = pageOf(driver);
+    await openTournament(driver, id);
+    await openHall(driver);
+    await p.click(button('Gestion écran salle'));
+    const results = `//label[.//span[normalize-space()='Résultats']]`;
+    await until('the results option on', async () =>
+      p.exec(`return document.evaluate("${results}//input", document, null, 9, null).singleNodeValue?.disabled === false`),
+    );
+    // Brought in sight first, as the organiser scrolls a long list to it.
+    await p.exec(`document.evaluate("${results}", document, null, 9, null).singleNodeValue.scrollIntoView({ block: 'nearest' });`);
+    await p.click(results);
+    await p.find(button('Résultat suivant'));
+    await until('the dialog at rest', () =>
+      p.exec(`const d = document.querySelector('[role="dialog"]'); return !!d && document.getAnimations().every((a) => !d.contains(a.effect?.target ?? null));`),
+    );
+    screenshotArea(dualDisplay, `salle-remote-results-${rounds}-rounds-1366x768`, { x: 0, y: 0, width: 1366, height: 768 });
+
+    const controls = await p.exec(REMOTE_CONTROLS);
+    const names = controls.map((c) => c.name);
+    for (const name of ['Dézoomer', 'Zoomer', 'Résultat précédent', 'Position', 'Résultat suivant', 'Fermer']) assert.ok(names.includes(name), `${name} in ${names}`);
+    assert.ok(names.some((n) => n.includes('Utilisez les flèches')), 'the help line');
+    // Every control but the pages' options is in sight as the dialog stands, and of those
+    // options the page shown.
+    assert.deepEqual(controls.filter((c) => !c.inList && !c.inWindow).map((c) => c.name), []);
+    assert.deepEqual(controls.filter((c) => !c.inSight && (!c.inList || c.name.startsWith('Résultats'))).map((c) => c.name), []);
+    // A list that does not show all its options says so, and each of them comes in sight
+    // with the rest of the dialog still there.
+    const hidden = controls.filter((c) => c.inList && !c.inSight);
+    const cues = await p.exec(`return [...document.querySelectorAll('[role="dialog"] [data-scroll-cue]')].map((c) => c.dataset.scrollCue);`);
+    assert.equal(cues.length > 0, hidden.length > 0, `cues ${cues} for ${hidden.map((c) => c.name)}`);
+    const options = controls.filter((c) => c.inList).length;
+    assert.equal(options, rounds + 2, 'Accueil, the rounds and Résultats');
+    for (let i = 0; i < options; i++) {
+      await p.exec(`document.querySelectorAll('[role="radiogroup"] input')[arguments[0]].closest('label').scrollIntoView({ block: 'nearest' });
+        return new Promise((done) => requestAnimationFrame(() => done(true)));`, [i]);
+      const now = await p.exec(REMOTE_CONTROLS);
+      const option = now.filter((c) => c.inList)[i];
+      assert.ok(option.inSight, `${option.name} scrolled to`);
+      assert.deepEqual(now.filter((c) => !c.inList && !c.inSight).map((c) => c.name), [], `with ${option.name} in sight`);
+    }
+  });
+}
 
 test('two monitors: the remote control steers the hall', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
   const app = await launch({ display: dualDisplay });

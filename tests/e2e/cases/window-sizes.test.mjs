@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
 import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
-import { prepareTournament } from '../lib/salle.mjs';
+import { prepareTournament, rankedTournament } from '../lib/salle.mjs';
 
 const element = (id) => ({ 'element-6066-11e4-a52e-4f735466cecf': id });
 
@@ -77,6 +77,15 @@ describe('every window size', () => {
     }
     const nom = 'Résultats du lundi';
     tournaments.results = { id: (await prepareTournament(driver, { nom, teams: 24, rounds: 1 })).id, nom };
+    // Rank 11 held by team 7, in a ranking whose ranks have two digits at most, and in one
+    // where three-digit ranks stand beside three-digit numbers; names long enough that the
+    // names' column takes all the room it can.
+    const players = (n) => [`Marie-Christine Delacourt-Vasseur ${n}`, `Jean-Baptiste Lefebvre ${n}`];
+    for (const [key, nom, teams] of [['ranked16', 'Classement à seize', 16], ['ranked120', 'Classement à cent vingt', 120]]) {
+      const byRank = Array.from({ length: teams }, (_, i) => i + 1);
+      [byRank[6], byRank[10]] = [11, 7];
+      tournaments[key] = { id: (await rankedTournament(driver, { nom, teams, byRank, players })).id, nom };
+    }
   });
   after(() => app?.stop());
 
@@ -136,6 +145,67 @@ describe('every window size', () => {
       await until('the list scrolled to its end', async () => JSON.stringify(await cues(list)) === JSON.stringify(['above']));
     });
   }
+
+  // Per row of the ranking table: the rank's and the number's texts, and the room between
+  // the boxes of their glyphs against the text's size.
+  const RANK_NUMBER_GAPS = `return [...document.querySelectorAll('table tbody tr')].map((tr) => {
+    const [rank, number] = [...tr.querySelectorAll('td')].slice(0, 2).map((td) => {
+      const r = document.createRange();
+      r.selectNodeContents(td);
+      return { text: td.textContent, box: r.getBoundingClientRect(), size: parseFloat(getComputedStyle(td).fontSize) };
+    });
+    return { rank: rank.text, number: number.text, gap: number.box.left - rank.box.right, size: rank.size,
+      sameLine: Math.abs(rank.box.top - number.box.top) < 1 };
+  });`;
+
+  it('1366 × 768: rank and number stand apart in every row of the provisional ranking and of the final results', async () => {
+    await resizeMain(driver, [1366, 768]);
+    for (const key of ['ranked16', 'ranked120']) {
+      const { id, nom } = tournaments[key];
+      const ranking = await ask(driver, 'get_classement_partie', { concoursId: id, partieNumero: 1 });
+      await page.openRounds(id, nom);
+      for (const [panel, pill] of [['Résultats du concours', null], ['Classement provisoire', 'Partie 1']]) {
+        if (pill) await page.click(x.pill(pill));
+        await page.find(`//h2[normalize-space(.)=${JSON.stringify(panel)}]`);
+        await page.find(`(//table//tbody/tr)[${ranking.length}]`);
+        const rows = await page.exec(RANK_NUMBER_GAPS);
+        await page.screenshot(`sizes-ranking-${key}-${pill ? 'provisional' : 'final'}-1366x768`);
+        assert.deepEqual(rows.map((r) => [r.rank, r.number]), ranking.map((e) => [`#${e.rang}`, String(e.numero)]));
+        assert.ok(rows.some((r) => r.rank === '#11' && r.number === '7'), 'the row of rank 11 and team 7');
+        // Half the text's size at least: a word space of this font is about a third of it.
+        const crowded = rows.filter((r) => !r.sameLine || r.gap < r.size / 2).map((r) => `${r.rank} ${r.number}: ${r.gap.toFixed(1)} px`);
+        assert.deepEqual(crowded, [], `${panel} of ${nom}`);
+      }
+    }
+  });
+
+  it('1366 × 768, final results: prizes recorded one after the other with Enter; no notification meets the field the focus moves to', async () => {
+    await resizeMain(driver, [1366, 768]);
+    const { id, nom } = tournaments.ranked16;
+    await page.openRounds(id, nom);
+    await page.find("//h2[normalize-space(.)='Résultats du concours']");
+    const focusedRow = () => page.exec("return [...document.querySelectorAll('input[name=lot]')].indexOf(document.activeElement);");
+    for (let row = 1; row <= 10; row++) {
+      await page.keys(x.prize(row), `Lot ${row}\uE007`);
+      await until(`the focus in prize field ${row + 1}`, async () => (await focusedRow()) === row);
+      // Measured once the notifications have come to rest.
+      const meets = await until('the notifications at rest', () => page.exec(`
+        const toasts = [...document.querySelectorAll('[data-sonner-toast]')];
+        if (!toasts.some((t) => t.textContent.includes('Lot enregistré !'))) return null;
+        if (document.getAnimations().some((a) => toasts.some((t) => t.contains(a.effect?.target ?? null)))) return null;
+        const f = document.activeElement.getBoundingClientRect();
+        return toasts.map((t) => {
+          const r = t.getBoundingClientRect();
+          return Math.min(r.right, f.right) > Math.max(r.left, f.left) && Math.min(r.bottom, f.bottom) > Math.max(r.top, f.top)
+            ? t.textContent + ' meets the field' : null;
+        });`));
+      if (row === 6) await page.screenshot('sizes-results-prizes-1366x768');
+      assert.deepEqual(meets.filter(Boolean), [], `after the prize of row ${row}`);
+      assert.equal(meets.length, 1, 'one notification, the latest');
+    }
+    const lots = (await ask(driver, 'get_participants', { concoursId: id })).map((p) => p.lot).filter(Boolean);
+    assert.equal(lots.length, 10);
+  });
 
   it('1366 × 768, final results: a click on any part of a row’s ✓ saves its prize; the header stays above the rows', async () => {
     await resizeMain(driver, [1366, 768]);

@@ -132,3 +132,40 @@ export function windowStates(title, display) {
   const ids = spawnSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { env, encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
   return ids.map((id) => spawnSync('xprop', ['-id', id, '_NET_WM_STATE'], { env, encoding: 'utf8' }).stdout.trim());
 }
+
+/**
+ * A team tournament of one finished round whose ranking is `byRank` (team numbers, the
+ * first one ranked 1): table k seats the teams of ranks k and n + 1 − k, the first scoring
+ * 990 − 5k and the second the rest of 1000, so every total differs. `teams` teams
+ * (numbered 1 to `teams`, players named by `players`); `byRank` defaults to their numbers
+ * in order. Gives { id, ranking } with the ranking as the core answers it.
+ */
+export async function rankedTournament(driver, {
+  nom, teams, byRank = Array.from({ length: teams }, (_, i) => i + 1), rounds = 1, players = (n) => [`Joueur ${n}A`, `Joueur ${n}B`],
+}) {
+  assert.ok(teams % 2 === 0 && teams < 196, 'an even number of teams, each pair of totals apart');
+  const id = await callOk(driver, 'create_concours', {
+    data: {
+      nom, lieu: 'Salle des fêtes', date: '2025-04-12', nb_parties: rounds, min_points_equipe: 0, donnes_par_partie: 12,
+      points_par_tour: 162, total_points_table: 1000, mode_participation: 'equipes', mode_tirage: 'aleatoire', reglement: null,
+    },
+  });
+  for (let n = 1; n <= teams; n++) {
+    const [joueur1, joueur2] = players(n);
+    await callOk(driver, 'add_participant', { concoursId: id, numero: n, joueur1, joueur2 });
+  }
+  await callOk(driver, 'lock_concours', { id });
+  await callOk(driver, 'create_parties', { concoursId: id, nbParties: rounds });
+  const idOf = new Map((await callOk(driver, 'get_participants', { concoursId: id })).map((p) => [p.numero, p.id]));
+  for (const partie of await callOk(driver, 'get_parties', { concoursId: id })) {
+    const half = teams / 2;
+    const seats = Array.from({ length: half }, (_, k) => ({ numero: k + 1, equipe_a: `[${idOf.get(byRank[k])}]`, equipe_b: `[${idOf.get(byRank[teams - 1 - k])}]` }));
+    await callOk(driver, 'create_tables_for_partie', { concoursId: id, partieId: partie.id, tables: seats });
+    await callOk(driver, 'set_etat_partie', { partieId: partie.id, nouvelEtat: 'active' });
+    for (const t of await callOk(driver, 'get_tables', { partieId: partie.id })) {
+      await callOk(driver, 'update_table_score', { id: t.id, scoreA: 990 - 5 * t.numero, scoreB: 10 + 5 * t.numero });
+    }
+    await callOk(driver, 'set_etat_partie', { partieId: partie.id, nouvelEtat: 'finished' });
+  }
+  return { id, ranking: await callOk(driver, 'get_classement_partie', { concoursId: id, partieNumero: rounds }) };
+}

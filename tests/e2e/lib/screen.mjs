@@ -68,3 +68,37 @@ export function screenshotArea(display, name, { x, y, width, height }) {
 export function setRootColour(hex) {
   execFileSync('xsetroot', ['-solid', hex]);
 }
+
+/** The pixels of the area { x, y, width, height } of the display, as RGB bytes. */
+export function areaPixels(display, { x, y, width, height }) {
+  const screen = grabScreen(display);
+  const out = Buffer.alloc(width * height * 3);
+  for (let j = 0; j < height; j++) for (let i = 0; i < width; i++) out.set(screen.pixel(x + i, y + j), (j * width + i) * 3);
+  return out;
+}
+
+/** The area's pixels once two grabs in a row agree: what the screen goes on showing. */
+export async function settledPixels(display, area, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  let last = areaPixels(display, area);
+  for (;;) {
+    const now = areaPixels(display, area);
+    if (now.equals(last)) return now;
+    if (Date.now() > end) throw new Error('the screen never settled');
+    last = now;
+  }
+}
+
+/** The box { left, top, right, bottom } of the pixels where two pictures of one area differ, with their count. */
+export function pixelDifference(a, b, width) {
+  let count = 0;
+  const box = { left: Infinity, top: Infinity, right: -1, bottom: -1 };
+  for (let k = 0; k < a.length; k += 3) {
+    if (a[k] === b[k] && a[k + 1] === b[k + 1] && a[k + 2] === b[k + 2]) continue;
+    const p = k / 3;
+    const [x, y] = [p % width, Math.floor(p / width)];
+    count++;
+    Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y), right: Math.max(box.right, x), bottom: Math.max(box.bottom, y) });
+  }
+  return { count, box };
+}
