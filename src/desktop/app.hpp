@@ -4,12 +4,12 @@
 // inside it, behind platform.hpp).
 #pragma once
 
-#include "commands/router.hpp"
 #include "desktop/app_config.hpp"
 
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -69,7 +69,11 @@ std::unique_ptr<Plugin> make_dialog_plugin();
 
 // Runs on the main thread before the loop serves anything; a failure ends the program.
 using SetupHook = std::function<void(App&)>;
-// Program commands: false for an unknown name.
+// The end of a program command, given once from any thread: ok, answer_json is its value
+// (compact JSON); not ok, the JSON value the page's promise is rejected with.
+using Completion = std::function<void(bool ok, std::string answer_json)>;
+// Program commands, called on the main thread: false for a name the handler does not know
+// (the bridge refuses the call then, and done is never called).
 using CommandHandler =
     std::function<bool(App&, std::string_view name, std::string args_json, Completion done)>;
 
@@ -118,7 +122,7 @@ public:
     }
 
     // Broadcast to every page of the app origin; callable from any thread.
-    EventSink& events();
+    void emit(std::string_view event, std::string_view payload_json);
 
     const AppConfig& config() const { return config_; }
     bool automation() const { return options_.automation; }

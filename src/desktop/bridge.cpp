@@ -175,7 +175,9 @@ std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig con
 
 App::~App() = default;
 
-EventSink& App::events() { return *impl_; }
+void App::emit(std::string_view event, std::string_view payload_json) {
+    impl_->emit(event, payload_json);
+}
 
 void App::exit_now(int code) {
     std::fflush(stdout);

@@ -12,7 +12,7 @@
 
 namespace dv::desktop {
 
-struct App::Impl final : EventSink, WindowEvents {
+struct App::Impl final : WindowEvents {
     App* app = nullptr;
     std::unique_ptr<Platform> platform;
     std::vector<std::unique_ptr<Plugin>> plugins;
@@ -26,8 +26,8 @@ struct App::Impl final : EventSink, WindowEvents {
     int exit_code = 0;
     std::string fault;
 
-    // EventSink: broadcast from any thread.
-    void emit(std::string_view event, std::string_view payload_json) override;
+    // Broadcast from any thread.
+    void emit(std::string_view event, std::string_view payload_json);
     // WindowEvents
     void message(Window& w, const Args& message, std::shared_ptr<Reply> reply) override;
     bool close_requested(Window& w) override;

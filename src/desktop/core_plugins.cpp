@@ -87,74 +87,140 @@ bool read_pair(const Args& o, std::string_view a, std::string_view b, double& fi
     return true;
 }
 
+// The window area's operations, one small function each. Each answers the call
+// itself: most at once, "show" once the window is on screen.
+
+template <class T, class F>
+std::string json_list(const std::vector<T>& items, F item_json) {
+    std::string out = "[";
+    for (const T& item : items) {
+        if (out.size() > 1) out += ',';
+        out += item_json(item);
+    }
+    return out + "]";
+}
+
+void available_monitors(PluginCall& call) {
+    call.reply->ok(json_list(call.app.internals().platform->monitors(), monitor_json));
+}
+
+void primary_monitor(PluginCall& call) {
+    auto m = call.app.internals().platform->primary_monitor();
+    call.reply->ok(m ? monitor_json(*m) : "null");
+}
+
+void all_windows(PluginCall& call) {
+    const auto quoted = [](const std::string& label) { return json_quote(label); };
+    call.reply->ok(json_list(call.app.window_labels(), quoted));
+}
+
+void is_maximized(PluginCall& call, Window& target) {
+    call.reply->ok(target.is_maximized() ? "true" : "false");
+}
+
+void show(PluginCall& call, Window& target) {
+    // Answered once the window is on screen with its page drawn.
+    target.show(&call.window, [reply = call.reply] { reply->ok("null"); });
+}
+
+// The operations that only act on the window, then answer null.
+template <void (Window::*act)()>
+void act_on(PluginCall& call, Window& target) {
+    (target.*act)();
+    call.reply->ok("null");
+}
+
+void close_window(PluginCall& call, Window& target) {
+    // The page's own close handling runs first when it listens.
+    call.app.internals().request_close(target);
+    call.reply->ok("null");
+}
+
+void set_fullscreen(PluginCall& call, Window& target) {
+    auto on = call.args.boolean("value");
+    if (!on) return call.reply->error("Plein écran : valeur manquante");
+    target.set_fullscreen(*on);
+    call.reply->ok("null");
+}
+
+void set_position(PluginCall& call, Window& target) {
+    auto v = call.args.object("value");
+    double x = 0, y = 0;
+    if (!v || !read_pair(*v, "x", "y", x, y)) return call.reply->error("Position manquante");
+    target.move_to(x, y);
+    call.reply->ok("null");
+}
+
+void set_size(PluginCall& call, Window& target) {
+    auto v = call.args.object("value");
+    double width = 0, height = 0;
+    if (!v || !read_pair(*v, "width", "height", width, height) || width < 1 || height < 1)
+        return call.reply->error("Taille manquante ou invalide");
+    target.resize_to(width, height);
+    call.reply->ok("null");
+}
+
+void start_dragging(PluginCall& call, Window& target) {
+    if (!target.start_dragging())
+        return call.reply->error("Aucun appui du pointeur d’où déplacer la fenêtre");
+    call.reply->ok("null");
+}
+
+// The operations on the screen and the set of windows.
+struct ScreenOperation {
+    std::string_view name;
+    void (*run)(PluginCall& call);
+};
+constexpr ScreenOperation screen_operations[] = {
+    {"available_monitors", available_monitors},
+    {"primary_monitor", primary_monitor},
+    {"get_all_windows", all_windows},
+};
+
+// The operations on one window: the one named by "label", else the caller's.
+struct WindowOperation {
+    std::string_view name;
+    void (*run)(PluginCall& call, Window& target);
+};
+constexpr WindowOperation window_operations[] = {
+    {"maximize", act_on<&Window::maximize>},
+    {"unmaximize", act_on<&Window::unmaximize>},
+    {"is_maximized", is_maximized},
+    {"minimize", act_on<&Window::minimize>},
+    {"show", show},
+    {"hide", act_on<&Window::hide>},
+    {"set_focus", act_on<&Window::focus>},
+    {"close", close_window},
+    {"destroy", act_on<&Window::destroy>},
+    {"set_fullscreen", set_fullscreen},
+    {"set_position", set_position},
+    {"set_size", set_size},
+    {"start_dragging", start_dragging},
+};
+
+template <class Operation, std::size_t N>
+const Operation* find_operation(const Operation (&table)[N], std::string_view name) {
+    auto it = std::find_if(std::begin(table), std::end(table),
+                           [&](const Operation& o) { return o.name == name; });
+    return it == std::end(table) ? nullptr : it;
+}
+
 class WindowArea final : public Plugin {
 public:
     std::string_view area() const override { return "window"; }
     bool handle(PluginCall& call) override {
-        Platform& platform = *call.app.internals().platform;
-        auto& reply = call.reply;
-        std::string_view op = call.op;
-        if (op == "available_monitors") {
-            std::string out = "[";
-            for (const MonitorInfo& m : platform.monitors()) {
-                if (out.size() > 1) out += ',';
-                out += monitor_json(m);
-            }
-            return reply->ok(out + "]"), true;
-        }
-        if (op == "primary_monitor") {
-            auto m = platform.primary_monitor();
-            return reply->ok(m ? monitor_json(*m) : "null"), true;
-        }
-        if (op == "get_all_windows") {
-            std::string out = "[";
-            for (const std::string& l : call.app.window_labels()) {
-                if (out.size() > 1) out += ',';
-                out += json_quote(l);
-            }
-            return reply->ok(out + "]"), true;
-        }
-        static constexpr std::string_view ops[] = {"maximize", "unmaximize", "is_maximized", "minimize",
-                                                   "show", "hide", "set_focus", "close", "destroy",
-                                                   "set_fullscreen", "set_position", "set_size",
-                                                   "start_dragging"};
-        if (std::find(std::begin(ops), std::end(ops), op) == std::end(ops)) return false;
-
-        const std::string label = call.args.string("label").value_or(call.window.label);
-        Window* target = call.app.find_window(label);
-        if (!target) return reply->error("Fenêtre « " + label + " » introuvable"), true;
-        if (op == "is_maximized") return reply->ok(target->is_maximized() ? "true" : "false"), true;
-        if (op == "show") {
-            // Answered once the window is on screen with its page drawn.
-            target->show(&call.window, [reply] { reply->ok("null"); });
+        if (const ScreenOperation* op = find_operation(screen_operations, call.op)) {
+            op->run(call);
             return true;
         }
-        if (op == "maximize") target->maximize();
-        else if (op == "unmaximize") target->unmaximize();
-        else if (op == "minimize") target->minimize();
-        else if (op == "hide") target->hide();
-        else if (op == "set_focus") target->focus();
-        else if (op == "close") call.app.internals().request_close(*target);
-        else if (op == "destroy") target->destroy();
-        else if (op == "set_fullscreen") {
-            auto v = call.args.boolean("value");
-            if (!v) return reply->error("Plein écran : valeur manquante"), true;
-            target->set_fullscreen(*v);
-        } else if (op == "set_position") {
-            auto v = call.args.object("value");
-            double x = 0, y = 0;
-            if (!v || !read_pair(*v, "x", "y", x, y)) return reply->error("Position manquante"), true;
-            target->move_to(x, y);
-        } else if (op == "set_size") {
-            auto v = call.args.object("value");
-            double width = 0, height = 0;
-            if (!v || !read_pair(*v, "width", "height", width, height) || width < 1 || height < 1)
-                return reply->error("Taille manquante ou invalide"), true;
-            target->resize_to(width, height);
-        } else if (!target->start_dragging()) {
-            return reply->error("Aucun appui du pointeur d’où déplacer la fenêtre"), true;
-        }
-        reply->ok("null");
+        const WindowOperation* op = find_operation(window_operations, call.op);
+        if (!op) return false;
+        const std::string label = call.args.string("label").value_or(call.window.label);
+        Window* target = call.app.find_window(label);
+        if (!target)
+            call.reply->error("Fenêtre « " + label + " » introuvable");
+        else
+            op->run(call, *target);
         return true;
     }
 };

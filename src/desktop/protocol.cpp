@@ -58,6 +58,10 @@ std::string answer_json(std::int64_t id, bool ok, std::string_view value_json) {
 
 bool is_framework_operation(std::string_view cmd) { return cmd.starts_with("plugin:"); }
 
+std::string unknown_command_text(std::string_view cmd) {
+    return "Commande « " + std::string(cmd) + " » introuvable";
+}
+
 bool valid_event_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

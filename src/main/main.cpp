@@ -23,14 +23,33 @@ using dv::desktop::AppConfig;
 // for it: no page is served and no command routed before the pool exists.
 void setup_hook(App& app) {
     dv::SetupHost host{
-        .emit = [&app](std::string_view event, std::string_view payload) { app.events().emit(event, payload); },
+        .emit = [&app](std::string_view event, std::string_view payload) {
+            app.emit(event, payload);
+        },
         .register_state = [&app](std::shared_ptr<dv::db::DbPool> pool) { app.register_state(std::move(pool)); },
     };
     dv::run_startup_task([&host] { return dv::setup_database(host); });
 }
 
-bool command_handler(App& app, std::string_view name, std::string args_json, dv::Completion done) {
-    dv::CommandContext ctx{.pool = app.state<dv::db::DbPool>(), .events = &app.events()};
+// The commands' events, broadcast to every page; kept in the application's state
+// registry, so that it lives as long as the application.
+class PageEvents final : public dv::EventSink {
+public:
+    explicit PageEvents(App& app) : app_(app) {}
+    void emit(std::string_view event, std::string_view payload_json) override {
+        app_.emit(event, payload_json);
+    }
+
+private:
+    App& app_;
+};
+
+// Every program command a page calls: the router starts it, or returns false for
+// a name it does not know.
+bool command_handler(App& app, std::string_view name, std::string args_json,
+                     dv::desktop::Completion done) {
+    dv::CommandContext ctx{.pool = app.state<dv::db::DbPool>(),
+                           .events = app.state<PageEvents>().get()};
     return dv::route_command(ctx, name, std::move(args_json), std::move(done));
 }
 
@@ -94,6 +113,7 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
         std::fflush(stderr);
         std::_Exit(101);
     }
+    (*app)->register_state(std::make_shared<PageEvents>(**app));
     (*app)->run();
 }
 

@@ -410,11 +410,15 @@ TEST_F(ArchiveTest, ExportDuringScoreSavesHoldsOneState) {
     std::atomic<int> saves{0};
     std::thread writer([&] {
         // Every save sets the same score on every table, in one statement; saves come
-        // one after the other, as from a score entry, not in a loop that starves readers.
+        // one after the other, as from a score entry, not in a loop that starves readers:
+        // the file stays free at least twice as long as a save holds it, however slow
+        // the machine.
         for (int k = 1; !stop && k <= 100000; ++k) {
+            const auto began = std::chrono::steady_clock::now();
             ASSERT_TRUE(writer_conn->execute("UPDATE tables SET score_a = ? WHERE concours_id = ?", k, id));
             ++saves;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(2 * (std::chrono::steady_clock::now() - began) +
+                                        std::chrono::microseconds(500));
         }
     });
     int exports = 0;
@@ -422,7 +426,10 @@ TEST_F(ArchiveTest, ExportDuringScoreSavesHoldsOneState) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((saves < 300 || exports < 50) && exports < 5000 && std::chrono::steady_clock::now() < deadline) {
         auto archive = export_concours_archive(pool(), id);
-        ASSERT_TRUE(archive) << app_error_message(archive.error());
+        if (!archive) {
+            ADD_FAILURE() << app_error_message(archive.error());
+            break;  // the writer is stopped and joined below
+        }
         ++exports;
         const auto first = archive->parties.front().tables.front().score_a;
         for (const ExportPartie& p : archive->parties)

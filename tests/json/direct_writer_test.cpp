@@ -1,6 +1,6 @@
 // The writers that go straight from a record give the bytes of the value
-// writers: every field kind, escapes, number limits, deep nesting, and the
-// archive records over the reference cases.
+// writers: every field kind, escapes, number limits and deep nesting (the
+// archive records are checked with their owner, in the services' tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "services/import_export_service.hpp"
 #include "json/json.hpp"
 #include "json/record.hpp"
-#include "support/reference_cases.hpp"
+#include "support/json_writers.hpp"
 
 namespace direct {
 
@@ -99,23 +98,10 @@ namespace {
 
 using direct::Leaf;
 using direct::Node;
+using dv::test::expect_same_as_value_writers;
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-template <class T>
-void expect_same_as_value_writers(const T& x) {
-    const dv::json::Value v = dv::json::to_value(x);
-    EXPECT_EQ(dv::json::to_compact_text(x), dv::json::to_compact(v));
-    EXPECT_EQ(dv::json::to_pretty_text(x), dv::json::to_pretty(v));
-    // The append forms keep what the buffer held.
-    std::string compact = "head";
-    dv::json::append_compact_text(compact, x);
-    EXPECT_EQ(compact, "head" + dv::json::to_compact(v));
-    std::string pretty = "head";
-    dv::json::append_pretty_text(pretty, x);
-    EXPECT_EQ(pretty, "head" + dv::json::to_pretty(v));
-}
 
 std::vector<Node> samples() {
     std::vector<Node> out;
@@ -185,19 +171,6 @@ TEST(DirectWriters, DeepNestingIndentsPastTheUsualDepth) {
     const direct::Chain deep = direct::make_chain(40);
     expect_same_as_value_writers(deep);
     EXPECT_NE(dv::json::to_pretty_text(deep).find("\n" + std::string(82, ' ') + "\"n\": -7"), std::string::npos);
-}
-
-// The archive records on every reference archive that reads.
-TEST(DirectWriters, ArchiveRecordsOnReferenceCases) {
-    int read = 0;
-    for (const auto& input : dv::test::reference_cases("archive")) {
-        auto a = dv::json::from_json<dv::ConcoursExport>(dv::test::read_file(input));
-        if (!a) continue;
-        SCOPED_TRACE(input.filename().string());
-        expect_same_as_value_writers(*a);
-        ++read;
-    }
-    EXPECT_GT(read, 5);
 }
 
 }  // namespace

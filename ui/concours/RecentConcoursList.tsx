@@ -22,6 +22,8 @@ export interface RecentConcoursListProps {
   defaultView?: ConcoursView;
   /** Called after a successful deletion. */
   onConcoursDeleted?: () => void;
+  /** Called after a successful import. */
+  onConcoursImported?: () => void;
 }
 
 const CARD_BUTTON = 'rounded p-1 hover:bg-gray-100';
@@ -30,7 +32,7 @@ const ARCHIVE = { name: 'Concours Belote', extension: 'json' };
 /** The failure shows in the notification; the caller only has nothing more to do. */
 const shownInNotification = () => {};
 
-export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDeleted }: RecentConcoursListProps) {
+export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDeleted, onConcoursImported }: RecentConcoursListProps) {
   const { setPage, setEditingConcoursId } = usePage();
   const [concours, setConcours] = useState<Concours[]>([]);
   const [loading, setLoading] = useState(true);
@@ -96,7 +98,10 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
       loading: 'Import du concours...',
       success: 'Concours importé avec succès',
       error: withError("Erreur lors de l'import : "),
-    }).then(load, shownInNotification);
+    }).then(() => {
+      load();
+      onConcoursImported?.();
+    }, shownInNotification);
   });
 
   const exportArchive = useSingleFlight(async (c: Concours) => {

@@ -53,6 +53,22 @@ describe('dashboard', () => {
     expect(within(countCard()).getByText('—')).toBeVisible();
   });
 
+  it('counts again after an import made in the list, from an empty installation too', async () => {
+    const user = userEvent.setup();
+    stored = [];
+    host.dialogAnswers.push('/tmp/a.json');
+    host.handle('import_concours', () => {
+      stored = [concours({ id: 9, nom: 'Importé' })];
+      return 9;
+    });
+    renderPage(<DashboardPage />);
+    expect(await within(countCard()).findByText('0')).toBeVisible();
+    await user.click(await screen.findByRole('button', { name: 'Importer un concours' }));
+    await user.click(await screen.findByRole('button', { name: 'Importer' }));
+    expect(await within(countCard()).findByText('1')).toBeVisible();
+    expect(await screen.findByText('Importé')).toBeVisible();
+  });
+
   it('counts again after a deletion made in the list', async () => {
     const user = userEvent.setup();
     renderPage(<DashboardPage />);

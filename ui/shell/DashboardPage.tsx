@@ -51,7 +51,9 @@ export function DashboardPage() {
           <h2 className="text-xl font-semibold text-gray-700">Concours ajoutés récemment</h2>
           <NewConcoursButton onClick={() => setPage('concours-new')} />
         </div>
-        <RecentConcoursList limit={4} defaultView="grid" onConcoursDeleted={readCount} />
+        {/* An import changes the count as a deletion does: on a new installation the first
+            archive would otherwise stand beside a count of 0. */}
+        <RecentConcoursList limit={4} defaultView="grid" onConcoursDeleted={readCount} onConcoursImported={readCount} />
       </div>
     </div>
   );
