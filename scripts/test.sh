@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: C++ (CTest, with each benchmark run
-# once at a tiny size), the pages' types (tsc) and tests (Vitest), end to end,
-# then the C++ suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the readers of outside data under libFuzzer for about a minute each.
+# once at a tiny size), the pages' types (tsc), lint (ESLint) and tests (Vitest),
+# end to end, then the C++ suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the readers of outside data under libFuzzer for
+# about a minute each.
 # Nothing is skipped: a missing part fails. Ends with the time each phase took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,6 +46,7 @@ build() {
 phase "build" build
 phase "C++ tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 phase "page types" bash -c 'cd ui && npm run typecheck'
+phase "page lint" bash -c 'cd ui && npm run lint'
 phase "page tests" bash -c 'cd ui && npm test'
 phase "end to end" tests/e2e/run.sh
 phase "sanitizers" bash scripts/sanitizers.sh

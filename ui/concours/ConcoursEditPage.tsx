@@ -10,11 +10,11 @@ const PANEL = 'min-h-0 min-w-0 rounded-xl border border-gray-200 bg-white p-4 sh
 
 export default function ConcoursEditPage({ concoursId }: { concoursId: number }) {
   const { setTitle, setConcoursTitle } = usePageTitle();
+  // Each tournament gets a page of its own (the route keys it by the id): it starts loading.
   const [state, setState] = useState<{ concours: Concours } | 'loading' | 'failed'>('loading');
 
   useEffect(() => {
     let current = true;
-    setState('loading');
     getConcours(concoursId).then(
       (concours) => {
         if (!current) return;

@@ -6,7 +6,7 @@ import ConcoursNewPage from './ConcoursNewPage';
 import { concours, probe, renderPage, shown } from '../test/pageTest';
 import { IMPOSSIBLE_DATE } from '../kit/DateField';
 
-const input = (label: RegExp) => screen.getByLabelText(label) as HTMLInputElement;
+const input = (label: RegExp) => screen.getByLabelText<HTMLInputElement>(label);
 const createButton = () => screen.getByRole('button', { name: 'Créer le concours' });
 
 async function fillRequired(user: ReturnType<typeof userEvent.setup>) {

@@ -21,7 +21,7 @@ beforeEach(() => {
 });
 
 const teams = (n: number) => Array.from({ length: n }, (_, i) => team(i + 1));
-const field = (label: string) => screen.getByLabelText(new RegExp(`^${label}`)) as HTMLInputElement;
+const field = (label: string) => screen.getByLabelText<HTMLInputElement>(new RegExp(`^${label}`));
 const row = (text: string) => screen.getByText(text).closest('li') as HTMLElement;
 const reads = () => host.invoked('get_participants').length;
 

@@ -1,10 +1,11 @@
 // The tournament list of the home page and of the all-tournaments page: cards that
 // open a tournament, with its archive export and its deletion, and the archive import.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { IconArrowUp, IconCircleArrowDownFilled, IconLayoutGrid, IconList, IconTrashFilled } from '@tabler/icons-react';
 import { deleteConcours, listConcours } from '../lib/api/concours';
 import { exportConcours, importConcours } from '../lib/api/files';
 import type { Concours } from '../lib/records';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { useSingleFlight } from '../lib/useSingleFlight';
 import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
 import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
@@ -36,29 +37,26 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
   const [concours, setConcours] = useState<Concours[]>([]);
   const [loading, setLoading] = useState(true);
   const [view, setView] = useState<ConcoursView>(defaultView);
-  // Only the answer to the latest request is kept.
-  const request = useRef(0);
+  const questions = useLatestOnly();
 
-  const load = useCallback(() => {
-    const mine = ++request.current;
-    setLoading(true);
+  const read = useCallback(() => {
+    const current = questions.ask();
     listConcours(limit).then(
       (list) => {
-        if (mine !== request.current) return;
+        if (!current()) return;
         setConcours(list);
         setLoading(false);
       },
       // The widget keeps showing its loading text.
       (e) => console.error('list_concours', e),
     );
-  }, [limit]);
-
-  useEffect(() => {
-    load();
-    return () => {
-      request.current++;
-    };
-  }, [load]);
+  }, [limit, questions]);
+  // The loading text is up from the start; a list read again shows it anew.
+  useEffect(() => read(), [read]);
+  const load = () => {
+    setLoading(true);
+    read();
+  };
 
   const open = (c: Concours) => {
     setEditingConcoursId(c.id);

@@ -32,7 +32,7 @@ export function ScoreSheetButton({ values }: { values: ScoreSheetInput }) {
         className="shrink-0"
         leftSection={<IconPrinter size={18} />}
         disabled={!printable}
-        onClick={print}
+        onClick={() => void print()}
       >
         Imprimer la feuille de points
       </Button>

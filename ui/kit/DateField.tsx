@@ -1,6 +1,6 @@
 // A calendar day typed in French order (14062025, 14/06/2025, 14/6/2025) or picked in a
 // calendar; the form receives the year-month-day text.
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useRef, useState, type KeyboardEvent } from 'react';
 import { Popover } from '@mantine/core';
 import { IconCalendar, IconChevronLeft, IconChevronRight } from '@tabler/icons-react';
 import { FloatingInput } from './FloatingInput';
@@ -97,9 +97,11 @@ export function DateField({ label, name, required = false, value, onChange, onKe
   const field = useRef<HTMLInputElement>(null);
 
   // A day given from outside replaces the text, unless the text already says it.
-  useEffect(() => {
-    setText((t) => (parseFrenchDate(t) === (value || null) ? t : frenchDateText(value)));
-  }, [value]);
+  const [given, setGiven] = useState(value);
+  if (value !== given) {
+    setGiven(value);
+    if (parseFrenchDate(text) !== (value || null)) setText(frenchDateText(value));
+  }
 
   const type = (t: string) => {
     setText(t);

@@ -1,10 +1,12 @@
-import { createRef, useState } from 'react';
+import { createRef, useEffect, useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { FloatingInput } from './FloatingInput';
 import { OptionCardGroup } from './OptionCardGroup';
 import { CuedScroller, hiddenEdges } from './CuedScroller';
+import { DateField } from './DateField';
+import { renderInFrame } from '../test/render';
 
 describe('FloatingInput', () => {
   it('uncontrolled: keeps what is typed and reports each change', async () => {
@@ -53,6 +55,29 @@ describe('FloatingInput', () => {
     expect(input).toBeRequired();
     expect(input).toBeDisabled();
     expect(input.closest('.floating-label')).toHaveClass('max-w-[120px]');
+  });
+});
+
+describe('DateField', () => {
+  it('shows a day its page gives, but keeps a text that already says that day', async () => {
+    const user = userEvent.setup();
+    let give: (day: string) => void = () => {};
+    function Form() {
+      const [day, setDay] = useState('');
+      useEffect(() => {
+        give = setDay;
+      }, []);
+      return <DateField label="Date" value={day} onChange={setDay} />;
+    }
+    renderInFrame(<Form />);
+    const field = screen.getByLabelText(/^Date/);
+    // The page gets 2025-06-14 back at the last digit: the text already says it.
+    await user.type(field, '14062025');
+    expect(field).toHaveValue('14062025');
+    act(() => give('2025-07-01'));
+    expect(field).toHaveValue('01/07/2025');
+    act(() => give(''));
+    expect(field).toHaveValue('');
   });
 });
 

@@ -45,7 +45,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
 // ---------------------------------------------------------------------------
 // Events
 
-type Listener = { event: string; target: string | null; handler: EventHandler<any> };
+type Listener = { event: string; target: string | null; handler: EventHandler };
 
 const listeners = new Set<Listener>();
 let sinkInstalled = false;
@@ -72,7 +72,7 @@ function installSink(): void {
 
 /** Registers the handler, then asks the core for the event: the handler is in place
  *  before the core can send the first one. */
-async function addListener(event: string, target: string | null, handler: EventHandler<any>): Promise<StopListening> {
+async function addListener(event: string, target: string | null, handler: EventHandler): Promise<StopListening> {
   installSink();
   const l: Listener = { event, target, handler };
   listeners.add(l);
@@ -92,7 +92,8 @@ async function addListener(event: string, target: string | null, handler: EventH
 
 /** Listens to an event broadcast by the core or by any page (the sender included). */
 export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<StopListening> {
-  return addListener(event, null, handler);
+  // The payload is what its sender wrote; the listener names the type it expects.
+  return addListener(event, null, handler as EventHandler);
 }
 
 /** Sends an event to every page of the program (this one included). */
@@ -188,13 +189,16 @@ export class AppWindow {
    *  window is destroyed once the handler has finished, even if it failed.
    *  Only for this page's own window. */
   async onCloseRequested(handler: () => void | Promise<void>): Promise<StopListening> {
-    return addListener(CLOSE_REQUESTED, this.label, async () => {
+    const close = async () => {
       try {
         await handler();
       } catch (e) {
         console.error(e);
       }
       await this.destroy();
+    };
+    return addListener(CLOSE_REQUESTED, this.label, () => {
+      close().catch((e) => console.error(e));
     });
   }
 

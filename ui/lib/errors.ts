@@ -6,6 +6,8 @@ export function errorText(error: unknown): string {
   try {
     return JSON.stringify(error);
   } catch {
+    // A value JSON cannot write (a cycle, a big integer): its own text is all there is.
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string
     return String(error);
   }
 }

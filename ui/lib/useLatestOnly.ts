@@ -27,6 +27,6 @@ export function latestOnly(): LatestOnly {
  */
 export function useLatestOnly(): LatestOnly {
   const [questions] = useState(latestOnly);
-  useEffect(() => questions.drop, [questions]);
+  useEffect(() => () => questions.drop(), [questions]);
   return questions;
 }

@@ -1,4 +1,4 @@
-import { useCallback, useRef } from 'react';
+import { useCallback, useLayoutEffect, useRef } from 'react';
 
 /**
  * Wraps an async action so that calls made while it runs are ignored: a double click
@@ -7,7 +7,10 @@ import { useCallback, useRef } from 'react';
 export function useSingleFlight<A extends unknown[]>(action: (...args: A) => Promise<unknown>): (...args: A) => Promise<void> {
   const running = useRef(false);
   const latest = useRef(action);
-  latest.current = action;
+  // Taken when the render is committed: a click or a key press comes only after that.
+  useLayoutEffect(() => {
+    latest.current = action;
+  });
   return useCallback(async (...args: A) => {
     if (running.current) return;
     running.current = true;

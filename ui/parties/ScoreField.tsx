@@ -1,4 +1,4 @@
-import { useEffect, useId, useState } from 'react';
+import { useId, useState } from 'react';
 import { HINT_UNSAVED, readScore } from './scores';
 
 export interface ScoreFieldProps {
@@ -32,10 +32,9 @@ export function ScoreField({ label, stored, disabled, busy, unsaved, onScore }: 
   // A text the field cannot read says why before a save that failed does.
   const hint = refused ?? (unsaved ? HINT_UNSAVED : null);
 
-  useEffect(() => {
-    // A text refused or not stored stays with its hint until it is mended.
-    if (draft !== null && hint === null && !focused && !busy) setDraft(null);
-  }, [draft, hint, focused, busy]);
+  // Once the field is left and its table's saves are over, the stored score shows again;
+  // a text refused or not stored stays with its hint until it is mended.
+  if (draft !== null && hint === null && !focused && !busy) setDraft(null);
 
   return (
     <div className="flex min-w-0 flex-col gap-0.5">

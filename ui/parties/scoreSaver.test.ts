@@ -16,7 +16,7 @@ function saver() {
     onSaving: () => events.push('saving'),
     onSaved: () => events.push('saved'),
     onStored: (id, side, stored) => events.push(`${stored ? 'stored' : 'not stored'} ${id}${side}`),
-    onError: (e) => events.push(`error ${e}`),
+    onError: (e) => events.push(`error ${String(e)}`),
   });
 }
 

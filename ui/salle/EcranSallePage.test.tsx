@@ -61,7 +61,7 @@ function serveTournament(overrides: Partial<Concours> = {}) {
 }
 
 const shownViews = () => host.emittedOf('salle:view');
-const deliver = (event: string, payload: unknown) => act(() => host.deliver(event, payload));
+const deliver = (event: string, payload: unknown) => act(async () => host.deliver(event, payload));
 const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 async function openHall(search = '?concoursId=5') {

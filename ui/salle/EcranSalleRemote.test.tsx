@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
@@ -15,7 +15,9 @@ const PARTIES = [partie(1, 'finished'), partie(2, 'active'), partie(3, 'pending'
 let setShown: (shown: { view: HallView; opened: boolean }) => void = () => {};
 function Frame({ initial, onClose }: { initial: { view: HallView; opened: boolean }; onClose: () => void }) {
   const [shown, set] = useState(initial);
-  setShown = set;
+  useEffect(() => {
+    setShown = set;
+  }, []);
   return <EcranSalleRemote opened={shown.opened} onClose={onClose} concoursId={8} view={shown.view} />;
 }
 
@@ -36,8 +38,8 @@ const rows = () =>
   });
 const navigations = () => host.emittedOf('salle:navigate');
 const controls = () => host.emittedOf('salle:results:control');
-const field = () => screen.getByLabelText('Position') as HTMLInputElement;
-const announce = (index: number, total: number) => act(() => host.deliver('salle:results:index', { index, total }));
+const field = () => screen.getByLabelText<HTMLInputElement>('Position');
+const announce = (index: number, total: number) => act(async () => host.deliver('salle:results:index', { index, total }));
 
 beforeEach(() => {
   host.reset();
@@ -219,7 +221,7 @@ describe('remote control results block', () => {
     await act(async () => {}); // the listener is in place
     await announce(2, 6);
     for (const bad of [{ index: -1, total: 6 }, { index: '4', total: 6 }, { index: 4 }, null]) {
-      await act(() => host.deliver('salle:results:index', bad));
+      await act(async () => host.deliver('salle:results:index', bad));
     }
     rerender({ type: 'resultats' }, true);
     await screen.findAllByRole('radio');

@@ -36,14 +36,18 @@ const sendResults = (command: ResultsCommand) => send(SALLE_RESULTS_CONTROL, com
 /** The rounds, read again at each opening of the dialog and dropped when it closes. */
 function useRoundsWhileOpen(opened: boolean, concoursId: number) {
   const [parties, setParties] = useState<Partie[]>([]);
-  const [loading, setLoading] = useState(false);
+  const [loading, setLoading] = useState(opened);
+  // An opening, or another tournament while open, reads them again from its first frame; a
+  // closing drops them.
+  const [asked, setAsked] = useState({ opened, concoursId });
+  if (asked.opened !== opened || asked.concoursId !== concoursId) {
+    setAsked({ opened, concoursId });
+    setLoading(opened);
+    if (!opened) setParties([]);
+  }
   useEffect(() => {
-    if (!opened) {
-      setParties([]);
-      return;
-    }
+    if (!opened) return;
     let current = true;
-    setLoading(true);
     getParties(concoursId)
       .then(
         (p) => current && setParties(p),
@@ -55,7 +59,6 @@ function useRoundsWhileOpen(opened: boolean, concoursId: number) {
       .finally(() => current && setLoading(false));
     return () => {
       current = false;
-      setLoading(false);
     };
   }, [opened, concoursId]);
   return { parties, loading };
@@ -110,7 +113,12 @@ function RoundButton({ label, onClick, children }: { label: string; onClick: () 
 
 function ResultsBlock({ position }: { position: ResultsPosition }) {
   const [text, setText] = useState(String(position.index + 1));
-  useEffect(() => setText(String(position.index + 1)), [position.index]);
+  // A position the hall announces replaces what was typed.
+  const [announced, setAnnounced] = useState(position.index);
+  if (announced !== position.index) {
+    setAnnounced(position.index);
+    setText(String(position.index + 1));
+  }
 
   const submit = () => {
     if (text !== '') sendResults({ action: 'goto', index: Number(text) - 1 });
@@ -162,6 +170,7 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
   const [position, setPosition] = useState<ResultsPosition | null>(null);
   const shownKey = viewKey(view);
   // The frame hands a new view object at each of its renders; its key says when it changed.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const pages = useMemo(() => buildHallPageList(parties, view), [parties, shownKey]);
   // A choice holds for the list it was made in; a rebuilt list selects its active item.
   const [choice, setChoice] = useState<{ pages: HallPageItem[]; key: string } | null>(null);

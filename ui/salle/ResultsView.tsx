@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { getClassementPartie } from '../lib/api/parties';
 import type { ClassementEntry, Concours } from '../lib/records';
 import { SALLE_RESULTS_CONTROL, SALLE_RESULTS_INDEX, parseResultsCommand, useBridgeEvent, type ResultsCommand } from './events';
@@ -43,7 +43,7 @@ export function ResultsView({ concours }: { concours: Concours }) {
   const [position, setPosition] = useState(readStoredPosition);
   const count = entries.length;
 
-  const step = (command: ResultsCommand) => setPosition((p) => stepPosition(p, count, command));
+  const step = useCallback((command: ResultsCommand) => setPosition((p) => stepPosition(p, count, command)), [count]);
 
   useBridgeEvent(SALLE_RESULTS_CONTROL, (payload) => {
     const command = parseResultsCommand(payload);
@@ -57,7 +57,7 @@ export function ResultsView({ concours }: { concours: Concours }) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [count]);
+  }, [step]);
 
   useEffect(() => {
     storePosition(position);

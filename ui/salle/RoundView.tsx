@@ -20,12 +20,18 @@ export function sideNumbers(side: string, numeros: ReadonlyMap<number, number>):
 export function RoundView({ concours, numero }: { concours: Concours; numero: number }) {
   const [tables, setTables] = useState<Table[]>([]);
   const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
+  // Another round shows nothing of the one before, from its first frame.
+  const round = `${concours.id}:${numero}`;
+  const [shown, setShown] = useState(round);
+  if (shown !== round) {
+    setShown(round);
+    setTables([]);
+    setNumeros(new Map());
+  }
 
   useEffect(() => {
     // Answers for a round no longer shown are dropped.
     let current = true;
-    setTables([]);
-    setNumeros(new Map());
     // Failures leave the header alone on screen: nothing to tell the players.
     getPartie(concours.id, numero)
       .then((p) => getTables(p.id))

@@ -1,7 +1,7 @@
 // The page-to-page events between the main window and the hall display. Every
 // window hears every event, so each payload is checked field by field before use:
 // anything malformed is dropped.
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { emit, listen, type StopListening } from '../lib/bridge';
 import { WELCOME, type HallView } from './hallStore';
 
@@ -81,7 +81,10 @@ export function send(event: string, payload: unknown = null): void {
  */
 export function useBridgeEvent(event: string, handler: (payload: unknown) => void): void {
   const latest = useRef(handler);
-  latest.current = handler;
+  // Taken when the render is committed: an event comes only after that.
+  useLayoutEffect(() => {
+    latest.current = handler;
+  });
   useEffect(() => {
     let unlisten: StopListening | null = null;
     let gone = false;

@@ -36,7 +36,7 @@ describe('hall page list', () => {
     ['a round shown that the list lacks marks nothing', [round(1, 'active')], { type: 'partie', numero: 7 }, ['Accueil', '…', 'Partie 1', '…', 'Résultatsx']],
     ['rounds keep the order given', [round(2, 'active'), round(1, 'finished')], { type: 'partie', numero: 1 }, ['Accueil', '…', 'Partie 2', 'Partie 1+', '…', 'Résultatsx']],
   ] as const)('%s', (_name, parties, view, expected) => {
-    expect(pills([...parties], view as HallView)).toEqual(expected);
+    expect(pills([...parties], view)).toEqual(expected);
   });
 
   it('round items carry their numero', () => {

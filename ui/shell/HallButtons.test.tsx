@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, renderHook, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
@@ -28,7 +28,7 @@ const listening = (event: string) => host.listening.get(`${event}@`) ?? 0;
 
 describe('hall view kept by the frame', () => {
   it('gives the reported view only for the tournament being worked on, and ignores malformed reports', async () => {
-    const { result, rerender } = renderHook(({ id }) => useHallDisplay(id), { initialProps: { id: 5 as number | null } });
+    const { result, rerender } = renderHook(({ id }) => useHallDisplay(id), { initialProps: { id: 5 } });
     await waitFor(() => expect(listening('salle:view')).toBe(1));
     expect(result.current.viewForRemote).toEqual({ type: 'welcome' });
 
@@ -59,7 +59,9 @@ describe('hall view kept by the frame', () => {
 let openTournament: (id: number) => void = () => {};
 function Header() {
   const [id, setId] = useState(5);
-  openTournament = setId;
+  useEffect(() => {
+    openTournament = setId;
+  }, []);
   const hall = useHallDisplay(id);
   return (
     <>

@@ -27,7 +27,8 @@ export function useHallDisplay(editingConcoursId: number | null) {
   useEffect(() => {
     if (editingConcoursId === null) return;
     let current = true;
-    isEcranSalleOpen().then((o) => {
+    // It never fails: a window it cannot find is not open.
+    void isEcranSalleOpen().then((o) => {
       if (current && waiting.current === 0) setOpen(o);
     });
     return () => {

@@ -58,6 +58,9 @@ export function MainLayout({ children }: { children?: ReactNode }) {
   const [titledPage, setTitledPage] = useState<string | null>(null);
   useLayoutEffect(() => {
     setTitle(pageLabel(page));
+    // The page mounts only once its title was reset, in a render this starts before anything
+    // is painted; the reset cannot be made while rendering: the title's state lies above.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setTitledPage(page);
   }, [page, setTitle]);
 

@@ -38,6 +38,7 @@ describe('pre-theme script of the page document', () => {
   const html = readFileSync(join(process.cwd(), 'index.html'), 'utf8');
   const head = html.slice(0, html.indexOf('</head>'));
   const inline = /<script>([\s\S]*?)<\/script>/.exec(head)?.[1] ?? '';
+  // eslint-disable-next-line @typescript-eslint/no-implied-eval -- the page's own inline script, run as the web view runs it
   const run = () => new Function(inline)();
 
   it('comes after the title and before the page code', () => {
@@ -118,7 +119,7 @@ describe('settings page', () => {
     });
     host.handle('set_setting_command', () => null);
   }
-  const select = () => screen.getByRole('combobox', { name: 'Thème de l’application :' }) as HTMLSelectElement;
+  const select = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Thème de l’application :' });
   const saves = () => host.invoked('set_setting_command').map((c) => c.args);
 
   it('lists the five themes and shows the stored one and the version', async () => {
@@ -163,7 +164,7 @@ describe('settings page', () => {
   });
 
   it.each([
-    ['a value outside the list', 'turquoise' as string | Error],
+    ['a value outside the list', 'turquoise'],
     ['a failed read', new Error('read')],
   ])('%s shows "Par défaut"', async (_name, stored) => {
     serve(stored);

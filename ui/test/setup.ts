@@ -13,7 +13,7 @@ afterEach(() => {
 
 // jsdom lacks these; the component kit asks for them. (Files run under Node have no window.)
 if (typeof window !== 'undefined' && !window.matchMedia) {
-  window.matchMedia = (query: string) =>
+  window.matchMedia = (query: string): MediaQueryList =>
     ({
       matches: false,
       media: query,
@@ -23,7 +23,7 @@ if (typeof window !== 'undefined' && !window.matchMedia) {
       addListener: () => {},
       removeListener: () => {},
       dispatchEvent: () => false,
-    }) as unknown as MediaQueryList;
+    });
 }
 if (typeof window !== 'undefined' && !('ResizeObserver' in window)) {
   (window as unknown as { ResizeObserver: unknown }).ResizeObserver = class {
