@@ -111,23 +111,13 @@ std::string equipe_ids_to_text(std::span<const std::int64_t> ids) {
     return out;
 }
 
-std::expected<std::vector<std::int64_t>, json::ParseError> read_equipe_ids(std::string_view text) {
+std::expected<void, json::ParseError> read_equipe_ids(std::string_view text,
+                                                      std::vector<std::int64_t>& ids) {
+    // The archive's own reader of a list of integers.
     json::Reader r(text);
-    std::vector<std::int64_t> ids;
-    bool ok = r.begin_seq("a sequence");
-    if (ok) {
-        bool first = true;
-        bool has = false;
-        while ((ok = r.next_element(first, has)) && has) {
-            std::int64_t v = 0;
-            if (!(ok = r.read_i64(v))) break;
-            ids.push_back(v);
-        }
-        ok = r.end_seq(ok) && ok;
-    }
-    if (ok) ok = r.end();
-    if (!ok || r.failed()) return std::unexpected(r.error());
-    return ids;
+    if (json::Codec<std::vector<std::int64_t>>::read(r, ids) && r.end()) return {};
+    ids.clear();
+    return std::unexpected(r.error());
 }
 
 }  // namespace dv

@@ -174,12 +174,8 @@ namespace {
 template <class Find>
 Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
     std::vector<std::int64_t> out;
-    if (!parse_equipe_ids_into(equipe_ids, out)) {
-        // The side reader alone decides; the JSON reader words what is wrong.
-        auto worded = read_equipe_ids(equipe_ids);
-        return std::unexpected(
-            AppError(worded ? json::ParseError{"invalid table side", "invalid table side"} : worded.error()));
-    }
+    if (auto read = read_equipe_ids(equipe_ids, out); !read)
+        return std::unexpected(AppError(std::move(read.error())));
     for (std::int64_t& id : out) {
         const std::int64_t* numero = find(id);
         if (!numero) return std::unexpected(AppError::invalid_format());

@@ -306,21 +306,24 @@ TEST(EquipeIdsTest, CompactTextOfIds) {
               "[-1,9223372036854775807]");
 }
 
-// The reference side texts: "OK [ids]" or "ERR ...".
+// The reference side texts: "OK [ids]", or "ERR " and the reader's message.
 TEST(EquipeIdsTest, ReadsTheReferenceSides) {
     int count = 0;
+    std::vector<std::int64_t> ids{99};
     for (const auto& input : test::reference_cases("ids")) {
         std::string expected = test::expected_answer(input);
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
             expected.pop_back();
         SCOPED_TRACE(input.filename().string());
-        auto ids = read_equipe_ids(test::read_file(input));
+        auto read = read_equipe_ids(test::read_file(input), ids);
         if (expected.starts_with("OK ")) {
-            ASSERT_TRUE(ids) << ids.error().message;
-            EXPECT_EQ(equipe_ids_to_text(*ids), expected.substr(3));
+            ASSERT_TRUE(read) << read.error().message;
+            EXPECT_EQ(equipe_ids_to_text(ids), expected.substr(3));
         } else {
             ASSERT_TRUE(expected.starts_with("ERR ")) << expected;
-            EXPECT_FALSE(ids);
+            ASSERT_FALSE(read);
+            EXPECT_EQ("ERR " + read.error().message, expected);
+            EXPECT_TRUE(ids.empty());
         }
         ++count;
     }

@@ -50,18 +50,25 @@ TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
         {"[-01]", {}},
         {"[0]", {0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse_equipe_ids(c.text), c.ids) << c.text;
+    // One buffer for every case, as the ranking reuses one: nothing of a side stays
+    // for the next.
+    V ids{99};
+    for (const Case& c : cases) {
+        parse_equipe_ids(c.text, ids);
+        EXPECT_EQ(ids, c.ids) << c.text;
+    }
 }
 
-// The side reader accepts exactly the sides that the reference cases accept.
+// The sides of the reference cases: their ids, or none for a text they refuse.
 TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
+    std::vector<std::int64_t> ids;
     for (const auto& input : test::reference_cases("ids")) {
         const std::string expected = test::expected_answer(input);
-        std::vector<std::int64_t> ids;
-        const bool read = parse_equipe_ids_into(test::read_file(input), ids);
-        EXPECT_EQ(read, expected.starts_with("OK ")) << input << ": " << expected;
-        if (read) {
+        parse_equipe_ids(test::read_file(input), ids);
+        if (expected.starts_with("OK ")) {
             EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << input;
+        } else {
+            EXPECT_TRUE(ids.empty()) << input << ": " << expected;
         }
     }
 }
