@@ -3,22 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
 
 #include "db/migrate.hpp"
 #include "json/json.hpp"
+#include "os/error_text.hpp"
 #include "runtime/task_runtime.hpp"
 #include "services/parametres_service.hpp"
 
 namespace dv {
 namespace {
-
-std::string os_error_text(int code, const std::string& text) {
-    return text + " (os error " + std::to_string(code) + ")";
-}
 
 std::unexpected<StartupFailure> fail(std::string message, std::string cause) {
     return std::unexpected(StartupFailure{std::move(message), std::move(cause)});
@@ -31,7 +27,7 @@ std::expected<void, std::string> create_file_if_missing(const std::string& path)
     if (f == nullptr) {
         const int err = errno;
         if (err == EEXIST) return {};
-        return std::unexpected(os_error_text(err, std::strerror(err)));
+        return std::unexpected(os::error_text(err));
     }
     std::fclose(f);
     return {};
@@ -78,12 +74,11 @@ std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
     {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(folder), ec);
-        if (ec) return fail("Impossible de créer le dossier db", os_error_text(ec.value(), ec.message()));
+        if (ec) return fail("Impossible de créer le dossier db", os::error_text(ec.value()));
         // create_directories is quiet when something that is not a folder
         // already stands at the last component.
         if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
-            return fail("Impossible de créer le dossier db",
-                        os_error_text(ENOTDIR, std::strerror(ENOTDIR)));
+            return fail("Impossible de créer le dossier db", os::error_text(ENOTDIR));
     }
 
     // 4-5. The file, created empty when missing.
