@@ -87,17 +87,16 @@ db::DbResult<Partie> partie_from_row(const db::Row& row) { return record_from_ro
 db::DbResult<Table> table_from_row(const db::Row& row) { return record_from_row<Table>(row); }
 db::DbResult<Setting> setting_from_row(const db::Row& row) { return record_from_row<Setting>(row); }
 
-#define DV_RECORD_JSON(Type, writer)                                                   \
-    void writer(std::string& out, const Type& r) { json::append_compact_text(out, r); } \
-    json::Value to_json(const Type& r) { return json::to_value(r); }                  \
-    std::string to_json_text(const Type& r) { return json::to_compact_text(r); }      \
+#define DV_RECORD_JSON(Type)                                                      \
+    json::Value to_json(const Type& r) { return json::to_value(r); }             \
+    std::string to_json_text(const Type& r) { return json::to_compact_text(r); } \
     std::string to_json_text(std::span<const Type> list) { return list_text(list); }
 
-DV_RECORD_JSON(Concours, concours_to_json)
-DV_RECORD_JSON(Participant, participant_to_json)
-DV_RECORD_JSON(Partie, partie_to_json)
-DV_RECORD_JSON(Table, table_to_json)
-DV_RECORD_JSON(ClassementEntry, classement_entry_to_json)
+DV_RECORD_JSON(Concours)
+DV_RECORD_JSON(Participant)
+DV_RECORD_JSON(Partie)
+DV_RECORD_JSON(Table)
+DV_RECORD_JSON(ClassementEntry)
 
 #undef DV_RECORD_JSON
 

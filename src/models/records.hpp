@@ -275,13 +275,6 @@ json::Value to_json(const Partie& p);
 json::Value to_json(const Table& t);
 json::Value to_json(const ClassementEntry& e);
 
-// The same forms appended as compact text to an answer being built.
-void concours_to_json(std::string& out, const Concours& c);
-void participant_to_json(std::string& out, const Participant& p);
-void partie_to_json(std::string& out, const Partie& p);
-void table_to_json(std::string& out, const Table& t);
-void classement_entry_to_json(std::string& out, const ClassementEntry& e);
-
 // Compact text of one record, or of a list as a JSON array (empty list: "[]").
 std::string to_json_text(const Concours& c);
 std::string to_json_text(const Participant& p);

@@ -90,10 +90,6 @@ std::string hmac_sha256_hex(std::string_view key, std::string_view bytes) {
     return mac.hex();
 }
 
-std::string compute_signature(std::string_view bytes) {
-    return hmac_sha256_hex(DV_ARCHIVE_KEY, bytes);
-}
-
 namespace {
 
 template <class T>
@@ -106,7 +102,10 @@ inline constexpr bool is_list<std::vector<U>> = true;
 // once, beside the archive, and never grows by copying.
 class ArchiveSigner {
 public:
-    explicit ArchiveSigner(const ConcoursExport& archive) : meta_(archive.meta) { meta_.signature.clear(); }
+    ArchiveSigner(const ConcoursExport& archive, std::string_view key)
+        : meta_(archive.meta), mac_(key) {
+        meta_.signature.clear();
+    }
 
     std::string sign(const ConcoursExport& archive) {
         value(archive);
@@ -153,13 +152,19 @@ private:
     }
 
     ExportMeta meta_;
-    Hmac mac_{DV_ARCHIVE_KEY};
+    Hmac mac_;
     std::string piece_;
 };
 
-std::string archive_signature(const ConcoursExport& archive) { return ArchiveSigner(archive).sign(archive); }
-
 }  // namespace
+
+std::string archive_signature(const ConcoursExport& archive, std::string_view key) {
+    return ArchiveSigner(archive, key).sign(archive);
+}
+
+std::string archive_signature(const ConcoursExport& archive) {
+    return archive_signature(archive, DV_ARCHIVE_KEY);
+}
 
 Result<void> verify_archive(const ConcoursExport& archive) {
     if (archive.meta.format != kArchiveFormat) return std::unexpected(AppError::invalid_format());
