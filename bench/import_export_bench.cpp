@@ -26,11 +26,11 @@
 #include <unordered_map>
 
 #include "bare.hpp"
-#include "csv/rfc3339.hpp"
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
 #include "rapidjson_archive.hpp"
 #include "services/import_export_service.hpp"
+#include "services/rfc3339.hpp"
 #include "support.hpp"
 
 namespace {
@@ -326,7 +326,7 @@ class BareReads {
         out.meta = {.format = std::string(dv::kArchiveFormat),
                     .version = "1.0",
                     .schema_version = 1u,
-                    .exported_at = dv::csv::rfc3339_utc_now(),
+                    .exported_at = dv::rfc3339_utc_now(),
                     .logiciel = "Donnevale",
                     .signature = ""};
         return out;

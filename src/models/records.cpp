@@ -88,7 +88,6 @@ db::DbResult<Table> table_from_row(const db::Row& row) { return record_from_row<
 db::DbResult<Setting> setting_from_row(const db::Row& row) { return record_from_row<Setting>(row); }
 
 #define DV_RECORD_JSON(Type)                                                      \
-    json::Value to_json(const Type& r) { return json::to_value(r); }             \
     std::string to_json_text(const Type& r) { return json::to_compact_text(r); } \
     std::string to_json_text(std::span<const Type> list) { return list_text(list); }
 

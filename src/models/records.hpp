@@ -268,13 +268,6 @@ db::DbResult<Partie> partie_from_row(const db::Row& row);
 db::DbResult<Table> table_from_row(const db::Row& row);
 db::DbResult<Setting> setting_from_row(const db::Row& row);
 
-// JSON forms as values.
-json::Value to_json(const Concours& c);
-json::Value to_json(const Participant& p);
-json::Value to_json(const Partie& p);
-json::Value to_json(const Table& t);
-json::Value to_json(const ClassementEntry& e);
-
 // Compact text of one record, or of a list as a JSON array (empty list: "[]").
 std::string to_json_text(const Concours& c);
 std::string to_json_text(const Participant& p);

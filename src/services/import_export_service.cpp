@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "csv/rfc3339.hpp"
 #include "models/fields.hpp"
 #include "models/records.hpp"
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
+#include "services/rfc3339.hpp"
 #include "services/parties_service.hpp"
 #include "services/tables_service.hpp"
 #include "services/with_connection.hpp"
@@ -256,7 +256,7 @@ Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_
     archive.meta = {.format = std::string(kArchiveFormat),
                     .version = "1.0",
                     .schema_version = 1u,
-                    .exported_at = csv::rfc3339_utc_now(),
+                    .exported_at = rfc3339_utc_now(),
                     .logiciel = "Donnevale",
                     .signature = ""};
     archive.concours = copy_by_name<ExportConcours>(std::move(*concours));

@@ -46,8 +46,8 @@ TEST(RecordJsonTest, ConcoursKeysInOrderWithNullsAndEscapes) {
         "\"reglement\":\"\",\"inscriptions_bloquees\":1,\"created_at\":\"2026-05-01 10:00:00\","
         "\"updated_at\":null}";
     EXPECT_EQ(to_json_text(sample_concours()), expected);
-    // The value form writes the same text.
-    EXPECT_EQ(json::to_compact(to_json(sample_concours())), expected);
+    // The JSON value of the record writes the same text.
+    EXPECT_EQ(json::to_compact(json::to_value(sample_concours())), expected);
 }
 
 TEST(RecordJsonTest, ControlCharactersAndNonAscii) {
@@ -60,7 +60,7 @@ TEST(RecordJsonTest, ControlCharactersAndNonAscii) {
         "{\"id\":1,\"numero\":2,\"nom\":\"\\b\\t\\n\\f\\r\\u0001\\u001f\x7f/é\",\"joueur1\":null,"
         "\"joueur2\":null,\"lot\":null,\"concours_id\":3}";
     EXPECT_EQ(to_json_text(p), expected);
-    EXPECT_EQ(json::to_compact(to_json(p)), expected);
+    EXPECT_EQ(json::to_compact(json::to_value(p)), expected);
 }
 
 TEST(RecordJsonTest, OtherRecordsAndLists) {
@@ -88,9 +88,9 @@ TEST(RecordJsonTest, OtherRecordsAndLists) {
         {to_json_text(std::vector<ClassementEntry>{line}), "[" + to_json_text(line) + "]"},
     };
     for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
-    EXPECT_EQ(json::to_compact(to_json(scored)), to_json_text(scored));
-    EXPECT_EQ(json::to_compact(to_json(line)), to_json_text(line));
-    EXPECT_EQ(json::to_compact(to_json(partie)), to_json_text(partie));
+    EXPECT_EQ(json::to_compact(json::to_value(scored)), to_json_text(scored));
+    EXPECT_EQ(json::to_compact(json::to_value(line)), to_json_text(line));
+    EXPECT_EQ(json::to_compact(json::to_value(partie)), to_json_text(partie));
 }
 
 TEST(RecordJsonTest, ExtremeIntegers) {

@@ -13,10 +13,8 @@
 #include <random>
 #include <set>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
     using V = std::vector<std::int64_t>;
@@ -256,4 +254,4 @@ TEST_F(PartiesService, TablesUpToAndBeforeARound) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -10,10 +10,8 @@
 #include <limits>
 #include <optional>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 using std::nullopt;
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -98,4 +96,4 @@ TEST_F(TablesService, InsertTablesStopsAtTheFirstFailure) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test
