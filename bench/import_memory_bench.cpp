@@ -66,7 +66,7 @@ std::string make_archive(std::size_t bytes, bool long_text) {
                   .inscriptions_bloquees = 1};
     if (long_text) {
         a.concours.reglement = std::string(bytes, 'r');
-        a.meta.signature = dv::compute_signature(dv::concours_export_to_json(a));
+        a.meta.signature = dv::archive_signature(a);
         return dv::concours_export_to_pretty_json(a);
     }
     const int participants = bench::size(kParticipants, 50);
@@ -98,7 +98,7 @@ std::string make_archive(std::size_t bytes, bool long_text) {
     const std::size_t per_round =
         std::max<std::size_t>(1, (bytes > without_rounds ? bytes - without_rounds : 0) / per_table / kRounds);
     for (int p = 1; p <= kRounds; ++p) a.parties.push_back(round(p, per_round));
-    a.meta.signature = dv::compute_signature(dv::concours_export_to_json(a));
+    a.meta.signature = dv::archive_signature(a);
     return dv::concours_export_to_pretty_json(a);
 }
 

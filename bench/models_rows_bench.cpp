@@ -62,9 +62,11 @@ struct Fixture {
         auto p = dv::db::DbPool::open(file.string());
         if (!p || !dv::db::run_migrations(*p)) std::abort();
         pool.emplace(std::move(*p));
-        auto tx = pool->begin();
+        auto conn = pool->acquire();
+        if (!conn) std::abort();
+        auto& c = conn->connection();
+        auto tx = c.begin();
         if (!tx) std::abort();
-        auto& c = tx->connection();
         auto add_concours = [&](const char* mode) {
             if (!c.execute("INSERT INTO concours (nom, date, nb_parties, min_points_equipe, "
                            "donnes_par_partie,"

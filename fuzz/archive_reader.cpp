@@ -1,7 +1,7 @@
 // The archive reader on any bytes: it refuses what it cannot read, and an archive it
-// reads comes back the same through both encodings. The table-side reader of the
-// export accepts exactly what the JSON reader accepts as a list of integers. A value
-// skipped (that of an unknown key) is refused as the same value read whole.
+// reads comes back the same through both encodings. A table side that reads is
+// written back as a text that reads the same ids; one that does not leaves no id. A
+// value skipped (that of an unknown key) is refused as the same value read whole.
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,6 @@
 #include "json/reader.hpp"
 #include "models/records.hpp"
 #include "services/import_export_service.hpp"
-#include "services/parties_service.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -29,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<std::int64_t> ids;
-    const bool side = dv::parse_equipe_ids_into(text, ids);
-    auto full = dv::read_equipe_ids(text);
-    FUZZ_CHECK(side == full.has_value());
-    FUZZ_CHECK(!side || ids == *full);
+    if (dv::read_equipe_ids(text, ids)) {
+        std::vector<std::int64_t> again;
+        FUZZ_CHECK(dv::read_equipe_ids(dv::equipe_ids_to_text(ids), again) && again == ids);
+    } else {
+        FUZZ_CHECK(ids.empty());
+    }
 
     // Alike, with the same words and place, but for what only matters to a value
     // that is kept: its depth, the range of its numbers, and whether its strings

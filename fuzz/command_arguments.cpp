@@ -1,6 +1,7 @@
 // The argument object of a command call, as the router reads it, and the reads that
 // the commands make of it: plain arguments and the two record arguments. A record
-// read from the value reads the same as from its text.
+// read from the value reads the same as from its text by the streaming reader (the
+// one the archive is read with).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "commands/command.hpp"
 #include "fuzz_check.hpp"
 #include "json/json.hpp"
+#include "json/record.hpp"
 #include "models/inputs.hpp"
 
 namespace {
@@ -74,8 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)dv::read_command_args<Required>("fuzz", *args);
     (void)dv::read_command_args<Optional>("fuzz", *args);
     auto d = dv::read_command_args<Data>("fuzz", *args);
-    same_reading(*args, "data", d ? std::optional(d->data) : std::nullopt, dv::concours_insert_from_json_text);
+    same_reading(*args, "data", d ? std::optional(d->data) : std::nullopt,
+                 dv::json::from_json<dv::ConcoursInsert>);
     auto t = dv::read_command_args<Tables>("fuzz", *args);
-    same_reading(*args, "tables", t ? std::optional(t->tables) : std::nullopt, dv::table_inserts_from_json_text);
+    same_reading(*args, "tables", t ? std::optional(t->tables) : std::nullopt,
+                 dv::json::from_json<std::vector<dv::TableInsert>>);
     return 0;
 }

@@ -21,15 +21,17 @@ namespace dv {
 // Failure: the error text, plain (the router writes it as a JSON string).
 using CommandReply = std::expected<std::string, std::string>;
 
-// The rounds a tournament may have. Without a bound, a count of 10^18 wrote rounds
-// until the disk was full.
-inline constexpr std::int64_t kMaxNbParties = 100;
-inline constexpr std::string_view kNbPartiesRefused = "Le nombre de parties doit être compris entre 0 et 100";
-inline bool valid_nb_parties(std::int64_t n) { return n >= 0 && n <= kMaxNbParties; }
-
 inline CommandReply reply_null() { return std::string("null"); }
 inline CommandReply reply_json(const json::Value& v) { return json::to_compact(v); }
 inline CommandReply reply_error(std::string text) { return std::unexpected(std::move(text)); }
+
+// The rule on a tournament's count of rounds, 0 to 100 (without a bound, a count
+// of 10^18 wrote rounds until the disk was full): the answer of every command
+// that sets a count outside it, nothing for a count within it.
+inline std::optional<CommandReply> refuse_nb_parties(std::int64_t nb_parties) {
+    if (nb_parties >= 0 && nb_parties <= 100) return std::nullopt;
+    return reply_error("Le nombre de parties doit être compris entre 0 et 100");
+}
 
 // The argument object of a call from its JSON text (an empty text or null is no
 // argument at all), or the rejection text. Every member is kept, a repeated key

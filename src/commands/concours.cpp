@@ -29,14 +29,14 @@ CommandReply get_concours_name_command(const CommandContext& ctx, const IdArg& a
 }
 
 CommandReply create_concours_command(const CommandContext& ctx, const CreateConcoursArgs& a) {
-    if (!valid_nb_parties(a.data.nb_parties)) return reply_error(std::string(kNbPartiesRefused));
+    if (auto refused = refuse_nb_parties(a.data.nb_parties)) return *refused;
     auto id = create_concours(*ctx.pool, a.data);
     if (!id) return reply_error(id.error());
     return std::to_string(*id);
 }
 
 CommandReply update_concours_command(const CommandContext& ctx, const UpdateConcoursArgs& a) {
-    if (!valid_nb_parties(a.data.nb_parties)) return reply_error(std::string(kNbPartiesRefused));
+    if (auto refused = refuse_nb_parties(a.data.nb_parties)) return *refused;
     return reply_done(update_concours(*ctx.pool, a.id, a.data));
 }
 

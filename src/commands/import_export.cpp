@@ -29,8 +29,8 @@ CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a
     if (!archive) return reply_error(std::move(archive.error()));
     // As at creation: rounds that could never be created make a tournament that can never be played.
     // A foreign or altered file is told as such first: the import refuses and reports it.
-    if (!valid_nb_parties(archive->concours.nb_parties) && verify_archive(*archive))
-        return reply_error(std::string(kNbPartiesRefused));
+    auto refused = refuse_nb_parties(archive->concours.nb_parties);
+    if (refused && verify_archive(*archive)) return *refused;
 
     auto id = import_concours_archive(*ctx.pool, std::move(*archive));
     return reply_with(id, [](std::int64_t v) { return json::Value(v); });

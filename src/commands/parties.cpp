@@ -6,7 +6,7 @@
 namespace dv {
 
 CommandReply create_parties_command(const CommandContext& ctx, const CreatePartiesArgs& a) {
-    if (!valid_nb_parties(a.nb_parties)) return reply_error(std::string(kNbPartiesRefused));
+    if (auto refused = refuse_nb_parties(a.nb_parties)) return *refused;
     return reply_done(create_parties(*ctx.pool, a.concours_id, a.nb_parties));
 }
 

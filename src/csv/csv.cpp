@@ -3,6 +3,8 @@
 #include <limits>
 #include <new>
 
+#include "json/json.hpp"
+
 namespace dv::csv {
 
 namespace {
@@ -148,7 +150,7 @@ HeaderReader::HeaderReader(std::span<char> text) : reader_(text) {
     if (auto first = reader_.next_record()) {
         headers_ = std::move(*first);
         header_pos_ = reader_.record_position();
-        for (const auto& h : headers_) headers_utf8_ = headers_utf8_ && is_utf8(h);
+        for (const auto& h : headers_) headers_utf8_ = headers_utf8_ && json::is_valid_utf8(h);
     }
 }
 
@@ -159,7 +161,7 @@ std::expected<std::optional<Record>, Error> HeaderReader::next() {
 
     auto utf8_error = [](const Record& r, const Position& at) -> std::optional<Error> {
         for (std::size_t i = 0; i < r.size(); ++i) {
-            if (!is_utf8(r[i])) {
+            if (!json::is_valid_utf8(r[i])) {
                 Error e;
                 e.kind = ErrorKind::Utf8;
                 e.pos = at;
@@ -280,40 +282,6 @@ std::expected<std::int64_t, IntErrorKind> parse_i64(std::string_view text) {
         value = value * 16 + d;
     }
     return value;
-}
-
-bool is_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;  // overlong
-            if (c == 0xED) hi = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;  // overlong
-            if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < len; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace dv::csv

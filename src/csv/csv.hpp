@@ -140,6 +140,4 @@ std::expected<std::int64_t, IntErrorKind> parse_i64(std::string_view text);
 // Decimal only, with an optional leading sign.
 std::expected<std::int64_t, IntErrorKind> parse_decimal_i64(std::string_view text);
 
-bool is_utf8(std::string_view text);
-
 }  // namespace dv::csv

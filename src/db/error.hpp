@@ -31,7 +31,6 @@ public:
     int code() const noexcept { return code_; }
     // SQLite's own message (Engine), the column name (Column*), or the detail (Usage).
     const std::string& detail() const noexcept { return text_; }
-    const std::string& column() const noexcept { return text_; }
 
     // Display text, e.g. "error returned from database: (code: 2067) UNIQUE constraint failed: t.c"
     // or "no rows returned by a query that expected to return at least one row".

@@ -263,14 +263,6 @@ DbResult<PooledConnection> DbPool::acquire() const {
     return PooledConnection(std::move(state), std::move(slot));
 }
 
-DbResult<PoolTransaction> DbPool::begin(TxMode mode) const {
-    auto c = acquire();
-    if (!c) return std::unexpected(std::move(c.error()));
-    auto tx = c->connection().begin(mode);
-    if (!tx) return std::unexpected(std::move(tx.error()));
-    return PoolTransaction(std::move(*c), std::move(*tx));
-}
-
 const PoolOptions& DbPool::options() const noexcept { return state_->options; }
 
 std::size_t DbPool::size() const {

@@ -2,9 +2,9 @@
 
 // The process's connection pool. DbPool is a cheap handle: every copy shares one pool.
 //
-// Threads: acquire() and begin() may be called from any number of threads at once. They
-// block (up to acquire_timeout) and the borrowed connection runs its statements on the
-// borrowing thread, so call them from task-runtime workers, never the GTK main thread.
+// Threads: acquire() may be called from any number of threads at once. It blocks (up to
+// acquire_timeout) and the borrowed connection runs its statements on the borrowing
+// thread, so call it from task-runtime workers, never the GTK main thread.
 // A borrowed connection is used by one thread at a time and goes back to the pool when
 // its handle is destroyed.
 
@@ -81,29 +81,6 @@ private:
     std::unique_ptr<detail::PoolSlot> slot_;
 };
 
-// One transaction kept on one pooled connection for as long as it lives (the imports).
-// Dropped uncommitted it rolls back; the connection then goes back to the pool.
-class PoolTransaction {
-public:
-    PoolTransaction(PoolTransaction&&) noexcept = default;
-    PoolTransaction& operator=(PoolTransaction&&) = delete;
-    ~PoolTransaction() = default;
-
-    DbResult<void> commit() { return tx_.commit(); }
-    DbResult<void> rollback() { return tx_.rollback(); }
-    bool active() const noexcept { return tx_.active(); }
-
-    Connection& connection() const noexcept { return tx_.connection(); }
-    Connection& operator*() const noexcept { return connection(); }
-    Connection* operator->() const noexcept { return &connection(); }
-
-private:
-    friend class DbPool;
-    PoolTransaction(PooledConnection c, Transaction t) : conn_(std::move(c)), tx_(std::move(t)) {}
-    PooledConnection conn_;  // declared first: destroyed after the transaction's rollback
-    Transaction tx_;
-};
-
 class DbPool {
 public:
     // Opens the pool on the file at exactly `path` and at once opens one connection (set-up
@@ -117,8 +94,6 @@ public:
     // Waits for a free connection (at most options.acquire_timeout, in arrival order),
     // else DbError::pool_timed_out().
     DbResult<PooledConnection> acquire() const;
-    // A borrowed connection with a transaction begun on it in the given mode.
-    DbResult<PoolTransaction> begin(TxMode mode = TxMode::Deferred) const;
 
     const PoolOptions& options() const noexcept;
     std::size_t size() const;        // connections open (idle and borrowed)

@@ -67,7 +67,7 @@ private:
                 rid = shared->next++;
                 shared->offered[rid] = **found;
             }
-            std::string json = updater::to_json(**found);
+            std::string json = updater::to_json_text(**found);
             reply->ok("{\"rid\":" + std::to_string(rid) + "," + json.substr(1));
         });
     }

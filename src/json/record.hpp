@@ -1,23 +1,23 @@
 #pragma once
-// Typed reading and writing of records: a record is a plain struct plus a
-// field table, found by argument-dependent lookup:
+// Typed reading and writing of records: a record is a plain struct plus its
+// Record<T>, the table of its keys and members, given by `json_record(Tag<T>)`
+// and found by argument-dependent lookup. The program's records do not write
+// theirs by hand: each declares a field table (`record_fields`), from which
+// models/fields.hpp builds its `json_record`:
 //
 //     struct TableInsert { std::int64_t numero = 0; std::string equipe_a, equipe_b; };
-//     inline const dv::json::Record<TableInsert>& json_record(dv::json::Tag<TableInsert>) {
-//         static const dv::json::Record<TableInsert> r{"TableInsert", {
-//             {"numero", &TableInsert::numero},
-//             {"equipe_a", &TableInsert::equipe_a},
-//             {"equipe_b", &TableInsert::equipe_b},
-//         }};
-//         return r;
+//     constexpr auto record_fields(json::Tag<TableInsert>) {
+//         return fields("TableInsert", field("numero", &TableInsert::numero),
+//                       field("equipe_a", &TableInsert::equipe_a),
+//                       field("equipe_b", &TableInsert::equipe_b));
 //     }
 //
 // Field types: std::int64_t ("i64"), std::uint32_t ("u32"), std::string,
 // std::vector<X>, another record, and std::optional<X> of any of these. A field
 // is required unless it is a std::optional (then its key may be left out or hold
 // null). The order of the table is the key order of the writers and the value
-// order of the array form. Declare a record's `json_record` before the records
-// that hold it (a nested record must be known where the outer table is built).
+// order of the array form. Declare a record's table before the records that hold
+// it (a nested record must be known where the outer table is built).
 //
 //     auto t = dv::json::from_json<TableInsert>(text);    // positioned messages
 //     auto u = dv::json::from_value<TableInsert>(value);  // same wording, no position

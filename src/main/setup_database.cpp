@@ -3,22 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
 
 #include "db/migrate.hpp"
 #include "json/json.hpp"
+#include "os/error_text.hpp"
 #include "runtime/task_runtime.hpp"
 #include "services/parametres_service.hpp"
 
 namespace dv {
 namespace {
-
-std::string os_error_text(int code, const std::string& text) {
-    return text + " (os error " + std::to_string(code) + ")";
-}
 
 std::unexpected<StartupFailure> fail(std::string message, std::string cause) {
     return std::unexpected(StartupFailure{std::move(message), std::move(cause)});
@@ -31,7 +27,7 @@ std::expected<void, std::string> create_file_if_missing(const std::string& path)
     if (f == nullptr) {
         const int err = errno;
         if (err == EEXIST) return {};
-        return std::unexpected(os_error_text(err, std::strerror(err)));
+        return std::unexpected(os::error_text(err));
     }
     std::fclose(f);
     return {};
@@ -69,29 +65,29 @@ std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
     const SetupHost& host, const SetupOptions& options) {
     const char sep = options.separator;
 
-    // 1-2. The data folder.
+    // Where the database lives: <local application-data folder>/Donnevale/db.
     auto root = local_app_data_root(options.env, sep);
     if (!root) return fail("Impossible de récupérer LOCALAPPDATA", root.error().cause);
     const std::string folder = data_folder_path(*root, sep);
 
-    // 3. The folder and every missing parent.
+    // That folder is made, with every missing parent.
     {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(folder), ec);
-        if (ec) return fail("Impossible de créer le dossier db", os_error_text(ec.value(), ec.message()));
+        if (ec) return fail("Impossible de créer le dossier db", os::error_text(ec.value()));
         // create_directories is quiet when something that is not a folder
         // already stands at the last component.
         if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
-            return fail("Impossible de créer le dossier db",
-                        os_error_text(ENOTDIR, std::strerror(ENOTDIR)));
+            return fail("Impossible de créer le dossier db", os::error_text(ENOTDIR));
     }
 
-    // 4-5. The file, created empty when missing.
+    // belote.db in it, created empty when missing (an existing file is kept as it is).
     const std::string file = database_file_path(folder, sep);
     if (auto made = create_file_if_missing(file); !made)
         return fail("Impossible de créer le fichier belote.db", made.error());
 
-    // 6-7. The pool: one connection opened now and kept idle for the first commands.
+    // The pool, with one connection opened now and kept idle for the first commands;
+    // the file must read as a database before the start goes on.
     const std::string url = "sqlite://" + file;
     auto pool = db::DbPool::connect(url);
     if (!pool) return fail("Impossible d\u2019ouvrir SQLite", pool.error().message());
@@ -99,7 +95,7 @@ std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
         return fail("Impossible d\u2019ouvrir SQLite", ok.error().message());
     auto shared = std::make_shared<db::DbPool>(std::move(*pool));
 
-    // 8. Migrations: a failure is reported and the start goes on.
+    // The schema brought up to date: a failure is reported and the start goes on.
     if (auto m = db::run_migrations(*shared); !m) {
         const std::string line = "Migration error: " + m.error().message();
         if (options.report)
@@ -108,19 +104,19 @@ std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
             write_error_line(line);
     }
 
-    // 9. The theme; any failure leaves "default".
+    // The colour theme, set to "default" where none is stored; any failure leaves "default".
     std::string theme = "default";
     if (auto t = get_setting_or_init(*shared, "theme", "default", std::string_view("enum")))
         theme = std::move(*t);
 
-    // 10. Announce it.
+    // The theme told to the pages (theme:init).
     if (host.emit) {
         std::string payload;
         json::append_compact_string(payload, theme);
         host.emit("theme:init", payload);
     }
 
-    // 11. The application state.
+    // The pool handed to the application, which gives it to every command.
     if (host.register_state) host.register_state(shared);
     return shared;
 }

@@ -1,14 +1,12 @@
 #pragma once
 // The records that the pages send inside a command's arguments: a tournament
-// to create or update, and the tables of a round. Accepted as an object keyed
-// by field name (unknown keys ignored, a repeated field refused) or as an
-// array of the field values in order.
+// to create or update, and the tables of a round. The commands read them through
+// their field tables, as an object keyed by field name (unknown keys ignored, a
+// repeated field refused) or as an array of the field values in order.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "json/json.hpp"
@@ -58,26 +56,5 @@ constexpr auto record_fields(json::Tag<TableInsert>) {
                   field("equipe_a", &TableInsert::equipe_a),
                   field("equipe_b", &TableInsert::equipe_b));
 }
-
-// From the value of the argument `data`. Messages are the JSON reader's:
-// "missing field `date`", "invalid type: string \"x\", expected struct
-// ConcoursInsert", "invalid value: integer `9223372036854775808`, expected
-// i64", "invalid length 10, expected struct ConcoursInsert with 11 elements".
-std::expected<ConcoursInsert, json::ParseError> concours_insert_from_json(const json::Value& v);
-// One element of the argument `tables`.
-std::expected<TableInsert, json::ParseError> table_insert_from_json(const json::Value& v);
-// The whole argument `tables`: an array, read in order; the first element that
-// fails fails the whole list.
-std::expected<std::vector<TableInsert>, json::ParseError> table_inserts_from_json(
-    const json::Value& v);
-
-// The same from JSON text (the reader also places the fault: " at line L
-// column C"). A repeated field is refused with "duplicate field `k`" from the
-// text, and from a value that kept it (json::parse_keeping_repeated_keys, as the
-// command arguments are read); json::parse has already merged it.
-std::expected<ConcoursInsert, json::ParseError> concours_insert_from_json_text(std::string_view text);
-std::expected<TableInsert, json::ParseError> table_insert_from_json_text(std::string_view text);
-std::expected<std::vector<TableInsert>, json::ParseError> table_inserts_from_json_text(
-    std::string_view text);
 
 }  // namespace dv

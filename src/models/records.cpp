@@ -87,17 +87,15 @@ db::DbResult<Partie> partie_from_row(const db::Row& row) { return record_from_ro
 db::DbResult<Table> table_from_row(const db::Row& row) { return record_from_row<Table>(row); }
 db::DbResult<Setting> setting_from_row(const db::Row& row) { return record_from_row<Setting>(row); }
 
-#define DV_RECORD_JSON(Type, writer)                                                   \
-    void writer(std::string& out, const Type& r) { json::append_compact_text(out, r); } \
-    json::Value to_json(const Type& r) { return json::to_value(r); }                  \
-    std::string to_json_text(const Type& r) { return json::to_compact_text(r); }      \
+#define DV_RECORD_JSON(Type)                                                      \
+    std::string to_json_text(const Type& r) { return json::to_compact_text(r); } \
     std::string to_json_text(std::span<const Type> list) { return list_text(list); }
 
-DV_RECORD_JSON(Concours, concours_to_json)
-DV_RECORD_JSON(Participant, participant_to_json)
-DV_RECORD_JSON(Partie, partie_to_json)
-DV_RECORD_JSON(Table, table_to_json)
-DV_RECORD_JSON(ClassementEntry, classement_entry_to_json)
+DV_RECORD_JSON(Concours)
+DV_RECORD_JSON(Participant)
+DV_RECORD_JSON(Partie)
+DV_RECORD_JSON(Table)
+DV_RECORD_JSON(ClassementEntry)
 
 #undef DV_RECORD_JSON
 
@@ -111,23 +109,13 @@ std::string equipe_ids_to_text(std::span<const std::int64_t> ids) {
     return out;
 }
 
-std::expected<std::vector<std::int64_t>, json::ParseError> read_equipe_ids(std::string_view text) {
+std::expected<void, json::ParseError> read_equipe_ids(std::string_view text,
+                                                      std::vector<std::int64_t>& ids) {
+    // The archive's own reader of a list of integers.
     json::Reader r(text);
-    std::vector<std::int64_t> ids;
-    bool ok = r.begin_seq("a sequence");
-    if (ok) {
-        bool first = true;
-        bool has = false;
-        while ((ok = r.next_element(first, has)) && has) {
-            std::int64_t v = 0;
-            if (!(ok = r.read_i64(v))) break;
-            ids.push_back(v);
-        }
-        ok = r.end_seq(ok) && ok;
-    }
-    if (ok) ok = r.end();
-    if (!ok || r.failed()) return std::unexpected(r.error());
-    return ids;
+    if (json::Codec<std::vector<std::int64_t>>::read(r, ids) && r.end()) return {};
+    ids.clear();
+    return std::unexpected(r.error());
 }
 
 }  // namespace dv

@@ -268,20 +268,6 @@ db::DbResult<Partie> partie_from_row(const db::Row& row);
 db::DbResult<Table> table_from_row(const db::Row& row);
 db::DbResult<Setting> setting_from_row(const db::Row& row);
 
-// JSON forms as values.
-json::Value to_json(const Concours& c);
-json::Value to_json(const Participant& p);
-json::Value to_json(const Partie& p);
-json::Value to_json(const Table& t);
-json::Value to_json(const ClassementEntry& e);
-
-// The same forms appended as compact text to an answer being built.
-void concours_to_json(std::string& out, const Concours& c);
-void participant_to_json(std::string& out, const Participant& p);
-void partie_to_json(std::string& out, const Partie& p);
-void table_to_json(std::string& out, const Table& t);
-void classement_entry_to_json(std::string& out, const ClassementEntry& e);
-
 // Compact text of one record, or of a list as a JSON array (empty list: "[]").
 std::string to_json_text(const Concours& c);
 std::string to_json_text(const Participant& p);
@@ -297,9 +283,12 @@ std::string to_json_text(std::span<const ClassementEntry> list);
 // EquipeIds: the text of one table side, a compact JSON array of participant
 // ids, e.g. "[12,13]".
 std::string equipe_ids_to_text(std::span<const std::int64_t> ids);
-// Reads a side text: one whole JSON array of signed 64-bit integers, JSON
-// whitespace allowed around the tokens. Any other text gives the reader's
-// error (callers that rank or draw take it as an empty side).
-std::expected<std::vector<std::int64_t>, json::ParseError> read_equipe_ids(std::string_view text);
+// The one reader of side texts (the draw, the ranking and the archive export):
+// one whole JSON array of signed 64-bit integers, JSON whitespace allowed around
+// the tokens, read by the JSON reader into `ids`, which is cleared first so that
+// a caller reading thousands of sides reuses one buffer. Any other text gives
+// the reader's error and leaves `ids` empty.
+std::expected<void, json::ParseError> read_equipe_ids(std::string_view text,
+                                                      std::vector<std::int64_t>& ids);
 
 }  // namespace dv

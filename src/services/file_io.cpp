@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -10,17 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "csv/csv.hpp"
+#include "json/json.hpp"
+#include "os/error_text.hpp"
+#include "os/fd.hpp"
 
 namespace dv {
 
 namespace {
 
-// strerror_r comes in two shapes; take whichever the C library offers.
-[[maybe_unused]] const char* pick(int result, const char* buf) { return result == 0 ? buf : nullptr; }
-[[maybe_unused]] const char* pick(const char* result, const char*) { return result; }
-
-FileError from_errno(int e) { return FileError{e, os_error_text(e)}; }
+FileError from_errno(int e) { return FileError{e, os::error_text(e)}; }
 
 FileError not_a_file() { return FileError{EINVAL, std::string(kNotAFileMessage)}; }
 
@@ -31,26 +28,6 @@ std::expected<void, FileError> check_path(const std::string& path) {
     if (path.find('\0') != std::string::npos) return std::unexpected(FileError{EINVAL, std::string(kNulInPathMessage)});
     return {};
 }
-
-// Closes the descriptor once, whatever the road out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
 
 // The file a path finally names: symbolic links are followed (a dangling one
 // names the file it would create).
@@ -84,7 +61,7 @@ std::expected<void, FileError> write_all(int fd, std::string_view bytes) {
 std::expected<void, FileError> write_into(const std::filesystem::path& target,
                                           std::string_view bytes) {
     // Non-blocking, so that what took the device's place meanwhile cannot hold the open.
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    os::UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(from_errno(errno));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
@@ -159,17 +136,10 @@ std::expected<void, FileError> publish(const Pending& pending, const std::filesy
 
 }  // namespace
 
-std::string os_error_text(int errnum) {
-    char buf[256] = {};
-    const char* text = pick(::strerror_r(errnum, buf, sizeof buf), buf);
-    std::string out = text ? text : "Unknown error " + std::to_string(errnum);
-    return out + " (os error " + std::to_string(errnum) + ")";
-}
-
 std::expected<std::string, FileError> read_utf8_file(const std::string& path) {
     if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
     // Non-blocking, so that opening a pipe without a writer does not wait for one.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(from_errno(errno));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
@@ -190,7 +160,7 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path) {
         bytes.append(buf, static_cast<std::size_t>(n));
         if (bytes.size() > kMaxReadSize) return too_large();  // it grew while being read
     }
-    if (!csv::is_utf8(bytes)) return std::unexpected(FileError{0, std::string(kNotUtf8Message)});
+    if (!json::is_valid_utf8(bytes)) return std::unexpected(FileError{0, std::string(kNotUtf8Message)});
     return bytes;
 }
 
@@ -220,7 +190,7 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
 
     auto pending = open_pending(dir / target.filename());
     if (!pending) return std::unexpected(pending.error());
-    Fd fd(pending->fd);
+    os::UniqueFd fd(pending->fd);
     auto fail = [&](int e) -> std::expected<void, FileError> {
         if (pending->named) ::unlink(pending->named->c_str());
         return std::unexpected(from_errno(e));
@@ -232,7 +202,7 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (auto named = publish(*pending, dir / target.filename()); !named) return fail(named.error().os_code);
 
-    Fd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    os::UniqueFd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirfd.get() >= 0) ::fsync(dirfd.get());  // best effort: the rename itself succeeded
     return {};
 }

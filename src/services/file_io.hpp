@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/json.hpp"
+
 namespace dv {
 
 struct FileError {
@@ -15,10 +17,7 @@ struct FileError {
     std::string message;  // e.g. "Permission denied (os error 13)"
 };
 
-// The system's text for an error number followed by " (os error N)".
-std::string os_error_text(int errnum);
-
-inline constexpr std::string_view kNotUtf8Message = "stream did not contain valid UTF-8";
+inline constexpr std::string_view kNotUtf8Message = json::invalid_utf8_message;
 // A path is passed to the system as a C string, which would end at a NUL: such a
 // path names another file than the one asked for.
 inline constexpr std::string_view kNulInPathMessage = "Le chemin contient un caractère nul";

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "csv/rfc3339.hpp"
 #include "models/fields.hpp"
 #include "models/records.hpp"
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
+#include "services/rfc3339.hpp"
 #include "services/parties_service.hpp"
 #include "services/tables_service.hpp"
 #include "services/with_connection.hpp"
@@ -90,10 +90,6 @@ std::string hmac_sha256_hex(std::string_view key, std::string_view bytes) {
     return mac.hex();
 }
 
-std::string compute_signature(std::string_view bytes) {
-    return hmac_sha256_hex(DV_ARCHIVE_KEY, bytes);
-}
-
 namespace {
 
 template <class T>
@@ -106,7 +102,10 @@ inline constexpr bool is_list<std::vector<U>> = true;
 // once, beside the archive, and never grows by copying.
 class ArchiveSigner {
 public:
-    explicit ArchiveSigner(const ConcoursExport& archive) : meta_(archive.meta) { meta_.signature.clear(); }
+    ArchiveSigner(const ConcoursExport& archive, std::string_view key)
+        : meta_(archive.meta), mac_(key) {
+        meta_.signature.clear();
+    }
 
     std::string sign(const ConcoursExport& archive) {
         value(archive);
@@ -153,13 +152,19 @@ private:
     }
 
     ExportMeta meta_;
-    Hmac mac_{DV_ARCHIVE_KEY};
+    Hmac mac_;
     std::string piece_;
 };
 
-std::string archive_signature(const ConcoursExport& archive) { return ArchiveSigner(archive).sign(archive); }
-
 }  // namespace
+
+std::string archive_signature(const ConcoursExport& archive, std::string_view key) {
+    return ArchiveSigner(archive, key).sign(archive);
+}
+
+std::string archive_signature(const ConcoursExport& archive) {
+    return archive_signature(archive, DV_ARCHIVE_KEY);
+}
 
 Result<void> verify_archive(const ConcoursExport& archive) {
     if (archive.meta.format != kArchiveFormat) return std::unexpected(AppError::invalid_format());
@@ -174,12 +179,8 @@ namespace {
 template <class Find>
 Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
     std::vector<std::int64_t> out;
-    if (!parse_equipe_ids_into(equipe_ids, out)) {
-        // The side reader alone decides; the JSON reader words what is wrong.
-        auto worded = read_equipe_ids(equipe_ids);
-        return std::unexpected(
-            AppError(worded ? json::ParseError{"invalid table side", "invalid table side"} : worded.error()));
-    }
+    if (auto read = read_equipe_ids(equipe_ids, out); !read)
+        return std::unexpected(AppError(std::move(read.error())));
     for (std::int64_t& id : out) {
         const std::int64_t* numero = find(id);
         if (!numero) return std::unexpected(AppError::invalid_format());
@@ -255,7 +256,7 @@ Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_
     archive.meta = {.format = std::string(kArchiveFormat),
                     .version = "1.0",
                     .schema_version = 1u,
-                    .exported_at = csv::rfc3339_utc_now(),
+                    .exported_at = rfc3339_utc_now(),
                     .logiciel = "Donnevale",
                     .signature = ""};
     archive.concours = copy_by_name<ExportConcours>(std::move(*concours));

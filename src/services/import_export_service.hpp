@@ -142,8 +142,12 @@ std::expected<ConcoursExport, json::ParseError> concours_export_from_json(std::s
 
 // HMAC-SHA256 of `bytes` with `key`, as 64 lowercase hexadecimal characters.
 std::string hmac_sha256_hex(std::string_view key, std::string_view bytes);
-// The archive signature: HMAC-SHA256 with the archive key of this build.
-std::string compute_signature(std::string_view bytes);
+// The signature of an archive, as the export writes it and the import checks it:
+// hmac_sha256_hex of its compact text with the signature left empty, with the
+// archive key of this build (or `key`). The text is hashed as it is written, a few
+// kilobytes at a time, and never held whole.
+std::string archive_signature(const ConcoursExport& archive);
+std::string archive_signature(const ConcoursExport& archive, std::string_view key);
 
 // The archive key's marker test and signature check; InvalidFormat when either fails.
 Result<void> verify_archive(const ConcoursExport& archive);

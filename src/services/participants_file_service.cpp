@@ -6,6 +6,7 @@
 
 #include "csv/csv.hpp"
 #include "csv/participant_rows.hpp"
+#include "json/json.hpp"
 #include "models/records.hpp"
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
@@ -72,7 +73,7 @@ Result<std::string> export_participants_csv(const db::DbPool& pool, std::int64_t
     auto bytes = map_csv_writer_error(writer.finish());
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     // Names stored by another program may hold bytes that are not UTF-8.
-    if (!csv::is_utf8(*bytes)) return std::unexpected(AppError::invalid_format());
+    if (!json::is_valid_utf8(*bytes)) return std::unexpected(AppError::invalid_format());
     return std::move(*bytes);
 }
 

@@ -126,71 +126,9 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
 
 // ---- points and ranking
 
-namespace {
-
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
-
-// Reuses the buffer: the ranking and the export read thousands of sides.
-bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids) {
-    ids.clear();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    auto skip = [&] {
-        while (i < n && is_json_space(text[i])) ++i;
-    };
-    auto fail = [&] {
-        ids.clear();
-        return false;
-    };
-    skip();
-    if (i >= n || text[i] != '[') return fail();
-    ++i;
-    skip();
-    if (i < n && text[i] == ']') {
-        ++i;
-    } else {
-        for (;;) {
-            const bool negative = i < n && text[i] == '-';
-            if (negative) ++i;
-            if (i >= n || text[i] < '0' || text[i] > '9') return fail();
-            const std::uint64_t limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
-            std::uint64_t magnitude = 0;
-            if (text[i] == '0') {
-                ++i;  // no leading zeros in JSON
-                if (negative) return fail();  // -0 is a floating point value, not an integer
-            } else {
-                while (i < n && text[i] >= '0' && text[i] <= '9') {
-                    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-                    if (magnitude > (limit - digit) / 10) return fail();
-                    magnitude = magnitude * 10 + digit;
-                    ++i;
-                }
-            }
-            ids.push_back(negative ? static_cast<std::int64_t>(0 - magnitude)
-                                   : static_cast<std::int64_t>(magnitude));
-            skip();
-            if (i >= n) return fail();
-            if (text[i] == ',') {
-                ++i;
-                skip();
-                continue;
-            }
-            if (text[i] != ']') return fail();  // a fraction, an exponent, anything else
-            ++i;
-            break;
-        }
-    }
-    skip();
-    if (i != n) return fail();
-    return true;
-}
-
-std::vector<std::int64_t> parse_equipe_ids(std::string_view text) {
-    std::vector<std::int64_t> ids;
-    parse_equipe_ids_into(text, ids);
-    return ids;
+void parse_equipe_ids(std::string_view text, std::vector<std::int64_t>& ids) {
+    // An unreadable side credits nobody: the reader leaves it empty.
+    (void)read_equipe_ids(text, ids);
 }
 
 namespace {
@@ -198,7 +136,7 @@ namespace {
 void credit_table(PointsMap& points, const Table& t) {
     thread_local std::vector<std::int64_t> ids;
     auto credit = [&points](std::string_view side, std::int64_t score) {
-        parse_equipe_ids_into(side, ids);
+        parse_equipe_ids(side, ids);
         for (std::int64_t id : ids) {
             auto& total = points[id];
             // Wraps around rather than overflowing.

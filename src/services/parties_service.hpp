@@ -53,13 +53,10 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
 // Participant id -> points accumulated.
 using PointsMap = std::unordered_map<std::int64_t, std::int64_t>;
 
-// The ids of one side's EquipeIds text; any text that is not one whole JSON
-// array of 64-bit integers gives an empty list. The one reader of table sides:
-// the draw, the ranking and the archive export use it.
-std::vector<std::int64_t> parse_equipe_ids(std::string_view text);
-// The same into a buffer the caller reuses (cleared first); false, with `ids`
-// empty, for a text that does not read.
-bool parse_equipe_ids_into(std::string_view text, std::vector<std::int64_t>& ids);
+// The ids of one side's EquipeIds text as the draw and the ranking count them,
+// read by read_equipe_ids into a buffer the caller reuses: a text that does not
+// read gives an empty list and no error.
+void parse_equipe_ids(std::string_view text, std::vector<std::int64_t>& ids);
 
 // Each set score credited to every id of its side (an id twice, twice).
 PointsMap points_by_participant(std::span<const Table> tables);

@@ -28,7 +28,7 @@ std::expected<Config, std::string> config_from_settings(std::string_view setting
     return config;
 }
 
-std::string to_json(const Update& update) {
+std::string to_json_text(const Update& update) {
     json::Value v = json::Value::object();
     v.set("version", update.version);
     v.set("currentVersion", update.current_version);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "os/fd.hpp"
 #include "updater/http.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
@@ -24,29 +25,24 @@ namespace {
 constexpr std::size_t max_manifest_bytes = 1 << 20;
 constexpr std::size_t max_installer_bytes = std::size_t{1} << 30;
 
-// Removes the downloaded file unless the installer was started from it.
+// The downloaded file, open for writing: removed unless the installer was started
+// from it.
 class TempFile {
 public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
         if (!keep_) ::unlink(path_.c_str());
     }
-    void set_fd(int fd) { fd_ = fd; }
-    int fd() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
+    int fd() const { return fd_.get(); }
+    bool close() { return fd_.close() == 0; }
     void keep() { keep_ = true; }
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    os::UniqueFd fd_;
     bool keep_ = false;
 };
 
@@ -133,8 +129,7 @@ std::expected<InstallStarted, std::string> download_and_install(const Config& co
     if (fd < 0)
         return std::unexpected("Création du fichier temporaire impossible : " +
                                std::string(std::strerror(errno)));
-    TempFile file(pattern);
-    file.set_fd(fd);
+    TempFile file(pattern, fd);
 
     FetchOptions options;
     options.timeout = limits.ceiling;

@@ -59,7 +59,7 @@ struct Update {
 // {"version", "currentVersion", "date": text|null, "body": notes|null}.
 // (The caller adds the handle under which it keeps `update` for the page's
 // later download_and_install.)
-std::string to_json(const Update& update);
+std::string to_json_text(const Update& update);
 
 // Fetches the manifest within `timeout` (the whole exchange, connection
 // included). No value: no newer version. Error: a French text (network, HTTP

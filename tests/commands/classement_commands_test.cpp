@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
 
 class RankingCommand : public CommandFixture {
@@ -103,4 +103,4 @@ TEST_F(RankingCommand, TiesReadTheSameEveryTime) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

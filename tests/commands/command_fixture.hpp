@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace dv::testing {
+namespace dv::test {
 
 struct Answer {
     bool ok = false;
@@ -93,4 +93,4 @@ inline std::string as_json_string(std::string_view s) {
     return out;
 }
 
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -5,10 +5,8 @@
 
 #include <string>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 const std::string kData =
     "{\"nom\":\"Printemps\",\"lieu\":\"Salle des fêtes\",\"date\":\"2025-04-12\",\"nb_parties\":4,"
@@ -184,4 +182,4 @@ TEST_F(ConcoursCommands, LockAndDelete) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

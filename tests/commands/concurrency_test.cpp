@@ -8,10 +8,8 @@
 #include <thread>
 #include <vector>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 class Concurrency : public CommandFixture {};
 
@@ -85,4 +83,4 @@ TEST_F(Concurrency, FiftyCommandsAtOnce) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -9,7 +9,7 @@
 #include <vector>
 #include <sys/wait.h>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
 
 struct ToolRun {
@@ -147,4 +147,4 @@ TEST_F(InvokeTool, RoundsCreatedByManyProgramsAtOnceAreCreatedOnce) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

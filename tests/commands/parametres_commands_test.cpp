@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
 
 class SettingsCommands : public CommandFixture {
@@ -99,4 +99,4 @@ TEST_F(SettingsCommands, AFailedBroadcastStillAnswersNull) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
 
 class ParticipantCommands : public CommandFixture {
@@ -107,4 +107,4 @@ TEST_F(ParticipantCommands, DeletingKeepsTheTableSides) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

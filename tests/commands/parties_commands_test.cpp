@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 const std::string kMissingRow =
     as_json_string("Erreur base de données: no rows returned by a query that expected to return at least one row");
@@ -352,4 +350,4 @@ TEST_F(RoundCommands, AFailedInsertLeavesNoPartialDraw) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -13,10 +13,8 @@
 #include <thread>
 #include <vector>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 constexpr std::array<std::string_view, 31> kNames = {
     "get_setting_command", "set_setting_command", "reset_settings_command", "list_concours",
@@ -237,4 +235,4 @@ TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

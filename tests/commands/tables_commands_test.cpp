@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
 
 class TableCommands : public CommandFixture {
@@ -139,4 +139,4 @@ TEST_F(TableCommands, CreateTablesForPartie) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

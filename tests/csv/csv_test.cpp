@@ -267,26 +267,5 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"-9223372036854775809", unexpected(IntErrorKind::NegOverflow)},
         IntCase{"0x8000000000000000", unexpected(IntErrorKind::PosOverflow)}));
 
-struct Utf8Case {
-    std::string text;
-    bool valid;
-};
-
-class Utf8Test : public testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Test, Validates) { EXPECT_EQ(is_utf8(GetParam().text), GetParam().valid); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Utf8, Utf8Test,
-    testing::Values(Utf8Case{"", true}, Utf8Case{"Chlo\xC3\xA9", true},
-                    Utf8Case{"\xE2\x82\xAC \xF0\x9F\x83\x8F", true},
-                    Utf8Case{"Chlo\xE9", false},            // single-byte code page
-                    Utf8Case{"\xC3", false},                // cut short
-                    Utf8Case{"\xC0\xAF", false},            // overlong
-                    Utf8Case{"\xE0\x80\xAF", false},        // overlong
-                    Utf8Case{"\xED\xA0\x80", false},        // surrogate
-                    Utf8Case{"\xF4\x90\x80\x80", false},    // above U+10FFFF
-                    Utf8Case{"\xEF\xBB\xBF", true}, Utf8Case{"\x80", false}));
-
 }  // namespace
 }  // namespace dv::csv

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json.hpp"
 #include "support/reference_cases.hpp"
 
 namespace dv::csv {
@@ -64,7 +65,7 @@ std::string to_json(const CsvParticipantIndividuel& r) {
 // the reference set.
 template <class Row, class Convert>
 std::string describe_read(const std::string& bytes, Convert convert) {
-    if (!is_utf8(bytes)) return "READ_ERROR: stream did not contain valid UTF-8\n";
+    if (!dv::json::is_valid_utf8(bytes)) return "READ_ERROR: stream did not contain valid UTF-8\n";
     std::string text = bytes;
     HeaderReader reader(text);
     std::string out;

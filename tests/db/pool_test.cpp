@@ -277,31 +277,6 @@ TEST_F(PoolTest, ForeignKeysOnInEveryNewConnection) {
     }
 }
 
-TEST_F(PoolTest, TransactionKeepsOneConnectionAndRollsBackWhenDropped) {
-    auto pool = migrated_pool();
-    auto count = [&] {
-        auto c = value_of(pool.acquire());
-        return value_of(c->query_one("SELECT count(*) AS n FROM settings", [](const Row& r) { return r.get_i64("n"); }));
-    };
-    {
-        auto tx = pool.begin();
-        ASSERT_TRUE(tx);
-        ASSERT_TRUE((*tx)->execute("INSERT INTO settings (code, value) VALUES ('a', '1')"));
-        ASSERT_TRUE(tx->connection().execute("INSERT INTO settings (code, value) VALUES ('b', '2')"));
-        EXPECT_EQ(pool.idle_count(), 0u);
-        EXPECT_EQ(count(), 0);  // another connection does not see it
-    }
-    EXPECT_EQ(count(), 0);
-    EXPECT_EQ(pool.idle_count(), pool.size());
-    {
-        auto tx = pool.begin();
-        ASSERT_TRUE(tx);
-        ASSERT_TRUE((*tx)->execute("INSERT INTO settings (code, value) VALUES ('a', '1')"));
-        ASSERT_TRUE(tx->commit());
-    }
-    EXPECT_EQ(count(), 1);
-}
-
 TEST_F(PoolTest, ATransactionLeftOpenIsRolledBackOnReturn) {
     PoolOptions o;
     o.max_connections = 1;

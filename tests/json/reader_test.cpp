@@ -153,12 +153,15 @@ TEST(Utf8, AcceptsOnlyWellFormedSequences) {
     for (const Case& c : {Case{"", true}, Case{"abc", true}, Case{"f\xC3\xAAtes", true},
                           Case{"\xE2\x82\xAC", true}, Case{"\xF0\x9F\x98\x80", true},
                           Case{"\xF4\x8F\xBF\xBF", true}, Case{"\xEF\xBB\xBF[]", true},
+                          Case{"\xEF\xBB\xBF", true}, Case{"\xE2\x82\xAC \xF0\x9F\x83\x8F", true},
                           Case{"f\xEAtes", false},          // Latin-1
                           Case{"\xC0\xAF", false},          // overlong
                           Case{"\xE0\x80\xAF", false},      // overlong
                           Case{"\xED\xA0\x80", false},      // surrogate
                           Case{"\xF4\x90\x80\x80", false},  // above U+10FFFF
                           Case{"\xC3", false},              // cut short
+                          Case{"\xE2\x82", false},          // cut short
+                          Case{"\xE2\x82" "A", false},     // not a continuation byte
                           Case{"\x80", false}, Case{"\xFF", false}}) {
         EXPECT_EQ(dv::json::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
     }

@@ -46,8 +46,8 @@ TEST(RecordJsonTest, ConcoursKeysInOrderWithNullsAndEscapes) {
         "\"reglement\":\"\",\"inscriptions_bloquees\":1,\"created_at\":\"2026-05-01 10:00:00\","
         "\"updated_at\":null}";
     EXPECT_EQ(to_json_text(sample_concours()), expected);
-    // The value form writes the same text.
-    EXPECT_EQ(json::to_compact(to_json(sample_concours())), expected);
+    // The JSON value of the record writes the same text.
+    EXPECT_EQ(json::to_compact(json::to_value(sample_concours())), expected);
 }
 
 TEST(RecordJsonTest, ControlCharactersAndNonAscii) {
@@ -60,7 +60,7 @@ TEST(RecordJsonTest, ControlCharactersAndNonAscii) {
         "{\"id\":1,\"numero\":2,\"nom\":\"\\b\\t\\n\\f\\r\\u0001\\u001f\x7f/é\",\"joueur1\":null,"
         "\"joueur2\":null,\"lot\":null,\"concours_id\":3}";
     EXPECT_EQ(to_json_text(p), expected);
-    EXPECT_EQ(json::to_compact(to_json(p)), expected);
+    EXPECT_EQ(json::to_compact(json::to_value(p)), expected);
 }
 
 TEST(RecordJsonTest, OtherRecordsAndLists) {
@@ -88,9 +88,9 @@ TEST(RecordJsonTest, OtherRecordsAndLists) {
         {to_json_text(std::vector<ClassementEntry>{line}), "[" + to_json_text(line) + "]"},
     };
     for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
-    EXPECT_EQ(json::to_compact(to_json(scored)), to_json_text(scored));
-    EXPECT_EQ(json::to_compact(to_json(line)), to_json_text(line));
-    EXPECT_EQ(json::to_compact(to_json(partie)), to_json_text(partie));
+    EXPECT_EQ(json::to_compact(json::to_value(scored)), to_json_text(scored));
+    EXPECT_EQ(json::to_compact(json::to_value(line)), to_json_text(line));
+    EXPECT_EQ(json::to_compact(json::to_value(partie)), to_json_text(partie));
 }
 
 TEST(RecordJsonTest, ExtremeIntegers) {
@@ -306,21 +306,24 @@ TEST(EquipeIdsTest, CompactTextOfIds) {
               "[-1,9223372036854775807]");
 }
 
-// The reference side texts: "OK [ids]" or "ERR ...".
+// The reference side texts: "OK [ids]", or "ERR " and the reader's message.
 TEST(EquipeIdsTest, ReadsTheReferenceSides) {
     int count = 0;
+    std::vector<std::int64_t> ids{99};
     for (const auto& input : test::reference_cases("ids")) {
         std::string expected = test::expected_answer(input);
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
             expected.pop_back();
         SCOPED_TRACE(input.filename().string());
-        auto ids = read_equipe_ids(test::read_file(input));
+        auto read = read_equipe_ids(test::read_file(input), ids);
         if (expected.starts_with("OK ")) {
-            ASSERT_TRUE(ids) << ids.error().message;
-            EXPECT_EQ(equipe_ids_to_text(*ids), expected.substr(3));
+            ASSERT_TRUE(read) << read.error().message;
+            EXPECT_EQ(equipe_ids_to_text(ids), expected.substr(3));
         } else {
             ASSERT_TRUE(expected.starts_with("ERR ")) << expected;
-            EXPECT_FALSE(ids);
+            ASSERT_FALSE(read);
+            EXPECT_EQ("ERR " + read.error().message, expected);
+            EXPECT_TRUE(ids.empty());
         }
         ++count;
     }

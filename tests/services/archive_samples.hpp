@@ -32,9 +32,9 @@ inline ConcoursExport sample_archive() {
     return a;
 }
 
+// Signed as the export signs it.
 inline ConcoursExport signed_copy(ConcoursExport a) {
-    a.meta.signature.clear();
-    a.meta.signature = compute_signature(concours_export_to_json(a));
+    a.meta.signature = archive_signature(a);
     return a;
 }
 

@@ -19,19 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include "os/error_text.hpp"
+#include "os/fd.hpp"
+
 namespace dv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Closes a descriptor the test opened.
-struct Fd_for_test {
-    explicit Fd_for_test(int f) : fd(f) {}
-    ~Fd_for_test() {
-        if (fd >= 0) ::close(fd);
-    }
-    int fd;
-};
 
 class FileIoTest : public testing::Test {
 protected:
@@ -64,8 +58,8 @@ protected:
 };
 
 TEST(OsErrorText, SystemTextWithCode) {
-    EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
-    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+    EXPECT_EQ(os::error_text(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(os::error_text(13), "Permission denied (os error 13)");
 }
 
 TEST_F(FileIoTest, ReadsWholeFileBomIncluded) {
@@ -120,8 +114,8 @@ TEST_F(FileIoTest, ReadsOnlyARegularFileOfBoundedSize) {
     const std::string fifo = path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     {
-        Fd_for_test big(::open(path("big.json").c_str(), O_WRONLY | O_CREAT, 0600));
-        ASSERT_EQ(::ftruncate(big.fd, static_cast<off_t>(kMaxReadSize + 1)), 0);  // sparse: no disk used
+        os::UniqueFd big(::open(path("big.json").c_str(), O_WRONLY | O_CREAT, 0600));
+        ASSERT_EQ(::ftruncate(big.get(), static_cast<off_t>(kMaxReadSize + 1)), 0);  // sparse: no disk used
     }
     struct Case {
         std::string path;
@@ -321,15 +315,15 @@ TEST_F(FileIoTest, PipeOrSocketIsRefusedAndNothingWritten) {
     const std::string socket_path = path("socket");
     ASSERT_EQ(::mkfifo(lone.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(read.c_str(), 0600), 0);
-    Fd_for_test reader(::open(read.c_str(), O_RDONLY | O_NONBLOCK));
-    ASSERT_GE(reader.fd, 0);
-    Fd_for_test listener(::socket(AF_UNIX, SOCK_STREAM, 0));
+    os::UniqueFd reader(::open(read.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_GE(reader.get(), 0);
+    os::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     ASSERT_LT(socket_path.size(), sizeof addr.sun_path);
     std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size());
-    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener.fd, 1), 0);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
     fs::create_symlink(lone, dir_ / "link-to-pipe");
 
     for (const std::string& target : {lone, read, socket_path, path("link-to-pipe")}) {
@@ -338,7 +332,7 @@ TEST_F(FileIoTest, PipeOrSocketIsRefusedAndNothingWritten) {
         EXPECT_EQ(r.error().message, kNotAFileMessage) << target;
     }
     char buf[16];
-    EXPECT_EQ(::read(reader.fd, buf, sizeof buf), 0) << "nothing reached the reader";
+    EXPECT_EQ(::read(reader.get(), buf, sizeof buf), 0) << "nothing reached the reader";
     EXPECT_TRUE(fs::is_fifo(lone));
     EXPECT_TRUE(fs::is_socket(socket_path));
     EXPECT_EQ(entries(), (std::vector<std::string>{"link-to-pipe", "lone-pipe", "read-pipe", "socket"}));

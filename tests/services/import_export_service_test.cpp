@@ -80,7 +80,20 @@ TEST(ArchiveSignature, HmacIsLowercaseHexOfSha256) {
     // RFC 4231, test case 2.
     EXPECT_EQ(hmac_sha256_hex("Jefe", "what do ya want for nothing?"),
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-    EXPECT_EQ(compute_signature("x").size(), 64u);
+}
+
+// What is signed: the compact text with the signature left empty, whatever the
+// signature held.
+TEST(ArchiveSignature, IsTheHmacOfTheCompactTextWithoutItsSignature) {
+    ConcoursExport a = sample_archive();
+    a.meta.signature = "ancienne signature";
+    ConcoursExport blank = a;
+    blank.meta.signature.clear();
+    EXPECT_EQ(archive_signature(a, "Jefe"),
+              hmac_sha256_hex("Jefe", concours_export_to_json(blank)));
+    EXPECT_EQ(archive_signature(a), archive_signature(blank));
+    EXPECT_EQ(archive_signature(a).size(), 64u);
+    EXPECT_NE(archive_signature(a), archive_signature(a, "Jefe"));
 }
 
 TEST(ArchiveSignature, VerifiesValuesNotBytes) {
@@ -135,8 +148,12 @@ TEST(ArchiveSignature, LargeArchiveIsSignedOverItsWholeCompactText) {
         a.participants.push_back({.numero = n, .nom = "Joueur " + std::to_string(n), .joueur1 = std::nullopt,
                                   .joueur2 = std::nullopt, .lot = n % 7 ? std::nullopt : std::optional<std::string>("Lot")});
     a.participants.back().nom = std::string(150000, 'n');
+    ConcoursExport blank = a;
+    blank.meta.signature.clear();
+    const std::string whole = concours_export_to_json(blank);
+    ASSERT_GT(whole.size(), 500000u);
+    EXPECT_EQ(archive_signature(a, "Jefe"), hmac_sha256_hex("Jefe", whole));
     a = signed_copy(a);
-    ASSERT_GT(concours_export_to_json(a).size(), 500000u);
     EXPECT_TRUE(verify_archive(a).has_value());
 
     for (auto change : std::vector<void (*)(ConcoursExport&)>{

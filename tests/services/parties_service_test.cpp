@@ -2,6 +2,7 @@
 
 #include "support/db_fixture.hpp"
 #include "services/participants_service.hpp"
+#include "services/with_connection.hpp"
 #include "support/reference_cases.hpp"
 #include "support/value_of.hpp"
 
@@ -12,10 +13,8 @@
 #include <random>
 #include <set>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
     using V = std::vector<std::int64_t>;
@@ -50,18 +49,25 @@ TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
         {"[-01]", {}},
         {"[0]", {0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse_equipe_ids(c.text), c.ids) << c.text;
+    // One buffer for every case, as the ranking reuses one: nothing of a side stays
+    // for the next.
+    V ids{99};
+    for (const Case& c : cases) {
+        parse_equipe_ids(c.text, ids);
+        EXPECT_EQ(ids, c.ids) << c.text;
+    }
 }
 
-// The side reader accepts exactly the sides that the reference cases accept.
+// The sides of the reference cases: their ids, or none for a text they refuse.
 TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
+    std::vector<std::int64_t> ids;
     for (const auto& input : test::reference_cases("ids")) {
         const std::string expected = test::expected_answer(input);
-        std::vector<std::int64_t> ids;
-        const bool read = parse_equipe_ids_into(test::read_file(input), ids);
-        EXPECT_EQ(read, expected.starts_with("OK ")) << input << ": " << expected;
-        if (read) {
+        parse_equipe_ids(test::read_file(input), ids);
+        if (expected.starts_with("OK ")) {
             EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << input;
+        } else {
+            EXPECT_TRUE(ids.empty()) << input << ": " << expected;
         }
     }
 }
@@ -173,29 +179,37 @@ class PartiesService : public test::DbFixture {};
 
 TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
     const std::int64_t c = add_concours("individuel");
-    auto tx = pool().begin();
-    ASSERT_TRUE(tx.has_value());
-    db::Connection& conn = tx->connection();
-    ASSERT_TRUE(insert_participant(conn, {7, "Solo", std::nullopt, std::nullopt, "Lot"}, c).has_value());
-    ASSERT_TRUE(insert_participant(conn, {3, std::nullopt, "A", "B", std::nullopt}, c).has_value());
-    auto numeros = get_participant_numeros_by_concours(conn, c);
-    ASSERT_TRUE(numeros.has_value());
-    ASSERT_EQ(numeros->size(), 2u);
+    // On one transaction, as the archive import runs them.
+    std::optional<Result<std::vector<ParticipantNumero>>> numeros;
+    std::optional<Result<std::int64_t>> round;
+    std::optional<Result<void>> dup;
+    const ParticipantInsert solo{7, "Solo", std::nullopt, std::nullopt, "Lot"};
+    const ParticipantInsert team{3, std::nullopt, "A", "B", std::nullopt};
+    const ParticipantInsert again{7, "Again", std::nullopt, std::nullopt, std::nullopt};
+    auto done = with_transaction(pool(), db::TxMode::Immediate,
+                                 [&](db::Connection& conn) -> Result<void> {
+        if (auto r = insert_participant(conn, solo, c); !r) return r;
+        if (auto r = insert_participant(conn, team, c); !r) return r;
+        numeros = get_participant_numeros_by_concours(conn, c);
+        round = insert_partie(conn, c, 2, "finished");
+        dup = insert_participant(conn, again, c);
+        return {};
+    });
+    ASSERT_TRUE(done.has_value()) << app_error_message(done.error());
+    ASSERT_TRUE(numeros && numeros->has_value());
+    ASSERT_EQ((*numeros)->size(), 2u);
     std::set<std::int64_t> seen;
-    for (const auto& n : *numeros) seen.insert(n.numero);
+    for (const auto& n : **numeros) seen.insert(n.numero);
     EXPECT_EQ(seen, (std::set<std::int64_t>{3, 7}));
-
-    auto round = insert_partie(conn, c, 2, "finished");
-    ASSERT_TRUE(round.has_value());
-    auto dup = insert_participant(conn, {7, "Again", std::nullopt, std::nullopt, std::nullopt}, c);
-    ASSERT_FALSE(dup.has_value());
-    EXPECT_NE(app_error_message(dup.error()).find("(code: 2067)"), std::string::npos);
-    ASSERT_TRUE(tx->commit().has_value());
+    ASSERT_TRUE(round && round->has_value());
+    ASSERT_TRUE(dup);
+    ASSERT_FALSE(dup->has_value());
+    EXPECT_NE(app_error_message(dup->error()).find("(code: 2067)"), std::string::npos);
 
     auto parties = get_parties_by_concours(pool(), c);
     ASSERT_TRUE(parties.has_value());
     ASSERT_EQ(parties->size(), 1u);
-    EXPECT_EQ((*parties)[0].id, *round);
+    EXPECT_EQ((*parties)[0].id, **round);
     EXPECT_EQ((*parties)[0].etat, "finished");
     auto participants = get_participants_by_concours(pool(), c);
     ASSERT_TRUE(participants.has_value());
@@ -240,4 +254,4 @@ TEST_F(PartiesService, TablesUpToAndBeforeARound) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -1,6 +1,7 @@
 #include "services/tables_service.hpp"
 
 #include "support/db_fixture.hpp"
+#include "services/with_connection.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,8 @@
 #include <limits>
 #include <optional>
 
-namespace dv::testing {
+namespace dv::test {
 namespace {
-
-using dv::test::value_of;
 
 using std::nullopt;
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -53,20 +52,21 @@ class TablesService : public test::DbFixture {};
 TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     const std::int64_t c = add_concours();
     const std::int64_t p = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
-    {
-        auto tx = pool().begin();
-        ASSERT_TRUE(tx.has_value());
-        const std::int64_t a[] = {12, 13};
-        ASSERT_TRUE(insert_table_with_scores(tx->connection(), c, p, 4, a, {}, 90, nullopt, "weird").has_value());
-        // Not committed: rolled back when the transaction goes.
-    }
-    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);
-    auto tx = pool().begin();
-    ASSERT_TRUE(tx.has_value());
     const std::int64_t a[] = {12, 13};
     const std::int64_t b[] = {-1};
-    ASSERT_TRUE(insert_table_with_scores(tx->connection(), c, p, 4, a, b, 90, nullopt, "weird").has_value());
-    ASSERT_TRUE(tx->commit().has_value());
+    // A later step of the caller fails: the table goes with its transaction.
+    auto undone = with_transaction(pool(), db::TxMode::Immediate,
+                                   [&](db::Connection& conn) -> Result<void> {
+        EXPECT_TRUE(
+            insert_table_with_scores(conn, c, p, 4, a, {}, 90, nullopt, "weird").has_value());
+        return std::unexpected(AppError::invalid_format());
+    });
+    ASSERT_FALSE(undone.has_value());
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);
+    auto done = with_transaction(pool(), db::TxMode::Immediate, [&](db::Connection& conn) {
+        return insert_table_with_scores(conn, c, p, 4, a, b, 90, nullopt, "weird");
+    });
+    ASSERT_TRUE(done.has_value()) << app_error_message(done.error());
     auto t = get_tables_by_partie(pool(), p);
     ASSERT_TRUE(t.has_value());
     ASSERT_EQ(t->size(), 1u);
@@ -96,4 +96,4 @@ TEST_F(TablesService, InsertTablesStopsAtTheFirstFailure) {
 }
 
 }  // namespace
-}  // namespace dv::testing
+}  // namespace dv::test

@@ -84,7 +84,7 @@ TEST_F(UpdaterTest, OffersANewerVersionWithItsDetails) {
     EXPECT_EQ(update.date, "2026-12-01T10:00:00Z");
     EXPECT_EQ(update.url, server.url(installer_path));
     EXPECT_EQ(server.requested(), std::vector<std::string>{manifest_path});
-    EXPECT_EQ(to_json(update),
+    EXPECT_EQ(to_json_text(update),
               R"({"version":"1.3.0","currentVersion":"1.2.3",)"
               R"("date":"2026-12-01T10:00:00Z","body":"Corrections diverses"})");
 }
@@ -96,7 +96,7 @@ TEST_F(UpdaterTest, NotesAndDateMayBeAbsent) {
     auto update = offered();
     EXPECT_FALSE(update.notes);
     EXPECT_FALSE(update.date);
-    EXPECT_EQ(to_json(update),
+    EXPECT_EQ(to_json_text(update),
               R"({"version":"2.0.0","currentVersion":"1.2.3","date":null,"body":null})");
 }
 

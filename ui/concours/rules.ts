@@ -103,7 +103,7 @@ export type ConcoursFormValues = {
 };
 
 export const REGLEMENT_MAX = 700;
-/** The most rounds the core takes for a tournament. */
+/** The most rounds a tournament may have (the core's refuse_nb_parties holds the same). */
 export const MAX_NB_PARTIES = 100;
 
 export const INITIAL_VALUES: ConcoursFormValues = {

@@ -1,9 +1,9 @@
-#include "csv/rfc3339.hpp"
+#include "services/rfc3339.hpp"
 
 #include <chrono>
 #include <cstdio>
 
-namespace dv::csv {
+namespace dv {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string rfc3339_utc_now() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
-}  // namespace dv::csv
+}  // namespace dv

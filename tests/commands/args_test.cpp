@@ -1,24 +1,43 @@
-#include "models/inputs.hpp"
+// The input records as the commands read them from a call's arguments: a
+// tournament (create_concours, update_concours) and the tables of a round
+// (create_tables_for_partie).
+
+#include "commands/concours.hpp"
+#include "commands/tables.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "json/json.hpp"
-
 namespace dv {
 namespace {
 
-json::Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v) << text;
-    return v ? std::move(*v) : json::Value();
+// The arguments read from the call's text, as the router reads them.
+template <class Args>
+std::expected<Args, std::string> read_as(std::string_view command, const std::string& text) {
+    auto args = read_arguments(command, text);
+    if (!args) return std::unexpected(args.error());
+    return read_command_args<Args>(command, *args);
 }
 
-std::expected<ConcoursInsert, json::ParseError> read_concours(std::string_view text) {
-    return concours_insert_from_json(parsed(text));
+std::expected<ConcoursInsert, std::string> read_concours(std::string_view data) {
+    auto a = read_as<CreateConcoursArgs>("create_concours", "{\"data\":" + std::string(data) + "}");
+    if (!a) return std::unexpected(a.error());
+    return a->data;
 }
+
+std::expected<std::vector<TableInsert>, std::string> read_tables(std::string_view tables) {
+    auto a = read_as<CreateTablesArgs>(
+        "create_tables_for_partie",
+        "{\"concoursId\":1,\"partieId\":1,\"tables\":" + std::string(tables) + "}");
+    if (!a) return std::unexpected(a.error());
+    return a->tables;
+}
+
+const std::string kDataRefused = "Argument « data » de la commande « create_concours » : ";
+const std::string kTablesRefused =
+    "Argument « tables » de la commande « create_tables_for_partie » : ";
 
 const char* const kFull =
     R"({"nom":"Printemps","lieu":"Salle des fêtes","date":"2026-05-01","nb_parties":4,)"
@@ -34,12 +53,8 @@ ConcoursInsert full_record() {
 
 TEST(ConcoursInsertTest, ObjectForm) {
     auto r = read_concours(kFull);
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, full_record());
-    // Reading the text gives the same record.
-    auto t = concours_insert_from_json_text(kFull);
-    ASSERT_TRUE(t) << t.error().message;
-    EXPECT_EQ(*t, full_record());
 }
 
 TEST(ConcoursInsertTest, TheFormsWholeStateWithUnknownKeys) {
@@ -48,7 +63,7 @@ TEST(ConcoursInsertTest, TheFormsWholeStateWithUnknownKeys) {
         R"("min_points_equipe":-3,"donnes_par_partie":0,"points_par_tour":1,)"
         R"("total_points_table":-1,"mode_participation":"autre","mode_tirage":"x",)"
         R"("extra":{"deep":[1,2,{"x":null}]}})");
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->min_points_equipe, -3);
     EXPECT_EQ(r->total_points_table, -1);
     EXPECT_EQ(r->mode_participation, "autre");
@@ -74,7 +89,7 @@ TEST(ConcoursInsertTest, ArrayForm) {
     auto r = read_concours(
         R"(["Printemps","Salle des fêtes","2026-05-01",4,70,12,162,1944,"equipes","classement",)"
         R"("Annonces comptées"])");
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, full_record());
     auto nulls = read_concours(R"(["A",null,"d",1,1,1,1,1,"m","t",null])");
     ASSERT_TRUE(nulls);
@@ -88,7 +103,6 @@ TEST(ConcoursInsertTest, RefusalsNameTheProblem) {
     struct Case {
         std::string text;
         std::string message;
-        bool same_from_text = true;
     };
     const std::vector<Case> cases = {
         {"{\"nom\":\"A\"," + nums + "}", "missing field `date`"},
@@ -107,28 +121,18 @@ TEST(ConcoursInsertTest, RefusalsNameTheProblem) {
         {R"({"lieu":["x"]})", "invalid type: sequence, expected a string"},
         {R"("Printemps")", "invalid type: string \"Printemps\", expected struct ConcoursInsert"},
         {"12", "invalid type: integer `12`, expected struct ConcoursInsert"},
-        {"null", "invalid type: null, expected struct ConcoursInsert"},
+        // A null argument is a missing one.
+        {"null", "valeur manquante"},
         {R"(["A",null,"d",1,1,1,1,1,"m","t"])",
          "invalid length 10, expected struct ConcoursInsert with 11 elements"},
         {R"(["A",null,"d",1,1,1,1,1,"m","t",null,null])",
-         "invalid length 12, expected fewer elements in array", false},
+         "invalid length 12, expected fewer elements in array"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto r = read_concours(c.text);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message, c.message);
-        // The streaming reader stops at the extra element itself.
-        if (!c.same_from_text) {
-            EXPECT_FALSE(concours_insert_from_json_text(c.text));
-            continue;
-        }
-        // From the text the reason is the same, placed where the reader stood.
-        auto t = concours_insert_from_json_text(c.text);
-        ASSERT_FALSE(t);
-        EXPECT_EQ(t.error().reason, c.message);
-        EXPECT_TRUE(t.error().message.starts_with(c.message + " at line 1 column "))
-            << t.error().message;
+        EXPECT_EQ(r.error(), kDataRefused + c.message);
     }
 }
 
@@ -148,24 +152,25 @@ TEST(ConcoursInsertTest, Int64Limits) {
     for (const char* n : {"4.0", "1e2", "-0"}) {
         auto r = read_concours(head + n + tail);
         ASSERT_FALSE(r) << n;
-        EXPECT_TRUE(r.error().message.starts_with("invalid type: floating point `")) << n;
+        EXPECT_TRUE(r.error().starts_with(kDataRefused + "invalid type: floating point `"))
+            << r.error();
     }
 }
 
 TEST(ConcoursInsertTest, RepeatedFieldInTheText) {
-    auto t = concours_insert_from_json_text(R"({"nom":"A","nom":"B"})");
+    auto t = read_concours(R"({"nom":"A","nom":"B"})");
     ASSERT_FALSE(t);
-    EXPECT_EQ(t.error().reason, "duplicate field `nom`");
+    EXPECT_EQ(t.error(), kDataRefused + "duplicate field `nom`");
 }
 
 TEST(TableInsertTest, FormsAndRefusals) {
-    auto obj = table_insert_from_json(parsed(R"({"equipe_b":"[2]","numero":1,"equipe_a":"[1]"})"));
-    ASSERT_TRUE(obj);
-    EXPECT_EQ(*obj, (TableInsert{1, "[1]", "[2]"}));
+    auto obj = read_tables(R"([{"equipe_b":"[2]","numero":1,"equipe_a":"[1]"}])");
+    ASSERT_TRUE(obj) << obj.error();
+    EXPECT_EQ(*obj, (std::vector<TableInsert>{{1, "[1]", "[2]"}}));
     // Side texts are taken as they are, JSON or not.
-    auto arr = table_insert_from_json(parsed(R"([2,"pas du json",""])"));
-    ASSERT_TRUE(arr);
-    EXPECT_EQ(*arr, (TableInsert{2, "pas du json", ""}));
+    auto arr = read_tables(R"([[2,"pas du json",""]])");
+    ASSERT_TRUE(arr) << arr.error();
+    EXPECT_EQ(*arr, (std::vector<TableInsert>{{2, "pas du json", ""}}));
 
     struct Case {
         const char* text;
@@ -178,38 +183,35 @@ TEST(TableInsertTest, FormsAndRefusals) {
         {R"([1,"[1]"])", "invalid length 2, expected struct TableInsert with 3 elements"},
         {R"([1,"[1]","[2]",4])", "invalid length 4, expected fewer elements in array"},
         {R"("[1]")", "invalid type: string \"[1]\", expected struct TableInsert"},
+        {R"({"numero":1,"numero":2,"equipe_a":"","equipe_b":""})", "duplicate field `numero`"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto r = table_insert_from_json(parsed(c.text));
+        auto r = read_tables("[" + std::string(c.text) + "]");
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message, c.message);
+        EXPECT_EQ(r.error(), kTablesRefused + c.message);
     }
-    auto dup = table_insert_from_json_text(R"({"numero":1,"numero":2,"equipe_a":"","equipe_b":""})");
-    ASSERT_FALSE(dup);
-    EXPECT_EQ(dup.error().reason, "duplicate field `numero`");
 }
 
 TEST(TableInsertTest, TheTablesArgument) {
-    auto none = table_inserts_from_json(parsed("[]"));
-    ASSERT_TRUE(none);
+    auto none = read_tables("[]");
+    ASSERT_TRUE(none) << none.error();
     EXPECT_TRUE(none->empty());
 
-    auto two = table_inserts_from_json(
-        parsed(R"([{"numero":1,"equipe_a":"[1]","equipe_b":"[2]"},[2,"[3]","[4]"]])"));
-    ASSERT_TRUE(two);
+    auto two = read_tables(R"([{"numero":1,"equipe_a":"[1]","equipe_b":"[2]"},[2,"[3]","[4]"]])");
+    ASSERT_TRUE(two) << two.error();
     ASSERT_EQ(two->size(), 2u);
     EXPECT_EQ((*two)[1], (TableInsert{2, "[3]", "[4]"}));
 
-    auto object = table_inserts_from_json(parsed(R"({"numero":1,"equipe_a":"","equipe_b":""})"));
+    auto object = read_tables(R"({"numero":1,"equipe_a":"","equipe_b":""})");
     ASSERT_FALSE(object);
-    EXPECT_EQ(object.error().message, "invalid type: map, expected a sequence");
+    EXPECT_EQ(object.error(), kTablesRefused + "invalid type: map, expected a sequence");
 
     // The third element lacks numero: the whole list fails.
-    auto third = table_inserts_from_json(parsed(
-        R"([[1,"a","b"],[2,"c","d"],{"equipe_a":"e","equipe_b":"f"},[4,"g","h"]])"));
+    auto third =
+        read_tables(R"([[1,"a","b"],[2,"c","d"],{"equipe_a":"e","equipe_b":"f"},[4,"g","h"]])");
     ASSERT_FALSE(third);
-    EXPECT_EQ(third.error().message, "missing field `numero`");
+    EXPECT_EQ(third.error(), kTablesRefused + "missing field `numero`");
 }
 
 }  // namespace

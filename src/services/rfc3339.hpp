@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dv::csv {
+namespace dv {
 
 // `unix_nanos`: nanoseconds since 1970-01-01T00:00:00 UTC (negative before).
 std::string format_rfc3339_utc(std::int64_t unix_nanos);
@@ -14,4 +14,4 @@ std::string format_rfc3339_utc(std::int64_t unix_nanos);
 // The system clock, read once, in the same form.
 std::string rfc3339_utc_now();
 
-}  // namespace dv::csv
+}  // namespace dv

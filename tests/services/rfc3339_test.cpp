@@ -1,4 +1,4 @@
-#include "csv/rfc3339.hpp"
+#include "services/rfc3339.hpp"
 
 #include <regex>
 
@@ -7,8 +7,12 @@
 #include "csv/csv.hpp"
 #include "support/reference_cases.hpp"
 
-namespace dv::csv {
+namespace dv {
 namespace {
+
+// The reference inputs are decimal counts, read as the CSV reader reads numbers.
+using csv::IntErrorKind;
+using csv::parse_decimal_i64;
 
 class Rfc3339Reference : public testing::TestWithParam<std::filesystem::path> {};
 
@@ -59,4 +63,4 @@ TEST(Timestamp, NowHasTheExportForm) {
 }
 
 }  // namespace
-}  // namespace dv::csv
+}  // namespace dv
