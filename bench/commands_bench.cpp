@@ -12,14 +12,14 @@
 // Run: build with -DDV_BUILD_BENCH=ON, then ./bench/commands_bench
 // (--smoke: tiny data, each benchmark once).
 
+#include "bare.hpp"
 #include "commands/concours.hpp"
 #include "commands/parties.hpp"
 #include "commands/router.hpp"
-#include "runtime/task_runtime.hpp"
 #include "db/migrate.hpp"
 #include "db/pool.hpp"
 #include "json/json.hpp"
-#include "bare.hpp"
+#include "runtime/task_runtime.hpp"
 #include "services/parties_service.hpp"
 #include "services/tables_service.hpp"
 #include "support.hpp"
@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -37,13 +38,14 @@
 #include <mutex>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-int teams() { return bench::size(400, 8); }
+int teams() {
+    return bench::size(400, 8);
+}
 constexpr int kRounds = 8;
 
 struct Fixture {
@@ -54,7 +56,8 @@ struct Fixture {
     std::int64_t draw_round = 0;  // round 2 of a second tournament, drawn again and again
 
     Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("dv-commands-bench-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("dv-commands-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         file = (dir / "belote.db").string();
@@ -67,22 +70,25 @@ struct Fixture {
         std::uniform_int_distribution<int> score(0, 1944);
         auto add_tournament = [&](int rounds_with_tables) {
             (void)conn->execute(
-                "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie, "
+                "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, "
+                "donnes_par_partie, "
                 "points_par_tour, total_points_table, mode_participation, mode_tirage) VALUES "
                 "('Bench', '2025-01-01', 8, 500, 12, 162, 1944, 'equipes', 'classement')");
             const std::int64_t c = conn->last_insert_rowid();
             std::vector<std::int64_t> ids;
             for (int n = 1; n <= teams(); ++n) {
                 // Names that need escaping, and a prize now and then, as a real ranking has.
-                (void)conn->execute("INSERT INTO participants (numero, joueur1, joueur2, lot, concours_id) "
-                                    "VALUES (?, ?, ?, ?, ?)", n, "Joueur \"" + std::to_string(n) + "\"",
-                                    "Équipière " + std::to_string(n),
-                                    n % 10 ? std::nullopt : std::optional<std::string>("Jambon"), c);
+                (void)conn->execute(
+                    "INSERT INTO participants (numero, joueur1, joueur2, lot, concours_id) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    n, "Joueur \"" + std::to_string(n) + "\"", "Équipière " + std::to_string(n),
+                    n % 10 ? std::nullopt : std::optional<std::string>("Jambon"), c);
                 ids.push_back(conn->last_insert_rowid());
             }
             std::vector<std::int64_t> rounds;
             for (int r = 1; r <= kRounds; ++r) {
-                (void)conn->execute("INSERT INTO parties (concours_id, numero) VALUES (?, ?)", c, r);
+                (void)conn->execute("INSERT INTO parties (concours_id, numero) VALUES (?, ?)", c,
+                                    r);
                 rounds.push_back(conn->last_insert_rowid());
             }
             for (int r = 0; r < rounds_with_tables; ++r) {
@@ -90,11 +96,12 @@ struct Fixture {
                 for (int t = 0; t < teams() / 2; ++t) {
                     const int a = score(rng);
                     (void)conn->execute(
-                        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
+                        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, "
+                        "score_a, "
                         "score_b, etat) VALUES (?, ?, ?, ?, ?, ?, ?, 'finished')",
                         c, rounds[static_cast<std::size_t>(r)], t + 1,
-                        "[" + std::to_string(ids[2 * t]) + "]", "[" + std::to_string(ids[2 * t + 1]) + "]", a,
-                        1944 - a);
+                        "[" + std::to_string(ids[2 * t]) + "]",
+                        "[" + std::to_string(ids[2 * t + 1]) + "]", a, 1944 - a);
                 }
             }
             return std::make_pair(c, rounds);
@@ -128,7 +135,8 @@ std::string routed(const dv::CommandContext& ctx, std::string_view name, std::st
 
 // Same, sleeping until the answer comes: for the long commands, where a
 // spinning caller would only take a processor from the worker.
-std::string routed_blocking(const dv::CommandContext& ctx, std::string_view name, std::string args) {
+std::string routed_blocking(const dv::CommandContext& ctx, std::string_view name,
+                            std::string args) {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -150,8 +158,9 @@ constexpr const char* kTablesUpToSql =
 constexpr const char* kTablesBeforeSql =
     "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
     "WHERE p.concours_id = ? AND p.numero < ? ORDER BY p.numero ASC";
-constexpr std::initializer_list<const char*> kTableColumns = {
-    "id", "concours_id", "partie_id", "numero", "equipe_a", "equipe_b", "score_a", "score_b", "etat"};
+constexpr std::initializer_list<const char*> kTableColumns = {"id",      "concours_id", "partie_id",
+                                                              "numero",  "equipe_a",    "equipe_b",
+                                                              "score_a", "score_b",     "etat"};
 
 // One row of `tables`, every column read, as the program reads a Table.
 struct TableRow {
@@ -174,7 +183,8 @@ void credit(std::unordered_map<std::int64_t, std::int64_t>& points, const TableR
         bench::read_side(text, ids);
         for (std::int64_t id : ids) {
             auto& total = points[id];
-            total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) + static_cast<std::uint64_t>(*score));
+            total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) +
+                                              static_cast<std::uint64_t>(*score));
         }
     };
     side(t.equipe_a, t.score_a);
@@ -186,19 +196,24 @@ void credit(std::unordered_map<std::int64_t, std::int64_t>& points, const TableR
 void BM_ClassementCommand(benchmark::State& state) {
     auto& f = fixture();
     dv::CommandContext ctx{f.pool, nullptr};
-    const std::string args = "{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}";
-    for (auto _ : state) benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", args));
+    const std::string args =
+        "{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", args));
 }
 
 void BM_ClassementService(benchmark::State& state) {
     auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(dv::get_classement_partie(*f.pool, f.concours, 8));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dv::get_classement_partie(*f.pool, f.concours, 8));
 }
 
 void BM_ClassementCommandDirect(benchmark::State& state) {
     auto& f = fixture();
     dv::CommandContext ctx{f.pool, nullptr};
-    auto args = dv::json::parse("{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}").value();
+    auto args =
+        dv::json::parse("{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}")
+            .value();
     for (auto _ : state) {
         auto read = dv::read_command_args<dv::ClassementPartieArgs>("get_classement_partie", args);
         benchmark::DoNotOptimize(dv::get_classement_partie_command(ctx, read.value()));
@@ -207,14 +222,15 @@ void BM_ClassementCommandDirect(benchmark::State& state) {
 
 void BM_ClassementTablesQuery(benchmark::State& state) {
     auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(dv::get_tables_up_to_partie(*f.pool, f.concours, 8));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dv::get_tables_up_to_partie(*f.pool, f.concours, 8));
 }
 
 // The ranking written straight on SQLite: the command's two queries, every
 // column they select read into plain rows with the readers' checks, the sides
 // read as strictly, the same totals, order and ties, and the same answer text.
 class BareRanking {
-public:
+  public:
     explicit BareRanking(const std::string& file)
         : db_(file),
           people_(db_, "SELECT * FROM participants WHERE concours_id = ? ORDER BY numero ASC",
@@ -225,8 +241,9 @@ public:
         std::unordered_map<std::int64_t, Person> people;
         people_.start(concours);
         while (people_.next()) {
-            Person p{people_.integer(0), people_.integer(1),   people_.opt_text(2), people_.opt_text(3),
-                     people_.opt_text(4), people_.opt_text(5), people_.integer(6)};
+            Person p{people_.integer(0),  people_.integer(1),  people_.opt_text(2),
+                     people_.opt_text(3), people_.opt_text(4), people_.opt_text(5),
+                     people_.integer(6)};
             const std::int64_t id = p.id;
             people.emplace(id, std::move(p));
         }
@@ -243,7 +260,8 @@ public:
             auto it = people.find(id);
             if (it == people.end()) continue;
             const Person& p = it->second;
-            std::string label = p.nom ? *p.nom : p.joueur1.value_or("") + " & " + p.joueur2.value_or("");
+            std::string label =
+                p.nom ? *p.nom : p.joueur1.value_or("") + " & " + p.joueur2.value_or("");
             lines.push_back({id, p.numero, std::move(label), total, 0, p.lot});
         }
         std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
@@ -254,13 +272,14 @@ public:
         std::string out = "[";
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Line& l = lines[i];
-            l.rang = i > 0 && l.total == lines[i - 1].total ? lines[i - 1].rang : static_cast<std::int64_t>(i) + 1;
+            l.rang = i > 0 && l.total == lines[i - 1].total ? lines[i - 1].rang
+                                                            : static_cast<std::int64_t>(i) + 1;
             if (i) out += ',';
-            out += "{\"participant_id\":" + std::to_string(l.id) + ",\"numero\":" + std::to_string(l.numero) +
-                   ",\"label\":";
+            out += "{\"participant_id\":" + std::to_string(l.id) +
+                   ",\"numero\":" + std::to_string(l.numero) + ",\"label\":";
             dv::json::append_compact_string(out, l.label);
-            out += ",\"total_points\":" + std::to_string(l.total) + ",\"rang\":" + std::to_string(l.rang) +
-                   ",\"lot\":";
+            out += ",\"total_points\":" + std::to_string(l.total) +
+                   ",\"rang\":" + std::to_string(l.rang) + ",\"lot\":";
             if (l.lot)
                 dv::json::append_compact_string(out, *l.lot);
             else
@@ -271,7 +290,7 @@ public:
         return out;
     }
 
-private:
+  private:
     struct Person {
         std::int64_t id, numero;
         std::optional<std::string> nom, joueur1, joueur2, lot;
@@ -331,16 +350,18 @@ void BM_TirageService(benchmark::State& state) {
 // points, the sides' texts, one insert a table and the round made active. The
 // fixture's round is drawn in ranking order (team mode, "classement", round 2).
 class BareDraw {
-public:
+  public:
     explicit BareDraw(const std::string& file)
         : db_(file),
           partie_(db_, "SELECT * FROM parties WHERE id = ?",
                   {"id", "concours_id", "numero", "etat", "created_at", "updated_at"}),
-          concours_(db_, "SELECT * FROM concours WHERE id = ?",
-                    {"id", "nom", "lieu", "date", "nb_parties", "min_points_equipe", "donnes_par_partie",
-                     "points_par_tour", "total_points_table", "mode_participation", "mode_tirage", "reglement",
-                     "inscriptions_bloquees", "created_at", "updated_at"}),
-          existing_(db_, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC", kTableColumns),
+          concours_(
+              db_, "SELECT * FROM concours WHERE id = ?",
+              {"id", "nom", "lieu", "date", "nb_parties", "min_points_equipe", "donnes_par_partie",
+               "points_par_tour", "total_points_table", "mode_participation", "mode_tirage",
+               "reglement", "inscriptions_bloquees", "created_at", "updated_at"}),
+          existing_(db_, "SELECT * FROM tables WHERE partie_id = ? ORDER BY numero ASC",
+                    kTableColumns),
           teams_(db_,
                  "SELECT id FROM participants WHERE concours_id = ? AND joueur1 IS NOT NULL "
                  "AND joueur2 IS NOT NULL ORDER BY numero ASC",
@@ -369,7 +390,8 @@ public:
             (void)concours_.opt_text(14);
         while (concours_.next()) {
         }
-        if (mode_participation != "equipes" || mode_tirage != "classement" || numero == 1) std::abort();
+        if (mode_participation != "equipes" || mode_tirage != "classement" || numero == 1)
+            std::abort();
 
         bench::exec(db_, "BEGIN IMMEDIATE");
         std::vector<TableRow> existing;
@@ -388,13 +410,15 @@ public:
             auto it = points.find(who);
             return it == points.end() ? 0 : it->second;
         };
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [&](std::int64_t a, std::int64_t b) { return points_of(a) > points_of(b); });
+        std::stable_sort(candidates.begin(), candidates.end(), [&](std::int64_t a, std::int64_t b) {
+            return points_of(a) > points_of(b);
+        });
 
         std::int64_t table = 0;
         for (std::size_t i = 0; i + 2 <= candidates.size(); i += 2)
-            insert_.start(id, partie_id, ++table, "[" + std::to_string(candidates[i]) + "]",
-                          "[" + std::to_string(candidates[i + 1]) + "]")
+            insert_
+                .start(id, partie_id, ++table, "[" + std::to_string(candidates[i]) + "]",
+                       "[" + std::to_string(candidates[i + 1]) + "]")
                 .run();
         if (table == 0) std::abort();
         activate_.start("active", partie_id).run();
@@ -403,7 +427,7 @@ public:
             if (!q->ok()) std::abort();
     }
 
-private:
+  private:
     bench::BareDb db_;
     bench::BareQuery partie_, concours_, existing_, teams_, earlier_, insert_, activate_;
 };
@@ -463,8 +487,9 @@ void BM_RuntimeHandOff(benchmark::State& state) {
 }
 
 class BareCount {
-public:
-    explicit BareCount(const Fixture& f) : db_(f.file), q_(db_, "SELECT COUNT(*) AS n FROM concours", {"n"}) {}
+  public:
+    explicit BareCount(const Fixture& f)
+        : db_(f.file), q_(db_, "SELECT COUNT(*) AS n FROM concours", {"n"}) {}
     std::int64_t run() {
         if (!q_.start().next()) std::abort();
         const std::int64_t n = q_.integer(0);
@@ -473,7 +498,7 @@ public:
         return n;
     }
 
-private:
+  private:
     bench::BareDb db_;
     bench::BareQuery q_;
 };
@@ -502,13 +527,14 @@ int main(int argc, char** argv) {
     const int repetitions = bench::initialize(argc, argv);
     auto& f = fixture();
     dv::CommandContext ctx{f.pool, nullptr};
-    const std::string rank_args = "{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}";
+    const std::string rank_args =
+        "{\"concoursId\":" + std::to_string(f.concours) + ",\"partieNumero\":8}";
     BareRanking bare_ranking(f.file);
     // A baseline that answered something else would measure something else.
     const std::string command_answer = routed_blocking(ctx, "get_classement_partie", rank_args);
     if (command_answer != bare_ranking.answer(f.concours, kRounds)) {
-        std::fprintf(stderr, "the bare ranking does not give the command's answer:\n%s\n%s\n", command_answer.c_str(),
-                     bare_ranking.answer(f.concours, kRounds).c_str());
+        std::fprintf(stderr, "the bare ranking does not give the command's answer:\n%s\n%s\n",
+                     command_answer.c_str(), bare_ranking.answer(f.concours, kRounds).c_str());
         return 1;
     }
     const std::string draw_args = "{\"partieId\":" + std::to_string(f.draw_round) + "}";
@@ -526,9 +552,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bench::print_ratio("ranking  command / bare ranking", repetitions, 2.0,
-                       [&] { benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", rank_args)); },
-                       [&] { benchmark::DoNotOptimize(bare_ranking.answer(f.concours, kRounds)); });
+    bench::print_ratio(
+        "ranking  command / bare ranking", repetitions, 2.0,
+        [&] { benchmark::DoNotOptimize(routed_blocking(ctx, "get_classement_partie", rank_args)); },
+        [&] { benchmark::DoNotOptimize(bare_ranking.answer(f.concours, kRounds)); });
 
     bench::print_ratio(
         "draw     command / bare draw", repetitions, 2.0,
@@ -543,7 +570,8 @@ int main(int argc, char** argv) {
     std::vector<double> over_sql;
     for (int i = 0; i < repetitions; ++i) {
         const double routed_ms = bench::milliseconds([&] {
-            for (int c = 0; c < calls; ++c) benchmark::DoNotOptimize(routed(ctx, "count_concours", "{}"));
+            for (int c = 0; c < calls; ++c)
+                benchmark::DoNotOptimize(routed(ctx, "count_concours", "{}"));
         });
         const double bare_ms = bench::milliseconds([&] {
             for (int c = 0; c < calls; ++c) benchmark::DoNotOptimize(bare_count.run());
@@ -551,8 +579,10 @@ int main(int argc, char** argv) {
         over_sql.push_back((routed_ms - bare_ms) * 1000.0 / calls);
     }
     const bench::Spread router = bench::spread(over_sql);
-    std::printf("count_concours routed - bare SQL: min %.1f / median %.1f / max %.1f us a call over %d runs "
-                "(target < 50 us)\n",
-                router.min, router.median, router.max, repetitions);
+    std::printf(
+        "count_concours routed - bare SQL: min %.1f / median %.1f / max %.1f us a call over %d "
+        "runs "
+        "(target < 50 us)\n",
+        router.min, router.median, router.max, repetitions);
     return 0;
 }

@@ -68,15 +68,18 @@ GtkWidget* open_window(bool fullscreen) {
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(win), view);
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
-        if (e != WEBKIT_LOAD_FINISHED || ++loaded != 2) return;
-        std::printf("ready\n");
-        std::fflush(stdout);
-    }),
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
+                         if (e != WEBKIT_LOAD_FINISHED || ++loaded != 2) return;
+                         std::printf("ready\n");
+                         std::fflush(stdout);
+                     }),
                      nullptr);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page, "https://bench.invalid/");
-    if (fullscreen) gtk_window_fullscreen(GTK_WINDOW(win));
-    else gtk_window_maximize(GTK_WINDOW(win));
+    if (fullscreen)
+        gtk_window_fullscreen(GTK_WINDOW(win));
+    else
+        gtk_window_maximize(GTK_WINDOW(win));
     gtk_widget_show_all(win);
     return win;
 }
@@ -88,7 +91,8 @@ void open_second_window(const char* size) {
     gdk_monitor_get_geometry(monitor, &g);
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(win), FALSE);
-    auto* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, nullptr));
+    auto* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view, nullptr));
     gtk_container_add(GTK_CONTAINER(win), view);
     std::string address = std::string("https://bench.invalid/#") + size;
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), second_page, address.c_str());
@@ -104,15 +108,17 @@ int on_demand() {
     g_signal_connect(context, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
                          g_signal_connect(session, "create-web-view",
-                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer) { return first_view; }),
+                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer) {
+                                              return first_view;
+                                          }),
                                           nullptr);
                      }),
                      nullptr);
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bare", nullptr);
     g_signal_connect(ucm, "script-message-with-reply-received::bare",
-                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer) -> gboolean {
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer) -> gboolean {
                          if (jsc_value_is_string(value)) {
                              char* text = jsc_value_to_string(value);
                              if (std::strncmp(text, "open ", 5) == 0) open_second_window(text + 5);
@@ -125,8 +131,9 @@ int on_demand() {
                      }),
                      nullptr);
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    first_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              ucm, "is-controlled-by-automation", TRUE, nullptr));
+    first_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", ucm,
+                                              "is-controlled-by-automation", TRUE, nullptr));
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(first_view));
     g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_html(first_view, page, "https://bench.invalid/");

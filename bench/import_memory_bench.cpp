@@ -71,32 +71,35 @@ std::string make_archive(std::size_t bytes, bool long_text) {
     }
     const int participants = bench::size(kParticipants, 50);
     for (int i = 1; i <= participants; ++i)
-        a.participants.push_back({.numero = i,
-                                  .nom = "Joueuse numéro " + std::to_string(i),
-                                  .joueur1 = std::nullopt,
-                                  .joueur2 = std::nullopt,
-                                  .lot = i % 10 ? std::nullopt : std::optional<std::string>("Jambon")});
+        a.participants.push_back(
+            {.numero = i,
+             .nom = "Joueuse numéro " + std::to_string(i),
+             .joueur1 = std::nullopt,
+             .joueur2 = std::nullopt,
+             .lot = i % 10 ? std::nullopt : std::optional<std::string>("Jambon")});
     const auto round = [&](int p, std::size_t tables) {
         dv::ExportPartie partie{.numero = p, .etat = "finished", .tables = {}};
         partie.tables.reserve(tables);
         for (std::size_t t = 0; t < tables; ++t) {
             const std::int64_t base = static_cast<std::int64_t>((4 * t + p) % participants);
-            partie.tables.push_back({.numero = static_cast<std::int64_t>(t + 1),
-                                     .equipe_a = {base + 1, (base + 1) % participants + 1},
-                                     .equipe_b = {(base + 2) % participants + 1, (base + 3) % participants + 1},
-                                     .score_a = 1100,
-                                     .score_b = 844,
-                                     .etat = "finished"});
+            partie.tables.push_back(
+                {.numero = static_cast<std::int64_t>(t + 1),
+                 .equipe_a = {base + 1, (base + 1) % participants + 1},
+                 .equipe_b = {(base + 2) % participants + 1, (base + 3) % participants + 1},
+                 .score_a = 1100,
+                 .score_b = 844,
+                 .etat = "finished"});
         }
         return partie;
     };
     // Rounds of equal size that fill what the participants leave of `bytes`.
     const std::size_t without_rounds = dv::concours_export_to_pretty_json(a).size();
     a.parties.push_back(round(1, 1000));
-    const std::size_t per_table = (dv::concours_export_to_pretty_json(a).size() - without_rounds) / 1000;
+    const std::size_t per_table =
+        (dv::concours_export_to_pretty_json(a).size() - without_rounds) / 1000;
     a.parties.clear();
-    const std::size_t per_round =
-        std::max<std::size_t>(1, (bytes > without_rounds ? bytes - without_rounds : 0) / per_table / kRounds);
+    const std::size_t per_round = std::max<std::size_t>(
+        1, (bytes > without_rounds ? bytes - without_rounds : 0) / per_table / kRounds);
     for (int p = 1; p <= kRounds; ++p) a.parties.push_back(round(p, per_round));
     a.meta.signature = dv::archive_signature(a);
     return dv::concours_export_to_pretty_json(a);
@@ -127,7 +130,8 @@ struct Answer {
     std::optional<std::pair<bool, std::string>> value;
 };
 
-std::pair<bool, std::string> route(const dv::CommandContext& ctx, const char* name, std::string args) {
+std::pair<bool, std::string> route(const dv::CommandContext& ctx, const char* name,
+                                   std::string args) {
     Answer a;
     dv::route_command(ctx, name, std::move(args), [&](bool ok, std::string json) {
         std::lock_guard lock(a.m);
@@ -148,14 +152,16 @@ int child(const std::string& kind, const std::string& file, const fs::path& dir)
     std::string name = "import_concours";
     std::string args = "{\"path\":" + dv::json::to_compact(dv::json::Value(file)) + "}";
     if (kind == "list") {
-        auto created = route(ctx, "create_concours",
-                             R"({"data":{"nom":"Liste","lieu":null,"date":"2026-01-01","nb_parties":4,)"
-                             R"("min_points_equipe":0,"donnes_par_partie":12,"points_par_tour":162,)"
-                             R"("total_points_table":1944,"mode_participation":"individuel",)"
-                             R"("mode_tirage":"classement","reglement":null}})");
+        auto created =
+            route(ctx, "create_concours",
+                  R"({"data":{"nom":"Liste","lieu":null,"date":"2026-01-01","nb_parties":4,)"
+                  R"("min_points_equipe":0,"donnes_par_partie":12,"points_par_tour":162,)"
+                  R"("total_points_table":1944,"mode_participation":"individuel",)"
+                  R"("mode_tirage":"classement","reglement":null}})");
         if (!created.first) return 2;
         name = "import_participants";
-        args = "{\"concoursId\":" + created.second + ",\"path\":" + dv::json::to_compact(dv::json::Value(file)) + "}";
+        args = "{\"concoursId\":" + created.second +
+               ",\"path\":" + dv::json::to_compact(dv::json::Value(file)) + "}";
     }
     // The peak from here on: the import alone, not the set-up above.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -183,12 +189,14 @@ std::size_t measure(const std::string& kind, const fs::path& file, const fs::pat
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "the %s import failed\n", kind.c_str());
         std::exit(1);
     }
@@ -201,7 +209,8 @@ std::size_t measure(const std::string& kind, const fs::path& file, const fs::pat
 std::size_t option_mb(int argc, char** argv, const char* name, std::size_t otherwise) {
     const std::size_t n = std::strlen(name);
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, n) == 0) return std::strtoull(argv[i] + n, nullptr, 10) << 20;
+        if (std::strncmp(argv[i], name, n) == 0)
+            return std::strtoull(argv[i] + n, nullptr, 10) << 20;
     return otherwise;
 }
 
@@ -210,11 +219,13 @@ std::size_t option_mb(int argc, char** argv, const char* name, std::size_t other
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3], argv[4]);
 
-    const std::size_t archive_bytes = option_mb(argc, argv, "--archive-mb=", std::size_t{240} << 20);
+    const std::size_t archive_bytes =
+        option_mb(argc, argv, "--archive-mb=", std::size_t{240} << 20);
     const std::size_t field_bytes = option_mb(argc, argv, "--field-mb=", std::size_t{100} << 20);
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i)
-        if (std::strncmp(argv[i], "--archive-mb=", 13) != 0 && std::strncmp(argv[i], "--field-mb=", 11) != 0 &&
+        if (std::strncmp(argv[i], "--archive-mb=", 13) != 0 &&
+            std::strncmp(argv[i], "--field-mb=", 11) != 0 &&
             std::strncmp(argv[i], "--write-files=", 14) != 0)
             rest.push_back(argv[i]);
     int rest_count = static_cast<int>(rest.size());
@@ -232,15 +243,20 @@ int main(int argc, char** argv) {
         fs::path file;
         std::vector<double> peaks, ratios;
     };
-    std::vector<Kind> kinds{{"archive", "archive import (rows)", dir / "rows.json", {}, {}},
-                            {"archive", "archive import (one long text)", dir / "text.json", {}, {}},
-                            {"list", "participant list import (one long name)", dir / "list.csv", {}, {}},
-                            {"list", "participant list import (one long quoted name)", dir / "quoted.csv", {}, {}}};
+    std::vector<Kind> kinds{
+        {"archive", "archive import (rows)", dir / "rows.json", {}, {}},
+        {"archive", "archive import (one long text)", dir / "text.json", {}, {}},
+        {"list", "participant list import (one long name)", dir / "list.csv", {}, {}},
+        {"list", "participant list import (one long quoted name)", dir / "quoted.csv", {}, {}}};
     const std::size_t small = std::size_t{1} << 20;
-    std::ofstream(kinds[0].file, std::ios::binary) << make_archive(bench::smoke() ? small : archive_bytes, false);
-    std::ofstream(kinds[1].file, std::ios::binary) << make_archive(bench::smoke() ? small : archive_bytes, true);
-    std::ofstream(kinds[2].file, std::ios::binary) << make_list(bench::smoke() ? small : field_bytes, false);
-    std::ofstream(kinds[3].file, std::ios::binary) << make_list(bench::smoke() ? small : field_bytes, true);
+    std::ofstream(kinds[0].file, std::ios::binary)
+        << make_archive(bench::smoke() ? small : archive_bytes, false);
+    std::ofstream(kinds[1].file, std::ios::binary)
+        << make_archive(bench::smoke() ? small : archive_bytes, true);
+    std::ofstream(kinds[2].file, std::ios::binary)
+        << make_list(bench::smoke() ? small : field_bytes, false);
+    std::ofstream(kinds[3].file, std::ios::binary)
+        << make_list(bench::smoke() ? small : field_bytes, true);
     if (keep) return 0;
 
     for (int i = 0; i < repetitions; ++i)
@@ -252,10 +268,11 @@ int main(int argc, char** argv) {
     for (const Kind& k : kinds) {
         const bench::Spread peak = bench::spread(k.peaks);
         const bench::Spread ratio = bench::spread(k.ratios);
-        std::printf("%s, file %.1f MB: peak resident min %.1f / median %.1f / max %.1f MB; "
-                    "peak / file size min %.2f / median %.2f / max %.2f over %d runs (target <= 2.50)\n",
-                    k.what, static_cast<double>(fs::file_size(k.file)) / (1 << 20), peak.min, peak.median,
-                    peak.max, ratio.min, ratio.median, ratio.max, repetitions);
+        std::printf(
+            "%s, file %.1f MB: peak resident min %.1f / median %.1f / max %.1f MB; "
+            "peak / file size min %.2f / median %.2f / max %.2f over %d runs (target <= 2.50)\n",
+            k.what, static_cast<double>(fs::file_size(k.file)) / (1 << 20), peak.min, peak.median,
+            peak.max, ratio.min, ratio.median, ratio.max, repetitions);
     }
     fs::remove_all(dir);
     return 0;

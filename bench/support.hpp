@@ -21,7 +21,9 @@ inline bool& smoke() {
 }
 
 // `full`, or `tiny` under --smoke.
-inline int size(int full, int tiny) { return smoke() ? tiny : full; }
+inline int size(int full, int tiny) {
+    return smoke() ? tiny : full;
+}
 
 // Takes --smoke and --repetitions=N out of the arguments, then hands the rest
 // to the benchmark library (which stops the program on one it does not know).
@@ -85,10 +87,11 @@ Spread print_ratio(const char* what, int repetitions, double target, Ours&& ours
         ratios.push_back(ours_ms.back() / bare_ms.back());
     }
     const Spread r = spread(ratios);
-    std::printf("%s: ratio min %.2f / median %.2f / max %.2f over %d runs (ours %.3f ms, baseline %.3f ms; "
-                "target <= %.2f)\n",
-                what, r.min, r.median, r.max, repetitions, spread(ours_ms).median, spread(bare_ms).median,
-                target);
+    std::printf(
+        "%s: ratio min %.2f / median %.2f / max %.2f over %d runs (ours %.3f ms, baseline %.3f ms; "
+        "target <= %.2f)\n",
+        what, r.min, r.median, r.max, repetitions, spread(ours_ms).median, spread(bare_ms).median,
+        target);
     return r;
 }
 

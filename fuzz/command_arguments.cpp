@@ -24,10 +24,11 @@ struct Required {
 };
 constexpr auto record_fields(dv::json::Tag<Required>) {
     using dv::field;
-    return dv::fields("Required", field("id", &Required::id), field("concoursId", &Required::concours_id),
-                      field("partieId", &Required::partie_id), field("nbParties", &Required::nb_parties),
-                      field("path", &Required::path), field("nom", &Required::nom),
-                      field("nouvelEtat", &Required::nouvel_etat));
+    return dv::fields("Required", field("id", &Required::id),
+                      field("concoursId", &Required::concours_id),
+                      field("partieId", &Required::partie_id),
+                      field("nbParties", &Required::nb_parties), field("path", &Required::path),
+                      field("nom", &Required::nom), field("nouvelEtat", &Required::nouvel_etat));
 }
 
 struct Optional {
@@ -36,14 +37,17 @@ struct Optional {
 };
 constexpr auto record_fields(dv::json::Tag<Optional>) {
     using dv::field;
-    return dv::fields("Optional", field("limit", &Optional::limit), field("scoreA", &Optional::score_a),
-                      field("lot", &Optional::lot), field("nom", &Optional::nom));
+    return dv::fields("Optional", field("limit", &Optional::limit),
+                      field("scoreA", &Optional::score_a), field("lot", &Optional::lot),
+                      field("nom", &Optional::nom));
 }
 
 struct Data {
     dv::ConcoursInsert data;
 };
-constexpr auto record_fields(dv::json::Tag<Data>) { return dv::fields("Data", dv::field("data", &Data::data)); }
+constexpr auto record_fields(dv::json::Tag<Data>) {
+    return dv::fields("Data", dv::field("data", &Data::data));
+}
 
 struct Tables {
     std::vector<dv::TableInsert> tables;
@@ -56,8 +60,8 @@ constexpr auto record_fields(dv::json::Tag<Tables>) {
 // array form that is too long is "invalid length" from the value (as the command
 // answers it) and "trailing characters" from the text (as the archive reader does).
 template <class Record, class Text>
-void same_reading(const dv::json::Value& args, std::string_view key, const std::optional<Record>& from_value,
-                  Text from_text) {
+void same_reading(const dv::json::Value& args, std::string_view key,
+                  const std::optional<Record>& from_value, Text from_text) {
     const dv::json::Value* v = args.find_last(key);
     if (v == nullptr || v->is_null()) return;
     auto b = from_text(dv::json::to_compact(*v));

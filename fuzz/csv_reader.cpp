@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
         auto record = reader.next();
         if (!record || !*record) break;
-        (void)dv::csv::csv_participant_equipe_from_record(reader.headers(), **record, reader.record_position());
-        (void)dv::csv::csv_participant_individuel_from_record(reader.headers(), **record, reader.record_position());
+        (void)dv::csv::csv_participant_equipe_from_record(reader.headers(), **record,
+                                                          reader.record_position());
+        (void)dv::csv::csv_participant_individuel_from_record(reader.headers(), **record,
+                                                              reader.record_position());
     }
 
     std::string for_records = text;

@@ -2,7 +2,8 @@
 
 namespace dv {
 
-std::string argument_rejection(std::string_view command, std::string_view key, std::string_view reason) {
+std::string argument_rejection(std::string_view command, std::string_view key,
+                               std::string_view reason) {
     std::string s = "Argument « ";
     s.append(key);
     s += " » de la commande « ";

@@ -21,9 +21,15 @@ namespace dv {
 // Failure: the error text, plain (the router writes it as a JSON string).
 using CommandReply = std::expected<std::string, std::string>;
 
-inline CommandReply reply_null() { return std::string("null"); }
-inline CommandReply reply_json(const json::Value& v) { return json::to_compact(v); }
-inline CommandReply reply_error(std::string text) { return std::unexpected(std::move(text)); }
+inline CommandReply reply_null() {
+    return std::string("null");
+}
+inline CommandReply reply_json(const json::Value& v) {
+    return json::to_compact(v);
+}
+inline CommandReply reply_error(std::string text) {
+    return std::unexpected(std::move(text));
+}
 
 // The rule on a tournament's count of rounds, 0 to 100 (without a bound, a count
 // of 10^18 wrote rounds until the disk was full): the answer of every command
@@ -37,7 +43,8 @@ inline std::optional<CommandReply> refuse_nb_parties(std::int64_t nb_parties) {
 // argument at all), or the rejection text. Every member is kept, a repeated key
 // included: a record argument refuses a repeated field as its reader does on the
 // text, and a plain argument takes the last copy of its key.
-std::expected<json::Value, std::string> read_arguments(std::string_view command, std::string_view text);
+std::expected<json::Value, std::string> read_arguments(std::string_view command,
+                                                       std::string_view text);
 
 // A command's arguments are a record whose field table (models/fields.hpp) gives
 // each argument's camelCase key, in the order the command reads them. A field is
@@ -45,12 +52,16 @@ std::expected<json::Value, std::string> read_arguments(std::string_view command,
 // without fraction or exponent, within range), a text std::string, a record
 // argument its input record or a list of them.
 struct NoArgs {};
-constexpr auto record_fields(json::Tag<NoArgs>) { return fields<NoArgs>("NoArgs"); }
+constexpr auto record_fields(json::Tag<NoArgs>) {
+    return fields<NoArgs>("NoArgs");
+}
 
 struct IdArg {
     std::int64_t id = 0;
 };
-constexpr auto record_fields(json::Tag<IdArg>) { return fields("IdArg", field("id", &IdArg::id)); }
+constexpr auto record_fields(json::Tag<IdArg>) {
+    return fields("IdArg", field("id", &IdArg::id));
+}
 
 struct ConcoursIdArg {
     std::int64_t concours_id = 0;
@@ -69,8 +80,10 @@ constexpr auto record_fields(json::Tag<PartieIdArg>) {
 // The rejection of one argument: it names the key and the command, then says why
 // (the JSON reader's message for a value of the wrong form), e.g.
 //   Argument « id » de la commande « get_table » : valeur manquante
-//   Argument « scoreA » de la commande « update_table_score » : invalid type: string "10", expected i64
-std::string argument_rejection(std::string_view command, std::string_view key, std::string_view reason);
+//   Argument « scoreA » de la commande « update_table_score » : invalid type: string "10", expected
+//   i64
+std::string argument_rejection(std::string_view command, std::string_view key,
+                               std::string_view reason);
 // The same for a required argument that is missing or null.
 std::string missing_argument_rejection(std::string_view command, std::string_view key);
 
@@ -100,12 +113,14 @@ bool read_argument(std::string_view command, const json::Value& args, std::strin
 // form stops the reading with its rejection. Keys the table does not name are
 // ignored.
 template <HasFieldTable Args>
-std::expected<Args, std::string> read_command_args(std::string_view command, const json::Value& args) {
+std::expected<Args, std::string> read_command_args(std::string_view command,
+                                                   const json::Value& args) {
     Args out{};
     std::string rejection;
     const bool ok = std::apply(
         [&](const auto&... d) {
-            return (detail::read_argument(command, args, d.name, out.*(d.member), rejection) && ...);
+            return (detail::read_argument(command, args, d.name, out.*(d.member), rejection) &&
+                    ...);
         },
         fields_of<Args>.defs);
     if (!ok) return std::unexpected(std::move(rejection));

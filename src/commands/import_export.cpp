@@ -12,7 +12,8 @@ CommandReply export_concours_command(const CommandContext& ctx, const ConcoursFi
     // The archive is built and signed whole before the file is touched.
     auto archive = export_concours_archive(*ctx.pool, a.concours_id);
     if (!archive) return reply_error(archive.error());
-    if (auto written = write_file_replacing(a.path, concours_export_to_pretty_json(*archive)); !written)
+    if (auto written = write_file_replacing(a.path, concours_export_to_pretty_json(*archive));
+        !written)
         return reply_error(written.error().message);
     return reply_null();
 }
@@ -27,8 +28,8 @@ CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a
         return std::move(*read);
     }();
     if (!archive) return reply_error(std::move(archive.error()));
-    // As at creation: rounds that could never be created make a tournament that can never be played.
-    // A foreign or altered file is told as such first: the import refuses and reports it.
+    // As at creation: rounds that could never be created make a tournament that can never be
+    // played. A foreign or altered file is told as such first: the import refuses and reports it.
     auto refused = refuse_nb_parties(archive->concours.nb_parties);
     if (refused && verify_archive(*archive)) return *refused;
 

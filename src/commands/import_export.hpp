@@ -12,7 +12,9 @@ namespace dv {
 struct PathArg {
     std::string path;
 };
-constexpr auto record_fields(json::Tag<PathArg>) { return fields("PathArg", field("path", &PathArg::path)); }
+constexpr auto record_fields(json::Tag<PathArg>) {
+    return fields("PathArg", field("path", &PathArg::path));
+}
 
 struct ConcoursFileArgs {
     std::int64_t concours_id = 0;

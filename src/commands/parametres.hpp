@@ -21,7 +21,8 @@ struct SetSettingArgs {
     std::optional<std::string> setting_type;
 };
 constexpr auto record_fields(json::Tag<SetSettingArgs>) {
-    return fields("SetSettingArgs", field("code", &SetSettingArgs::code), field("value", &SetSettingArgs::value),
+    return fields("SetSettingArgs", field("code", &SetSettingArgs::code),
+                  field("value", &SetSettingArgs::value),
                   field("settingType", &SetSettingArgs::setting_type));
 }
 

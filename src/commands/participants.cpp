@@ -12,14 +12,16 @@ CommandReply get_participants_command(const CommandContext& ctx, const ConcoursI
 }
 
 CommandReply add_participant_command(const CommandContext& ctx, const AddParticipantArgs& a) {
-    return reply_done(add_participant(*ctx.pool, a.concours_id, a.numero, a.nom, a.joueur1, a.joueur2));
+    return reply_done(
+        add_participant(*ctx.pool, a.concours_id, a.numero, a.nom, a.joueur1, a.joueur2));
 }
 
 CommandReply update_participant_command(const CommandContext& ctx, const UpdateParticipantArgs& a) {
     return reply_done(update_participant(*ctx.pool, a.id, a.nom, a.joueur1, a.joueur2));
 }
 
-CommandReply update_participant_lot_command(const CommandContext& ctx, const UpdateParticipantLotArgs& a) {
+CommandReply update_participant_lot_command(const CommandContext& ctx,
+                                            const UpdateParticipantLotArgs& a) {
     return reply_done(update_participant_lot(*ctx.pool, a.participant_id, a.lot));
 }
 

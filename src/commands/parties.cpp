@@ -36,7 +36,8 @@ CommandReply can_finalize_partie_command(const CommandContext& ctx, const Partie
     return std::string(*ok ? "true" : "false");
 }
 
-CommandReply get_classement_partie_command(const CommandContext& ctx, const ClassementPartieArgs& a) {
+CommandReply get_classement_partie_command(const CommandContext& ctx,
+                                           const ClassementPartieArgs& a) {
     auto list = get_classement_partie(*ctx.pool, a.concours_id, a.partie_numero);
     if (!list) return reply_error(list.error());
     return to_json_text(std::span<const ClassementEntry>(*list));

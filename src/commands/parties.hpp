@@ -48,6 +48,7 @@ CommandReply get_partie_command(const CommandContext& ctx, const GetPartieArgs& 
 CommandReply set_etat_partie_command(const CommandContext& ctx, const SetEtatPartieArgs& a);
 CommandReply effectuer_tirage_command(const CommandContext& ctx, const PartieIdArg& a);
 CommandReply can_finalize_partie_command(const CommandContext& ctx, const PartieIdArg& a);
-CommandReply get_classement_partie_command(const CommandContext& ctx, const ClassementPartieArgs& a);
+CommandReply get_classement_partie_command(const CommandContext& ctx,
+                                           const ClassementPartieArgs& a);
 
 }  // namespace dv

@@ -9,7 +9,9 @@
 
 namespace dv {
 
-inline CommandReply reply_error(const AppError& e) { return reply_error(app_error_message(e)); }
+inline CommandReply reply_error(const AppError& e) {
+    return reply_error(app_error_message(e));
+}
 
 // null on success, the error's display text otherwise.
 inline CommandReply reply_done(const Result<void>& r) {

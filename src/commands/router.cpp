@@ -25,7 +25,8 @@ struct ArgsOf<CommandReply (*)(const CommandContext&, const A&)> {
     using type = A;
 };
 
-using Runner = CommandReply (*)(const CommandContext& ctx, std::string_view name, const json::Value& args);
+using Runner = CommandReply (*)(const CommandContext& ctx, std::string_view name,
+                                const json::Value& args);
 
 // Reads the command's arguments, then runs it.
 template <auto F>
@@ -109,7 +110,8 @@ CommandReply run_command(Runner runner, const CommandContext& ctx, std::string_v
 
 }  // namespace
 
-std::expected<json::Value, std::string> read_arguments(std::string_view name, std::string_view text) {
+std::expected<json::Value, std::string> read_arguments(std::string_view name,
+                                                       std::string_view text) {
     const auto invalid_call = [&](std::string_view reason) {
         std::string s = "Arguments de la commande « ";
         s.append(name);
@@ -127,7 +129,9 @@ std::expected<json::Value, std::string> read_arguments(std::string_view name, st
     return std::move(*parsed);
 }
 
-bool is_registered_command(std::string_view name) { return find_command(name) != nullptr; }
+bool is_registered_command(std::string_view name) {
+    return find_command(name) != nullptr;
+}
 
 std::string unknown_command_text(std::string_view name) {
     return "Commande « " + std::string(name) + " » introuvable";
@@ -137,18 +141,18 @@ bool route_command(const CommandContext& ctx, std::string_view name, std::string
                    Completion done) {
     Runner runner = find_command(name);
     if (runner == nullptr) return false;
-    TaskRuntime::shared().spawn(
-        [runner, ctx, name = std::string(name), args = std::move(args_json), done = std::move(done)] {
-            CommandReply reply = run_command(runner, ctx, name, args);
-            if (!done) return;
-            if (reply) {
-                done(true, std::move(*reply));
-            } else {
-                std::string text;
-                json::append_compact_string(text, reply.error());
-                done(false, std::move(text));
-            }
-        });
+    TaskRuntime::shared().spawn([runner, ctx, name = std::string(name), args = std::move(args_json),
+                                 done = std::move(done)] {
+        CommandReply reply = run_command(runner, ctx, name, args);
+        if (!done) return;
+        if (reply) {
+            done(true, std::move(*reply));
+        } else {
+            std::string text;
+            json::append_compact_string(text, reply.error());
+            done(false, std::move(text));
+        }
+    });
     return true;
 }
 

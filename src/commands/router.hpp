@@ -13,7 +13,7 @@ namespace dv {
 
 // Broadcast to every open page; the desktop layer supplies the real one.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void emit(std::string_view event, std::string_view payload_json) = 0;
 };

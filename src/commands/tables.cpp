@@ -17,7 +17,8 @@ CommandReply get_table_command(const CommandContext& ctx, const IdArg& a) {
     return to_json_text(*t);
 }
 
-CommandReply create_tables_for_partie_command(const CommandContext& ctx, const CreateTablesArgs& a) {
+CommandReply create_tables_for_partie_command(const CommandContext& ctx,
+                                              const CreateTablesArgs& a) {
     return reply_done(insert_tables(*ctx.pool, a.concours_id, a.partie_id, a.tables));
 }
 

@@ -16,7 +16,8 @@ struct CreateTablesArgs {
 };
 constexpr auto record_fields(json::Tag<CreateTablesArgs>) {
     return fields("CreateTablesArgs", field("concoursId", &CreateTablesArgs::concours_id),
-                  field("partieId", &CreateTablesArgs::partie_id), field("tables", &CreateTablesArgs::tables));
+                  field("partieId", &CreateTablesArgs::partie_id),
+                  field("tables", &CreateTablesArgs::tables));
 }
 
 struct UpdateTableScoreArgs {
@@ -25,7 +26,8 @@ struct UpdateTableScoreArgs {
 };
 constexpr auto record_fields(json::Tag<UpdateTableScoreArgs>) {
     return fields("UpdateTableScoreArgs", field("id", &UpdateTableScoreArgs::id),
-                  field("scoreA", &UpdateTableScoreArgs::score_a), field("scoreB", &UpdateTableScoreArgs::score_b));
+                  field("scoreA", &UpdateTableScoreArgs::score_a),
+                  field("scoreB", &UpdateTableScoreArgs::score_b));
 }
 
 CommandReply get_tables_command(const CommandContext& ctx, const PartieIdArg& a);

@@ -12,11 +12,12 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Where a record stands, for a diagnostic: "record 2 (line 3, byte 40), field 1: ".
-std::string where(const std::optional<Position>& pos, const std::optional<std::uint64_t>& field = {}) {
+std::string where(const std::optional<Position>& pos,
+                  const std::optional<std::uint64_t>& field = {}) {
     std::string out;
     if (pos)
-        out = "record " + std::to_string(pos->record) + " (line " + std::to_string(pos->line) + ", byte " +
-              std::to_string(pos->byte) + ")";
+        out = "record " + std::to_string(pos->record) + " (line " + std::to_string(pos->line) +
+              ", byte " + std::to_string(pos->byte) + ")";
     if (field) out += (out.empty() ? "field " : ", field ") + std::to_string(*field);
     return out.empty() ? out : out + ": ";
 }
@@ -35,15 +36,21 @@ std::string quoted(std::string_view s) {
 
 std::string_view why_not_a_number(IntErrorKind kind) {
     switch (kind) {
-        case IntErrorKind::Empty: return "the field is empty";
-        case IntErrorKind::InvalidDigit: return "a character is not a digit";
-        case IntErrorKind::PosOverflow: return "above the largest 64-bit integer";
-        case IntErrorKind::NegOverflow: return "below the smallest 64-bit integer";
+        case IntErrorKind::Empty:
+            return "the field is empty";
+        case IntErrorKind::InvalidDigit:
+            return "a character is not a digit";
+        case IntErrorKind::PosOverflow:
+            return "above the largest 64-bit integer";
+        case IntErrorKind::NegOverflow:
+            return "below the smallest 64-bit integer";
     }
     return "a character is not a digit";
 }
 
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+bool is_line_end(char c) {
+    return c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -61,12 +68,13 @@ std::string Error::diagnostic() const {
         case ErrorKind::Utf8:
             return where(pos, field) + "not UTF-8 text";
         case ErrorKind::UnequalLengths:
-            return where(pos) + std::to_string(len) + " fields where the " + (pos ? "header row" : "first record") +
-                   " has " + std::to_string(expected_len);
+            return where(pos) + std::to_string(len) + " fields where the " +
+                   (pos ? "header row" : "first record") + " has " + std::to_string(expected_len);
         case ErrorKind::Deserialize:
             switch (deserialize) {
                 case DeserializeKind::ParseInt:
-                    return where(pos, field) + "not a whole number (" + std::string(why_not_a_number(int_error)) + ")";
+                    return where(pos, field) + "not a whole number (" +
+                           std::string(why_not_a_number(int_error)) + ")";
                 case DeserializeKind::MissingField:
                     return where(pos) + "no column " + quoted(name);
                 case DeserializeKind::DuplicateField:
@@ -132,7 +140,8 @@ std::optional<Record> Reader::next_record() {
             while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_])) ++at_;
             end = at_;
         } else {
-            while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_])) text_[end++] = text_[at_++];
+            while (at_ < n && text_[at_] != ',' && !is_line_end(text_[at_]))
+                text_[end++] = text_[at_++];
         }
 
         record.emplace_back(text_.data() + start, end - start);
@@ -273,10 +282,14 @@ std::expected<std::int64_t, IntErrorKind> parse_i64(std::string_view text) {
     std::int64_t value = 0;
     for (char c : text) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return std::unexpected(IntErrorKind::InvalidDigit);
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::unexpected(IntErrorKind::InvalidDigit);
         if (value > (std::numeric_limits<std::int64_t>::max() - d) / 16)
             return std::unexpected(IntErrorKind::PosOverflow);
         value = value * 16 + d;

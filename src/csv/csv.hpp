@@ -48,9 +48,9 @@ enum class ErrorKind {
 
 // What went wrong in a record that does not read as a row record.
 enum class DeserializeKind {
-    ParseInt,      // `field` holds the column index, `int_error` the cause
-    MissingField,  // `name` is the missing column
-    DuplicateField,// `name` is the column named twice
+    ParseInt,        // `field` holds the column index, `int_error` the cause
+    MissingField,    // `name` is the missing column
+    DuplicateField,  // `name` is the column named twice
 };
 
 // The CSV reader's and writer's error, kept as a value; `AppError::Csv`
@@ -84,14 +84,14 @@ using Record = std::vector<std::string_view>;
 // gets shorter), so the text is changed behind the reader and must outlive
 // the records it gives.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<char> text);
     // The next record, or none at the end of the text.
     std::optional<Record> next_record();
     // Where the record last returned by next_record() started.
     Position record_position() const { return record_pos_; }
 
-private:
+  private:
     std::span<char> text_;
     std::size_t at_ = 0;
     std::uint64_t line_ = 1;
@@ -101,7 +101,7 @@ private:
 
 // A reader whose first record is the header row.
 class HeaderReader {
-public:
+  public:
     explicit HeaderReader(std::span<char> text);
     // The header row; empty when the text holds no record at all.
     const Record& headers() const { return headers_; }
@@ -110,7 +110,7 @@ public:
     std::expected<std::optional<Record>, Error> next();
     Position record_position() const { return reader_.record_position(); }
 
-private:
+  private:
     Reader reader_;
     Record headers_;
     bool headers_utf8_ = true;
@@ -120,7 +120,7 @@ private:
 // Collects the file in memory. Every record must have as many fields as the
 // first one written.
 class Writer {
-public:
+  public:
     std::expected<void, Error> write_record(std::span<const std::string_view> fields);
     std::expected<void, Error> write_record(std::initializer_list<std::string_view> fields) {
         return write_record(std::span<const std::string_view>(fields.begin(), fields.size()));
@@ -128,7 +128,7 @@ public:
     // Hands over the bytes written; the writer is left empty.
     std::expected<std::string, Error> finish();
 
-private:
+  private:
     std::string out_;
     std::optional<std::size_t> field_count_;
     std::optional<Error> failed_;

@@ -18,10 +18,9 @@ Error deserialize_error(const Position& pos, DeserializeKind kind) {
 // Finds the columns named in `names` (column 0 being `numero`, parsed on the
 // way), walking the header row in file order as the record is read.
 template <std::size_t N>
-std::expected<std::array<std::size_t, N>, Error> locate(const std::array<std::string_view, N>& names,
-                                                        const Record& headers, const Record& record,
-                                                        const Position& pos,
-                                                        std::int64_t& numero) {
+std::expected<std::array<std::size_t, N>, Error> locate(
+    const std::array<std::string_view, N>& names, const Record& headers, const Record& record,
+    const Position& pos, std::int64_t& numero) {
     std::array<std::optional<std::size_t>, N> seen{};
     const std::size_t columns = std::min(headers.size(), record.size());
     for (std::size_t i = 0; i < columns; ++i) {
@@ -59,8 +58,9 @@ std::expected<std::array<std::size_t, N>, Error> locate(const std::array<std::st
 
 }  // namespace
 
-std::expected<CsvParticipantEquipe, Error> csv_participant_equipe_from_record(
-    const Record& headers, const Record& record, const Position& pos) {
+std::expected<CsvParticipantEquipe, Error> csv_participant_equipe_from_record(const Record& headers,
+                                                                              const Record& record,
+                                                                              const Position& pos) {
     CsvParticipantEquipe row;
     auto at = locate(kEquipeColumns, headers, record, pos, row.numero);
     if (!at) return std::unexpected(std::move(at.error()));

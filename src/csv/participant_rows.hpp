@@ -26,13 +26,15 @@ struct CsvParticipantEquipe {
 struct CsvParticipantIndividuel {
     std::int64_t numero = 0;
     std::string_view nom;
-    friend bool operator==(const CsvParticipantIndividuel&, const CsvParticipantIndividuel&) = default;
+    friend bool operator==(const CsvParticipantIndividuel&,
+                           const CsvParticipantIndividuel&) = default;
 };
 
 // A column of the layout that is missing or named twice, or a `numero` that
 // is not a whole number, is an error of kind Deserialize at `pos`.
-std::expected<CsvParticipantEquipe, Error> csv_participant_equipe_from_record(
-    const Record& headers, const Record& record, const Position& pos);
+std::expected<CsvParticipantEquipe, Error> csv_participant_equipe_from_record(const Record& headers,
+                                                                              const Record& record,
+                                                                              const Position& pos);
 std::expected<CsvParticipantIndividuel, Error> csv_participant_individuel_from_record(
     const Record& headers, const Record& record, const Position& pos);
 

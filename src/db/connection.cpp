@@ -42,20 +42,26 @@ DbError engine_error(sqlite3* db) {
 
 const char* type_name(int t) {
     switch (t) {
-    case SQLITE_INTEGER: return "INTEGER";
-    case SQLITE_FLOAT: return "REAL";
-    case SQLITE_TEXT: return "TEXT";
-    case SQLITE_BLOB: return "BLOB";
-    default: return "NULL";
+        case SQLITE_INTEGER:
+            return "INTEGER";
+        case SQLITE_FLOAT:
+            return "REAL";
+        case SQLITE_TEXT:
+            return "TEXT";
+        case SQLITE_BLOB:
+            return "BLOB";
+        default:
+            return "NULL";
     }
 }
 
 DbError mismatch(std::string_view column, int expected, int found) {
     if (found == SQLITE_NULL)
-        return DbError::column_decode(std::string(column), std::string("unexpected NULL, expected ") +
-                                                               type_name(expected));
-    return DbError::column_decode(std::string(column), std::string("expected ") + type_name(expected) +
-                                                           ", found " + type_name(found));
+        return DbError::column_decode(
+            std::string(column), std::string("unexpected NULL, expected ") + type_name(expected));
+    return DbError::column_decode(
+        std::string(column),
+        std::string("expected ") + type_name(expected) + ", found " + type_name(found));
 }
 
 // Column names are valid for one run of a statement; read them again at each first row.
@@ -65,7 +71,8 @@ void refresh_columns(sqlite3_stmt* st, detail::ColumnTable& cols) {
     cols.first.assign(static_cast<std::size_t>(n), true);
     for (int i = 0; i < n; ++i) {
         const char* name = sqlite3_column_name(st, i);
-        cols.names[static_cast<std::size_t>(i)] = name ? std::string_view(name) : std::string_view();
+        cols.names[static_cast<std::size_t>(i)] =
+            name ? std::string_view(name) : std::string_view();
     }
     for (std::size_t i = 1; i < cols.names.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
@@ -87,7 +94,8 @@ bool only_comments(sqlite3* db, const char* p, const char* end) {
     while (p < end) {
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &st, &tail) != SQLITE_OK) return false;
+        if (sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &st, &tail) != SQLITE_OK)
+            return false;
         if (st) {
             sqlite3_finalize(st);
             return false;
@@ -102,7 +110,9 @@ bool only_comments(sqlite3* db, const char* p, const char* end) {
 
 // ---------------------------------------------------------------- Row
 
-int Row::column_count() const noexcept { return sqlite3_column_count(stmt_); }
+int Row::column_count() const noexcept {
+    return sqlite3_column_count(stmt_);
+}
 
 std::string_view Row::column_name(int i) const noexcept {
     return cols_->names[static_cast<std::size_t>(i)];
@@ -202,7 +212,9 @@ Statement& Statement::operator=(Statement&& o) noexcept {
     return *this;
 }
 
-Statement::~Statement() { release(); }
+Statement::~Statement() {
+    release();
+}
 
 void Statement::release() noexcept {
     if (!stmt_) return;
@@ -231,8 +243,9 @@ DbResult<void> Statement::bind(int index, const Param& value) {
         rc = sqlite3_bind_text64(stmt_, index, s->data() ? s->data() : empty, s->size(),
                                  SQLITE_STATIC, SQLITE_UTF8);
     } else if (const auto* b = std::get_if<Blob>(&v)) {
-        rc = sqlite3_bind_blob64(stmt_, index, b->bytes.data() ? static_cast<const void*>(b->bytes.data()) : empty,
-                                 b->bytes.size(), SQLITE_STATIC);
+        rc = sqlite3_bind_blob64(
+            stmt_, index, b->bytes.data() ? static_cast<const void*>(b->bytes.data()) : empty,
+            b->bytes.size(), SQLITE_STATIC);
     }
     if (rc != SQLITE_OK) return std::unexpected(engine_error(sqlite3_db_handle(stmt_)));
     return {};
@@ -274,7 +287,9 @@ void Statement::reset() noexcept {
     fresh_run_ = true;
 }
 
-void Statement::clear_bindings() noexcept { sqlite3_clear_bindings(stmt_); }
+void Statement::clear_bindings() noexcept {
+    sqlite3_clear_bindings(stmt_);
+}
 
 // ---------------------------------------------------------------- Connection
 
@@ -300,8 +315,8 @@ namespace {
 DbResult<Connection> open_with(const std::string& name, int flags, const ConnectionOptions& options,
                                auto make) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db,
+                                   flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         DbError err = db ? engine_error(db) : DbError::engine(rc, sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -312,7 +327,8 @@ DbResult<Connection> open_with(const std::string& name, int flags, const Connect
     sqlite3_busy_timeout(db, static_cast<int>(options.busy_timeout.count()));
     // A write-protected file opens read-only without a word; the pool needs read-write.
     if (sqlite3_db_readonly(db, "main") == 1)
-        return std::unexpected(DbError::engine(SQLITE_READONLY, "unable to open database file for writing"));
+        return std::unexpected(
+            DbError::engine(SQLITE_READONLY, "unable to open database file for writing"));
     if (options.foreign_keys)
         if (auto r = conn.execute_script("PRAGMA foreign_keys = ON"); !r)
             return std::unexpected(std::move(r.error()));
@@ -322,7 +338,8 @@ DbResult<Connection> open_with(const std::string& name, int flags, const Connect
 }  // namespace
 
 DbResult<Connection> Connection::open(const std::string& path, const ConnectionOptions& options) {
-    if (path.empty()) return std::unexpected(DbError::engine(SQLITE_CANTOPEN, "unable to open database file"));
+    if (path.empty())
+        return std::unexpected(DbError::engine(SQLITE_CANTOPEN, "unable to open database file"));
     // The name is a plain file path: keep SQLite from reading it as a URI or the
     // in-memory name.
     std::string name = path;
@@ -338,8 +355,8 @@ DbResult<Connection> Connection::open(const std::string& path, const ConnectionO
 }
 
 DbResult<Connection> Connection::open_memory(const ConnectionOptions& options) {
-    return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, options,
-                     [](sqlite3* db, std::size_t cap) {
+    return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY,
+                     options, [](sqlite3* db, std::size_t cap) {
                          auto impl = std::make_unique<Impl>();
                          impl->db = db;
                          impl->capacity = cap;
@@ -368,7 +385,8 @@ DbResult<Statement> Connection::prepare(std::string_view sql) {
                                       cache ? SQLITE_PREPARE_PERSISTENT : 0, &st, &tail);
     if (rc != SQLITE_OK) return std::unexpected(engine_error(I.db));
     if (!st) return std::unexpected(DbError::usage("no SQL statement to prepare"));
-    if (tail && !only_blanks(tail, sql.data() + sql.size()) && !only_comments(I.db, tail, sql.data() + sql.size())) {
+    if (tail && !only_blanks(tail, sql.data() + sql.size()) &&
+        !only_comments(I.db, tail, sql.data() + sql.size())) {
         sqlite3_finalize(st);
         return std::unexpected(DbError::usage("several SQL statements given to prepare"));
     }
@@ -413,11 +431,21 @@ DbResult<Transaction> Connection::begin(TxMode mode) {
     return Transaction(this);
 }
 
-std::int64_t Connection::last_insert_rowid() const noexcept { return sqlite3_last_insert_rowid(impl_->db); }
-std::int64_t Connection::changes() const noexcept { return sqlite3_changes64(impl_->db); }
-bool Connection::in_transaction() const noexcept { return sqlite3_get_autocommit(impl_->db) == 0; }
-std::size_t Connection::cached_statement_count() const noexcept { return impl_->lru.size(); }
-sqlite3* Connection::handle() const noexcept { return impl_->db; }
+std::int64_t Connection::last_insert_rowid() const noexcept {
+    return sqlite3_last_insert_rowid(impl_->db);
+}
+std::int64_t Connection::changes() const noexcept {
+    return sqlite3_changes64(impl_->db);
+}
+bool Connection::in_transaction() const noexcept {
+    return sqlite3_get_autocommit(impl_->db) == 0;
+}
+std::size_t Connection::cached_statement_count() const noexcept {
+    return impl_->lru.size();
+}
+sqlite3* Connection::handle() const noexcept {
+    return impl_->db;
+}
 
 // ---------------------------------------------------------------- Transaction
 

@@ -37,10 +37,10 @@ struct Blob {
 // integers, std::optional<integer>, strings (std::string, std::string_view, const char*),
 // std::optional<std::string>, std::nullopt / nullptr (NULL), Blob.
 class Param {
-public:
-    Param() = default;                       // NULL
-    Param(std::nullptr_t) {}                 // NULL
-    Param(std::nullopt_t) {}                 // NULL
+  public:
+    Param() = default;        // NULL
+    Param(std::nullptr_t) {}  // NULL
+    Param(std::nullopt_t) {}  // NULL
     template <class I>
         requires(std::is_integral_v<I> && !std::is_same_v<I, char>)
     Param(I v) : v_(static_cast<std::int64_t>(v)) {}
@@ -66,7 +66,7 @@ public:
     using Storage = std::variant<std::monostate, std::int64_t, std::string_view, Blob>;
     const Storage& storage() const noexcept { return v_; }
 
-private:
+  private:
     Storage v_;
 };
 
@@ -87,7 +87,7 @@ struct CacheEntry;
 // or is destroyed. Columns are read by name; a missing column or a value of another type
 // (NULL in a required read included) is an error that names the column.
 class Row {
-public:
+  public:
     DbResult<std::int64_t> get_i64(std::string_view column) const;
     DbResult<std::optional<std::int64_t>> get_opt_i64(std::string_view column) const;
     DbResult<std::string> get_text(std::string_view column) const;
@@ -105,7 +105,7 @@ public:
     DbResult<std::optional<std::int64_t>> get_opt_i64_at(int index) const;
     DbResult<std::optional<std::string_view>> get_opt_text_view_at(int index) const;
 
-private:
+  private:
     friend class Statement;
     Row(sqlite3_stmt* s, const detail::ColumnTable* c) : stmt_(s), cols_(c) {}
     DbResult<int> index(std::string_view column) const;
@@ -119,7 +119,7 @@ class Connection;
 // connection's cache go back to the cache, reset, when destroyed. Must not outlive its
 // Connection.
 class Statement {
-public:
+  public:
     Statement(Statement&& o) noexcept;
     Statement& operator=(Statement&& o) noexcept;
     Statement(const Statement&) = delete;
@@ -148,7 +148,7 @@ public:
 
     sqlite3_stmt* handle() const noexcept { return stmt_; }
 
-private:
+  private:
     friend class Connection;
     Statement(Connection* c, sqlite3_stmt* s, detail::ColumnTable* cols, detail::CacheEntry* entry)
         : conn_(c), stmt_(s), cols_(cols), entry_(entry) {}
@@ -178,11 +178,12 @@ class Transaction;
 enum class TxMode { Deferred, Immediate };
 
 class Connection {
-public:
+  public:
     // Opens the file at exactly `path` (never read as a URI), read-write. Fails when the
     // file is missing (unless create_if_missing), cannot be opened read-write, or the set-up
     // (busy time-out, foreign keys) fails.
-    static DbResult<Connection> open(const std::string& path, const ConnectionOptions& options = {});
+    static DbResult<Connection> open(const std::string& path,
+                                     const ConnectionOptions& options = {});
     // A private in-memory database (for tests where the file plays no part).
     static DbResult<Connection> open_memory(const ConnectionOptions& options = {});
 
@@ -249,7 +250,7 @@ public:
 
     sqlite3* handle() const noexcept;
 
-private:
+  private:
     struct Impl;
     explicit Connection(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
@@ -274,7 +275,8 @@ private:
     }
     template <class F, class... A>
     static auto call_split_last(F&& f, A&&... a) {
-        return call_split_last_impl(std::forward<F>(f), std::forward_as_tuple(std::forward<A>(a)...),
+        return call_split_last_impl(std::forward<F>(f),
+                                    std::forward_as_tuple(std::forward<A>(a)...),
                                     std::make_index_sequence<sizeof...(A) - 1>{});
     }
 
@@ -285,7 +287,8 @@ private:
         using Out = std::expected<void, E>;
         auto st = prepare(sql);
         if (!st) return Out(std::unexpected(E(std::move(st.error()))));
-        if (auto b = st->bind_all(args...); !b) return Out(std::unexpected(E(std::move(b.error()))));
+        if (auto b = st->bind_all(args...); !b)
+            return Out(std::unexpected(E(std::move(b.error()))));
         for (;;) {
             auto r = st->step();
             if (!r) return Out(std::unexpected(E(std::move(r.error()))));
@@ -309,7 +312,8 @@ private:
         using Out = std::expected<V, E>;
         auto st = prepare(sql);
         if (!st) return Out(std::unexpected(E(std::move(st.error()))));
-        if (auto b = st->bind_all(args...); !b) return Out(std::unexpected(E(std::move(b.error()))));
+        if (auto b = st->bind_all(args...); !b)
+            return Out(std::unexpected(E(std::move(b.error()))));
         auto r = st->step();
         if (!r) return Out(std::unexpected(E(std::move(r.error()))));
         if (!*r) {
@@ -331,7 +335,7 @@ private:
 // A transaction on one connection: commit() ends it; dropped uncommitted, it rolls back.
 // Must not outlive its Connection.
 class Transaction {
-public:
+  public:
     Transaction(Transaction&& o) noexcept
         : conn_(o.conn_), active_(std::exchange(o.active_, false)) {}
     Transaction& operator=(Transaction&& o) noexcept;
@@ -349,7 +353,7 @@ public:
     Connection* operator->() const noexcept { return conn_; }
     Connection& operator*() const noexcept { return *conn_; }
 
-private:
+  private:
     friend class Connection;
     explicit Transaction(Connection* c) : conn_(c), active_(true) {}
     Connection* conn_;

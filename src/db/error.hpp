@@ -9,7 +9,7 @@ namespace dv::db {
 
 // One failure of the database layer. Plain owned data: movable between threads.
 class DbError {
-public:
+  public:
     enum class Kind {
         RowNotFound,     // a query that must return a row returned none
         Engine,          // SQLite refused something: extended result code + its message
@@ -43,7 +43,7 @@ public:
 
     friend bool operator==(const DbError&, const DbError&) = default;
 
-private:
+  private:
     DbError(Kind k, int code, std::string text, std::string extra = {})
         : kind_(k), code_(code), text_(std::move(text)), extra_(std::move(extra)) {}
     Kind kind_;

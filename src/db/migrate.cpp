@@ -21,8 +21,9 @@ Migration make_migration(std::int64_t version, std::string description, std::str
     unsigned int len = 0;
     EVP_Digest(sql.data(), sql.size(), m.checksum.data(), &len, EVP_sha384(), nullptr);
     constexpr std::string_view marker = "-- no-transaction";
-    m.no_transaction = sql.starts_with(marker) &&
-                       (sql.size() == marker.size() || sql[marker.size()] == '\r' || sql[marker.size()] == '\n');
+    m.no_transaction =
+        sql.starts_with(marker) &&
+        (sql.size() == marker.size() || sql[marker.size()] == '\r' || sql[marker.size()] == '\n');
     return m;
 }
 
@@ -47,7 +48,8 @@ std::span<const Migration> builtin_migrations() {
         std::vector<Migration> v;
         for (std::size_t i = 0; i < detail::embedded_migration_count; ++i)
             v.push_back(from_file(detail::embedded_migrations[i]));
-        std::sort(v.begin(), v.end(), [](const Migration& a, const Migration& b) { return a.version < b.version; });
+        std::sort(v.begin(), v.end(),
+                  [](const Migration& a, const Migration& b) { return a.version < b.version; });
         return v;
     }();
     return set;
@@ -55,8 +57,12 @@ std::span<const Migration> builtin_migrations() {
 
 // ---------------------------------------------------------------- MigrateError
 
-MigrateError MigrateError::database(DbError cause) { return MigrateError(Kind::Database, 0, std::move(cause)); }
-MigrateError MigrateError::dirty(std::int64_t v) { return MigrateError(Kind::Dirty, v, std::nullopt); }
+MigrateError MigrateError::database(DbError cause) {
+    return MigrateError(Kind::Database, 0, std::move(cause));
+}
+MigrateError MigrateError::dirty(std::int64_t v) {
+    return MigrateError(Kind::Dirty, v, std::nullopt);
+}
 MigrateError MigrateError::version_missing(std::int64_t v) {
     return MigrateError(Kind::VersionMissing, v, std::nullopt);
 }
@@ -78,20 +84,23 @@ MigrateError MigrateError::check(std::int64_t v, std::string detail) {
 std::string MigrateError::message() const {
     const std::string v = std::to_string(version_);
     switch (kind_) {
-    case Kind::Database:
-        return cause_->message();
-    case Kind::Dirty:
-        return "migration " + v + " is recorded as failed in the migration ledger; repair the database first";
-    case Kind::VersionMissing:
-        return "migration " + v + " was applied to this database but is unknown to this program";
-    case Kind::VersionMismatch:
-        return "migration " + v + " was applied to this database but has been modified since";
-    case Kind::Execute:
-        return "migration " + v + " failed: " + cause_->message();
-    case Kind::ExecutionTime:
-        return "migration " + v + " was applied but its duration could not be recorded: " + cause_->message();
-    case Kind::Check:
-        return "migration " + v + " was not applied: " + detail_;
+        case Kind::Database:
+            return cause_->message();
+        case Kind::Dirty:
+            return "migration " + v +
+                   " is recorded as failed in the migration ledger; repair the database first";
+        case Kind::VersionMissing:
+            return "migration " + v +
+                   " was applied to this database but is unknown to this program";
+        case Kind::VersionMismatch:
+            return "migration " + v + " was applied to this database but has been modified since";
+        case Kind::Execute:
+            return "migration " + v + " failed: " + cause_->message();
+        case Kind::ExecutionTime:
+            return "migration " + v +
+                   " was applied but its duration could not be recorded: " + cause_->message();
+        case Kind::Check:
+            return "migration " + v + " was not applied: " + detail_;
     }
     return {};
 }
@@ -123,7 +132,8 @@ DbResult<void> record(Connection& c, const Migration& m) {
 }
 
 Outcome record_time(Connection& c, const Migration& m, Clock::time_point start) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     auto r = c.execute("UPDATE schema_migrations SET execution_time = ? WHERE version = ?",
                        static_cast<std::int64_t>(ns), m.version);
     if (!r) return std::unexpected(MigrateError::execution_time(m.version, std::move(r.error())));
@@ -149,8 +159,9 @@ std::string quoted(std::string_view name) {
 }
 
 DbResult<bool> table_exists(Connection& c, const std::string& name) {
-    auto n = c.query_one("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                         name, [](const Row& row) { return row.get_i64("n"); });
+    auto n = c.query_one(
+        "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+        name, [](const Row& row) { return row.get_i64("n"); });
     if (!n) return std::unexpected(std::move(n.error()));
     return *n > 0;
 }
@@ -163,32 +174,43 @@ DbResult<bool> table_exists(Connection& c, const std::string& name) {
 // are not guessed at: the migration stops and both copies stay as they are.
 std::expected<void, std::string> repair_leftover_tables(Connection& c) {
     auto db_text = [](const DbError& e) { return e.message(); };
-    auto leftovers = texts(c, "SELECT name AS v FROM sqlite_master WHERE type = 'table' "
-                              "AND name LIKE '%\\_old' ESCAPE '\\' ORDER BY name");
+    auto leftovers = texts(c,
+                           "SELECT name AS v FROM sqlite_master WHERE type = 'table' "
+                           "AND name LIKE '%\\_old' ESCAPE '\\' ORDER BY name");
     if (!leftovers) return std::unexpected(db_text(leftovers.error()));
     for (const std::string& old : *leftovers) {
         const std::string base = old.substr(0, old.size() - 4);
         auto exists = table_exists(c, base);
         if (!exists) return std::unexpected(db_text(exists.error()));
         if (!*exists) {
-            if (auto r = c.execute_script("ALTER TABLE " + quoted(old) + " RENAME TO " + quoted(base)); !r)
+            if (auto r =
+                    c.execute_script("ALTER TABLE " + quoted(old) + " RENAME TO " + quoted(base));
+                !r)
                 return std::unexpected(db_text(r.error()));
             continue;
         }
-        auto common = texts(c, "SELECT group_concat('\"' || replace(b.name, '\"', '\"\"') || '\"', ', ') AS v "
-                               "FROM pragma_table_info(" + quoted(base) + ") b "
-                               "WHERE b.name IN (SELECT name FROM pragma_table_info(" + quoted(old) + "))");
+        auto common =
+            texts(c,
+                  "SELECT group_concat('\"' || replace(b.name, '\"', '\"\"') || '\"', ', ') AS v "
+                  "FROM pragma_table_info(" +
+                      quoted(base) +
+                      ") b "
+                      "WHERE b.name IN (SELECT name FROM pragma_table_info(" +
+                      quoted(old) + "))");
         if (!common) return std::unexpected(db_text(common.error()));
         const std::string cols = common->empty() ? std::string() : common->front();
-        const std::string in_both = "SELECT " + cols + " FROM " + quoted(old) + " WHERE rowid IN (SELECT rowid FROM " +
-                                    quoted(base) + ") EXCEPT SELECT " + cols + " FROM " + quoted(base);
+        const std::string in_both = "SELECT " + cols + " FROM " + quoted(old) +
+                                    " WHERE rowid IN (SELECT rowid FROM " + quoted(base) +
+                                    ") EXCEPT SELECT " + cols + " FROM " + quoted(base);
         auto differ = c.query_optional(in_both, [](const Row&) { return true; });
         if (!differ) return std::unexpected(db_text(differ.error()));
         if (*differ)
-            return std::unexpected("tables " + old + " and " + base +
-                                   " hold different rows under the same id; both are kept as they are");
-        const std::string copy = "INSERT INTO " + quoted(base) + " (" + cols + ") SELECT " + cols + " FROM " +
-                                 quoted(old) + " WHERE rowid NOT IN (SELECT rowid FROM " + quoted(base) + ")";
+            return std::unexpected(
+                "tables " + old + " and " + base +
+                " hold different rows under the same id; both are kept as they are");
+        const std::string copy = "INSERT INTO " + quoted(base) + " (" + cols + ") SELECT " + cols +
+                                 " FROM " + quoted(old) +
+                                 " WHERE rowid NOT IN (SELECT rowid FROM " + quoted(base) + ")";
         if (auto r = c.execute_script(copy + "; DROP TABLE " + quoted(old)); !r)
             return std::unexpected(db_text(r.error()));
     }
@@ -199,9 +221,12 @@ std::expected<void, std::string> repair_leftover_tables(Connection& c) {
 // reference into a table that does not exist counts too.
 DbResult<std::vector<std::string>> foreign_key_faults(Connection& c, bool missing_parents) {
     std::string sql =
-        "SELECT v.\"table\" || ' row ' || v.rowid || ' (key ' || v.fkid || ')' AS v FROM pragma_foreign_key_check AS v";
+        "SELECT v.\"table\" || ' row ' || v.rowid || ' (key ' || v.fkid || ')' AS v FROM "
+        "pragma_foreign_key_check AS v";
     if (!missing_parents)
-        sql += " WHERE EXISTS (SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.name = v.parent COLLATE NOCASE)";
+        sql +=
+            " WHERE EXISTS (SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.name = "
+            "v.parent COLLATE NOCASE)";
     return texts(c, sql);
 }
 
@@ -209,7 +234,8 @@ DbResult<std::vector<std::string>> foreign_key_faults(Connection& c, bool missin
 // reference into a missing table counts as broken before the script and is not
 // counted after it: migration 2 leaves the tables that referred to concours referring
 // to the dropped concours_old, which migration 4 mends.
-std::expected<void, std::string> check_foreign_keys(Connection& c, const std::vector<std::string>& before) {
+std::expected<void, std::string> check_foreign_keys(Connection& c,
+                                                    const std::vector<std::string>& before) {
     auto after = foreign_key_faults(c, false);
     if (!after) return std::unexpected(after.error().message());
     for (const std::string& fault : *after)
@@ -225,15 +251,21 @@ std::expected<void, std::string> check_foreign_keys(Connection& c, const std::ve
 // foreign keys off, switched outside the transaction (the pragma is a no-op inside
 // one), or dropping a referenced table would empty the tables that reference it.
 Outcome apply(Connection& c, const Migration& m) {
-    auto fail = [&](std::string detail) { return std::unexpected(MigrateError::check(m.version, std::move(detail))); };
-    auto fail_db = [&](DbError e) { return std::unexpected(MigrateError::execute(m.version, std::move(e))); };
+    auto fail = [&](std::string detail) {
+        return std::unexpected(MigrateError::check(m.version, std::move(detail)));
+    };
+    auto fail_db = [&](DbError e) {
+        return std::unexpected(MigrateError::execute(m.version, std::move(e)));
+    };
 
     std::int64_t foreign_keys = 0;
     if (m.no_transaction) {
-        auto on = c.query_one("PRAGMA foreign_keys", [](const Row& row) { return row.get_i64("foreign_keys"); });
+        auto on = c.query_one("PRAGMA foreign_keys",
+                              [](const Row& row) { return row.get_i64("foreign_keys"); });
         if (!on) return fail_db(std::move(on.error()));
         foreign_keys = *on;
-        if (auto r = c.execute_script("PRAGMA foreign_keys = OFF"); !r) return fail_db(std::move(r.error()));
+        if (auto r = c.execute_script("PRAGMA foreign_keys = OFF"); !r)
+            return fail_db(std::move(r.error()));
     }
     auto restore = [&]() -> DbResult<void> {
         if (!m.no_transaction || foreign_keys == 0) return {};
@@ -242,11 +274,13 @@ Outcome apply(Connection& c, const Migration& m) {
     auto outcome = [&]() -> std::expected<bool, MigrateError> {
         auto tx = c.begin(TxMode::Immediate);
         if (!tx) return fail_db(std::move(tx.error()));
-        auto sum = c.query_optional("SELECT checksum FROM schema_migrations WHERE version = ?", m.version,
-                                    [](const Row& row) { return row.get_blob("checksum"); });
+        auto sum =
+            c.query_optional("SELECT checksum FROM schema_migrations WHERE version = ?", m.version,
+                             [](const Row& row) { return row.get_blob("checksum"); });
         if (!sum) return fail_db(std::move(sum.error()));
         if (*sum) {
-            if (!std::ranges::equal(**sum, m.checksum)) return std::unexpected(MigrateError::version_mismatch(m.version));
+            if (!std::ranges::equal(**sum, m.checksum))
+                return std::unexpected(MigrateError::version_mismatch(m.version));
             return false;
         }
         std::vector<std::string> before;
@@ -280,18 +314,19 @@ struct Recorded {
 
 DbResult<std::vector<Recorded>> ledger_rows(Connection& conn) {
     std::vector<Recorded> recorded;
-    auto read = conn.query("SELECT version, checksum, coalesce(success = false, 0) AS failed FROM schema_migrations "
-                           "ORDER BY version",
-                           [&](const Row& row) -> DbResult<void> {
-                               auto v = row.get_i64("version");
-                               if (!v) return std::unexpected(std::move(v.error()));
-                               auto sum = row.get_blob("checksum");
-                               if (!sum) return std::unexpected(std::move(sum.error()));
-                               auto failed = row.get_i64("failed");
-                               if (!failed) return std::unexpected(std::move(failed.error()));
-                               recorded.push_back({*v, std::move(*sum), *failed == 0});
-                               return {};
-                           });
+    auto read = conn.query(
+        "SELECT version, checksum, coalesce(success = false, 0) AS failed FROM schema_migrations "
+        "ORDER BY version",
+        [&](const Row& row) -> DbResult<void> {
+            auto v = row.get_i64("version");
+            if (!v) return std::unexpected(std::move(v.error()));
+            auto sum = row.get_blob("checksum");
+            if (!sum) return std::unexpected(std::move(sum.error()));
+            auto failed = row.get_i64("failed");
+            if (!failed) return std::unexpected(std::move(failed.error()));
+            recorded.push_back({*v, std::move(*sum), *failed == 0});
+            return {};
+        });
     if (!read) return std::unexpected(std::move(read.error()));
     return recorded;
 }
@@ -301,7 +336,8 @@ bool nothing_left(const std::vector<Recorded>& recorded, std::span<const Migrati
     if (recorded.size() != set.size()) return false;
     return std::ranges::all_of(set, [&](const Migration& m) {
         return std::ranges::any_of(recorded, [&](const Recorded& r) {
-            return r.success && r.version == m.version && std::ranges::equal(r.checksum, m.checksum);
+            return r.success && r.version == m.version &&
+                   std::ranges::equal(r.checksum, m.checksum);
         });
     });
 }
@@ -310,8 +346,10 @@ bool nothing_left(const std::vector<Recorded>& recorded, std::span<const Migrati
 // write does not hold a start that has nothing to apply. None when it does not exist.
 std::expected<std::optional<std::vector<Recorded>>, MigrateError> peek_ledger(Connection& conn) {
     auto fail_db = [](DbError e) { return std::unexpected(MigrateError::database(std::move(e))); };
-    auto exists = conn.query_one("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'",
-                                 [](const Row& row) { return row.get_i64("n"); });
+    auto exists = conn.query_one(
+        "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = "
+        "'schema_migrations'",
+        [](const Row& row) { return row.get_i64("n"); });
     if (!exists) return fail_db(std::move(exists.error()));
     if (*exists == 0) return std::optional<std::vector<Recorded>>{};
     auto rows = ledger_rows(conn);
@@ -347,14 +385,17 @@ std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<con
     for (const auto& r : *recorded)
         if (!r.success) return std::unexpected(MigrateError::dirty(r.version));
     for (const auto& r : *recorded) {
-        const bool known = std::any_of(set.begin(), set.end(), [&](const Migration& m) { return m.version == r.version; });
+        const bool known = std::any_of(set.begin(), set.end(),
+                                       [&](const Migration& m) { return m.version == r.version; });
         if (!known) return std::unexpected(MigrateError::version_missing(r.version));
     }
 
     for (const auto& m : set) {
-        auto it = std::find_if(recorded->begin(), recorded->end(), [&](const Recorded& r) { return r.version == m.version; });
+        auto it = std::find_if(recorded->begin(), recorded->end(),
+                               [&](const Recorded& r) { return r.version == m.version; });
         if (it != recorded->end()) {
-            if (!std::equal(it->checksum.begin(), it->checksum.end(), m.checksum.begin(), m.checksum.end()))
+            if (!std::equal(it->checksum.begin(), it->checksum.end(), m.checksum.begin(),
+                            m.checksum.end()))
                 return std::unexpected(MigrateError::version_mismatch(m.version));
             continue;
         }
@@ -363,9 +404,12 @@ std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<con
     return {};
 }
 
-std::expected<void, MigrateError> run_migrations(const DbPool& pool) { return run_migrations(pool, builtin_migrations()); }
+std::expected<void, MigrateError> run_migrations(const DbPool& pool) {
+    return run_migrations(pool, builtin_migrations());
+}
 
-std::expected<void, MigrateError> run_migrations(const DbPool& pool, std::span<const Migration> set) {
+std::expected<void, MigrateError> run_migrations(const DbPool& pool,
+                                                 std::span<const Migration> set) {
     auto conn = pool.acquire();
     if (!conn) return std::unexpected(MigrateError::database(std::move(conn.error())));
     auto result = run_migrations(conn->connection(), set);
@@ -375,7 +419,8 @@ std::expected<void, MigrateError> run_migrations(const DbPool& pool, std::span<c
         auto& c = conn->connection();
         bool on = !c.in_transaction() && c.execute_script("PRAGMA foreign_keys = ON").has_value();
         if (on) {
-            auto check = c.query_one("PRAGMA foreign_keys", [](const Row& row) { return row.get_i64("foreign_keys"); });
+            auto check = c.query_one("PRAGMA foreign_keys",
+                                     [](const Row& row) { return row.get_i64("foreign_keys"); });
             on = check && *check == 1;
         }
         if (!on) conn->discard();

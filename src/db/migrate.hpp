@@ -20,9 +20,9 @@ namespace dv::db {
 struct Migration {
     std::int64_t version = 0;
     std::string description;
-    std::string_view sql;                     // bytes exactly as stored (CR LF line ends)
-    std::array<unsigned char, 48> checksum{}; // SHA-384 of those bytes
-    bool no_transaction = false;              // the text begins with the line "-- no-transaction"
+    std::string_view sql;                      // bytes exactly as stored (CR LF line ends)
+    std::array<unsigned char, 48> checksum{};  // SHA-384 of those bytes
+    bool no_transaction = false;               // the text begins with the line "-- no-transaction"
 };
 
 // A migration from its text: computes the checksum and the no-transaction flag.
@@ -33,7 +33,7 @@ Migration make_migration(std::int64_t version, std::string description, std::str
 std::span<const Migration> builtin_migrations();
 
 class MigrateError {
-public:
+  public:
     enum class Kind {
         Database,         // the ledger could not be created or read, a time-out, ...
         Dirty,            // the ledger records a failed migration (version)
@@ -60,7 +60,7 @@ public:
     std::string message() const;
     std::string to_string() const { return message(); }
 
-private:
+  private:
     MigrateError(Kind k, std::int64_t v, std::optional<DbError> c)
         : kind_(k), version_(v), cause_(std::move(c)) {}
     Kind kind_;
@@ -76,7 +76,8 @@ private:
 // may wait on the database.
 std::expected<void, MigrateError> run_migrations(const DbPool& pool);
 // Same with another set (ascending versions); used by tests.
-std::expected<void, MigrateError> run_migrations(const DbPool& pool, std::span<const Migration> set);
+std::expected<void, MigrateError> run_migrations(const DbPool& pool,
+                                                 std::span<const Migration> set);
 // On a connection the caller holds.
 std::expected<void, MigrateError> run_migrations(Connection& conn, std::span<const Migration> set);
 

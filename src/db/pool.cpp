@@ -14,7 +14,7 @@ using Clock = PoolClock;
 namespace {
 
 class SteadyClock final : public PoolClock {
-public:
+  public:
     time_point now() const override { return std::chrono::steady_clock::now(); }
     void wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                     time_point deadline) const override {
@@ -146,7 +146,8 @@ bool ping(Connection& c) {
 
 // ---------------------------------------------------------------- PooledConnection
 
-PooledConnection::PooledConnection(std::shared_ptr<detail::PoolState> s, std::unique_ptr<detail::PoolSlot> c)
+PooledConnection::PooledConnection(std::shared_ptr<detail::PoolState> s,
+                                   std::unique_ptr<detail::PoolSlot> c)
     : state_(std::move(s)), slot_(std::move(c)) {}
 
 PooledConnection::PooledConnection(PooledConnection&&) noexcept = default;
@@ -160,9 +161,13 @@ PooledConnection& PooledConnection::operator=(PooledConnection&& o) noexcept {
     return *this;
 }
 
-PooledConnection::~PooledConnection() { give_back(); }
+PooledConnection::~PooledConnection() {
+    give_back();
+}
 
-Connection& PooledConnection::connection() const noexcept { return slot_->conn; }
+Connection& PooledConnection::connection() const noexcept {
+    return slot_->conn;
+}
 
 void PooledConnection::discard() noexcept {
     if (slot_) slot_->discard = true;
@@ -246,7 +251,8 @@ DbResult<PooledConnection> DbPool::acquire() const {
 
     if (slot) {
         // A stale connection is replaced in the same place.
-        if (S.expired(*slot, S.now()) || (S.options.ping_before_acquire && !ping(slot->conn))) slot.reset();
+        if (S.expired(*slot, S.now()) || (S.options.ping_before_acquire && !ping(slot->conn)))
+            slot.reset();
     }
     if (!slot) {
         auto c = Connection::open(S.path, S.options.connection);
@@ -263,7 +269,9 @@ DbResult<PooledConnection> DbPool::acquire() const {
     return PooledConnection(std::move(state), std::move(slot));
 }
 
-const PoolOptions& DbPool::options() const noexcept { return state_->options; }
+const PoolOptions& DbPool::options() const noexcept {
+    return state_->options;
+}
 
 std::size_t DbPool::size() const {
     std::lock_guard lk(state_->m);

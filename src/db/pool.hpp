@@ -25,7 +25,7 @@ namespace dv::db {
 // The time the pool goes by: when a wait for a connection runs out, and when an idle
 // or old connection is closed. The steady clock, or one that a test moves by hand.
 class PoolClock {
-public:
+  public:
     using time_point = std::chrono::steady_clock::time_point;
     virtual ~PoolClock() = default;
     virtual time_point now() const = 0;
@@ -59,7 +59,7 @@ struct PoolSlot;
 // A connection borrowed from the pool; returned to it on destruction (any transaction
 // left open on it is rolled back first).
 class PooledConnection {
-public:
+  public:
     PooledConnection(PooledConnection&&) noexcept;
     PooledConnection& operator=(PooledConnection&&) noexcept;
     PooledConnection(const PooledConnection&) = delete;
@@ -73,7 +73,7 @@ public:
     // Close this connection instead of returning it (its state can no longer be trusted).
     void discard() noexcept;
 
-private:
+  private:
     friend class DbPool;
     PooledConnection(std::shared_ptr<detail::PoolState> s, std::unique_ptr<detail::PoolSlot> c);
     void give_back() noexcept;
@@ -82,7 +82,7 @@ private:
 };
 
 class DbPool {
-public:
+  public:
     // Opens the pool on the file at exactly `path` and at once opens one connection (set-up
     // included), which stays in the pool as idle. Fails when that connection cannot be
     // opened: missing file, not openable read-write, set-up failure, or the wait runs out.
@@ -100,7 +100,7 @@ public:
     std::size_t idle_count() const;  // connections open and not borrowed
     std::size_t waiting() const;     // acquire() calls waiting for a connection
 
-private:
+  private:
     explicit DbPool(std::shared_ptr<detail::PoolState> s) : state_(std::move(s)) {}
     std::shared_ptr<detail::PoolState> state_;
 };

@@ -25,16 +25,16 @@ class WindowEvents;
 
 // The answer to one page call; may be given from any thread, once.
 class Reply {
-public:
+  public:
     virtual ~Reply() = default;
-    virtual void ok(std::string value_json) = 0;   // compact JSON ("null" for none)
-    virtual void error(std::string text) = 0;      // the page's promise is rejected with it
+    virtual void ok(std::string value_json) = 0;          // compact JSON ("null" for none)
+    virtual void error(std::string text) = 0;             // the page's promise is rejected with it
     virtual void error_json(std::string value_json) = 0;  // same, with a ready JSON value
 };
 
 // Arguments of a framework operation, read on the main thread.
 class Args {
-public:
+  public:
     virtual ~Args() = default;
     virtual bool has(std::string_view key) const = 0;  // present and neither null nor undefined
     virtual std::optional<std::string> string(std::string_view key) const = 0;
@@ -48,16 +48,16 @@ public:
 
 struct PluginCall {
     App& app;
-    Window& window;          // the calling page's window
-    std::string_view op;     // the part after "plugin:<area>|"
+    Window& window;       // the calling page's window
+    std::string_view op;  // the part after "plugin:<area>|"
     const Args& args;
     std::shared_ptr<Reply> reply;
 };
 
 class Plugin {
-public:
+  public:
     virtual ~Plugin() = default;
-    virtual std::string_view area() const = 0;            // "dialog", "opener", "updater"
+    virtual std::string_view area() const = 0;  // "dialog", "opener", "updater"
     virtual std::vector<std::string> page_scripts() const { return {}; }
     // Answers through call.reply; false: no such operation.
     virtual bool handle(PluginCall& call) = 0;
@@ -87,7 +87,7 @@ using PlatformMaker = std::function<std::expected<std::unique_ptr<Platform>, std
     const AppConfig& config, RunOptions options, WindowEvents& events)>;
 
 class AppBuilder {
-public:
+  public:
     AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
     AppBuilder& setup(SetupHook hook);
     // Where the pages' program commands go (every name that is not "plugin:…").
@@ -96,14 +96,14 @@ public:
     std::expected<std::unique_ptr<App>, std::string> build(AppConfig config, RunOptions options,
                                                            const PlatformMaker& make_platform);
 
-private:
+  private:
     std::vector<std::unique_ptr<Plugin>> plugins_;
     SetupHook setup_;
     CommandHandler handler_;
 };
 
 class App {
-public:
+  public:
     ~App();
 
     // Creates the configured windows, runs the setup hook, then the event
@@ -142,7 +142,7 @@ public:
     struct Impl;
     Impl& internals() { return *impl_; }  // for the desktop layer itself
 
-private:
+  private:
     friend class AppBuilder;
     App() = default;
 

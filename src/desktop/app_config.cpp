@@ -1,8 +1,8 @@
 #include "desktop/app_config.hpp"
 
+#include "desktop/protocol.hpp"
 #include "updater/semver.hpp"
 #include "updater/updater.hpp"
-#include "desktop/protocol.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,12 +55,13 @@ Icon draw_app_icon() {
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             double fx = x + 0.5, fy = y + 0.5;
-            blend(x, y, rounded(fx, fy, 8, 8, 248, 248, 48), 0x16, 0xa3, 0x4a);   // green tile
-            blend(x, y, rounded(fx, fy, 70, 44, 186, 212, 14), 0xff, 0xff, 0xff); // the card
+            blend(x, y, rounded(fx, fy, 8, 8, 248, 248, 48), 0x16, 0xa3, 0x4a);    // green tile
+            blend(x, y, rounded(fx, fy, 70, 44, 186, 212, 14), 0xff, 0xff, 0xff);  // the card
             // A club: three leaves and a stem, in the tile's green.
             double leaf = 0;
             for (auto [cx, cy] : {std::pair{128.0, 100.0}, {103.0, 138.0}, {153.0, 138.0}})
-                leaf = std::max(leaf, std::clamp(0.5 - (std::hypot(fx - cx, fy - cy) - 22), 0.0, 1.0));
+                leaf =
+                    std::max(leaf, std::clamp(0.5 - (std::hypot(fx - cx, fy - cy) - 22), 0.0, 1.0));
             leaf = std::max(leaf, rounded(fx, fy, 121, 120, 135, 178, 3));
             blend(x, y, leaf, 0x16, 0xa3, 0x4a);
         }

@@ -15,7 +15,7 @@ namespace dv::desktop {
 
 struct Identity {
     std::string product_name;
-    std::string version;          // checked as a semantic version
+    std::string version;  // checked as a semantic version
     std::string identifier;
     std::string package_name;
     std::string authors;
@@ -37,7 +37,7 @@ struct AppConfig {
     Identity identity;
     std::vector<ConfiguredWindow> windows;
     std::vector<Capability> capabilities;
-    PermissionTable permissions;     // derived from the capabilities
+    PermissionTable permissions;  // derived from the capabilities
     std::span<const Asset> assets;
     std::string updater_settings_json;  // {"endpoints":[…],"pubkey":"…"}
     Icon default_icon;

@@ -13,8 +13,8 @@ const Asset* find_asset(std::span<const Asset> assets, std::string_view request_
     std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
     if (path.empty()) path = "/";
     auto by_path = [&](std::string_view p) -> const Asset* {
-        auto it = std::find_if(assets.begin(), assets.end(),
-                               [&](const Asset& a) { return a.path == p; });
+        auto it =
+            std::find_if(assets.begin(), assets.end(), [&](const Asset& a) { return a.path == p; });
         return it == assets.end() ? nullptr : &*it;
     };
     if (path != "/") {
@@ -27,7 +27,8 @@ std::optional<std::string> decompress(const Asset& asset) {
     std::string out(asset.original_size, '\0');
     std::size_t decoded = out.size();
     auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
-    if (BrotliDecoderDecompress(asset.size, asset.data, &decoded, dst) != BROTLI_DECODER_RESULT_SUCCESS)
+    if (BrotliDecoderDecompress(asset.size, asset.data, &decoded, dst) !=
+        BROTLI_DECODER_RESULT_SUCCESS)
         return std::nullopt;
     if (decoded != asset.original_size) return std::nullopt;
     return out;
@@ -49,8 +50,10 @@ std::vector<std::string_view> inline_scripts(std::string_view html) {
         std::size_t close = text.find("</script", tag_end);
         if (close == std::string::npos) break;
         bool has_src = false;
-        for (std::size_t p = tag.find("src"); p != std::string_view::npos; p = tag.find("src", p + 1))
-            has_src = has_src || (std::string_view(" \t\n\r").find(tag[p - 1]) != std::string_view::npos);
+        for (std::size_t p = tag.find("src"); p != std::string_view::npos;
+             p = tag.find("src", p + 1))
+            has_src =
+                has_src || (std::string_view(" \t\n\r").find(tag[p - 1]) != std::string_view::npos);
         if (!has_src) out.push_back(html.substr(tag_end + 1, close - tag_end - 1));
         at = close;
     }
@@ -82,8 +85,9 @@ std::string_view content_type_for(std::string_view path) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return "application/octet-stream";
     std::string ext(name.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     for (const auto& [e, type] : types)
         if (e == ext) return type;
     return "application/octet-stream";

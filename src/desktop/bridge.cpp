@@ -19,9 +19,10 @@ bool Window::listens(std::string_view event) const {
     return it != own_listeners.end() && it->second > 0;
 }
 
-void Window::deliver(std::string_view event, std::string_view payload_json, const std::string* target) {
-    run_script("window.__DV_DELIVER__&&window.__DV_DELIVER__(" + json_quote(event) + "," + json_quote(payload_json) +
-               "," + (target ? json_quote(*target) : "null") + ")");
+void Window::deliver(std::string_view event, std::string_view payload_json,
+                     const std::string* target) {
+    run_script("window.__DV_DELIVER__&&window.__DV_DELIVER__(" + json_quote(event) + "," +
+               json_quote(payload_json) + "," + (target ? json_quote(*target) : "null") + ")");
 }
 
 namespace {
@@ -44,7 +45,8 @@ void App::Impl::emit(std::string_view event, std::string_view payload_json) {
     App::on_main([this, e = std::move(e), p = std::move(p)] { broadcast(e, p, nullptr); });
 }
 
-void App::Impl::broadcast(const std::string& event, const std::string& payload, const std::string* target) {
+void App::Impl::broadcast(const std::string& event, const std::string& payload,
+                          const std::string* target) {
     for (auto& w : windows) {
         if (!w->page_is_local()) continue;
         if (target && w->label != *target) continue;
@@ -59,7 +61,8 @@ void App::Impl::raise_fault(const std::string& what) {
 }
 
 void App::Impl::gone(Window& w) {
-    auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& p) { return p.get() == &w; });
+    auto it =
+        std::find_if(windows.begin(), windows.end(), [&](const auto& p) { return p.get() == &w; });
     if (it == windows.end()) return;
     // Freed from the loop, once the signal that destroyed it (and whatever
     // bridge call asked for that) has returned.
@@ -71,7 +74,9 @@ void App::Impl::gone(Window& w) {
     if (windows.empty() && started_loop) platform->quit_loop();
 }
 
-Window* App::Impl::first_window() { return windows.empty() ? nullptr : windows.front().get(); }
+Window* App::Impl::first_window() {
+    return windows.empty() ? nullptr : windows.front().get();
+}
 
 bool App::Impl::close_requested(Window& w) {
     if (!w.listens(close_requested_event) || !w.page_is_local()) return false;
@@ -85,7 +90,8 @@ void App::Impl::request_close(Window& w) {
 
 void App::Impl::resized(Window& w, int width, int height) {
     if (!w.listens(resized_event)) return;
-    std::string payload = "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
+    std::string payload =
+        "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
     w.deliver(resized_event, payload, &w.label);
 }
 
@@ -106,17 +112,20 @@ void App::Impl::on_message(Window& w, const Args& message, std::shared_ptr<Reply
     std::string args_json = message.json("args");
     if (args_json == "null") args_json = "{}";
     if (!handler) return reply->error(unknown_command_text(*cmd));
-    bool routed = handler(*app, *cmd, std::move(args_json), [reply](bool ok, std::string answer_json) {
-        if (ok)
-            reply->ok(std::move(answer_json));
-        else
-            reply->error_json(std::move(answer_json));
-    });
+    bool routed =
+        handler(*app, *cmd, std::move(args_json), [reply](bool ok, std::string answer_json) {
+            if (ok)
+                reply->ok(std::move(answer_json));
+            else
+                reply->error_json(std::move(answer_json));
+        });
     if (!routed) reply->error(unknown_command_text(*cmd));
 }
 
-void App::Impl::framework_call(Window& w, std::string_view cmd, const Args& args, std::shared_ptr<Reply> reply) {
-    if (auto refused = check_operation(app->config().permissions, cmd, {w.label, w.page_is_local()}))
+void App::Impl::framework_call(Window& w, std::string_view cmd, const Args& args,
+                               std::shared_ptr<Reply> reply) {
+    if (auto refused =
+            check_operation(app->config().permissions, cmd, {w.label, w.page_is_local()}))
         return reply->error(*refused);
     std::string_view rest = cmd.substr(std::string_view("plugin:").size());
     auto bar = rest.find('|');
@@ -146,12 +155,13 @@ AppBuilder& AppBuilder::commands(CommandHandler handler) {
     return *this;
 }
 
-std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config, RunOptions options) {
+std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config,
+                                                                   RunOptions options) {
     return build(std::move(config), options, make_platform);
 }
 
-std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(AppConfig config, RunOptions options,
-                                                                   const PlatformMaker& make_platform) {
+std::expected<std::unique_ptr<App>, std::string> AppBuilder::build(
+    AppConfig config, RunOptions options, const PlatformMaker& make_platform) {
     std::unique_ptr<App> app(new App());
     app->config_ = std::move(config);
     app->options_ = options;
@@ -190,7 +200,8 @@ void App::run() {
         if (!w.create) continue;
         auto made = create_window(w.options);
         if (!made) {
-            std::fprintf(stderr, "Échec de la préparation de l’application: %s\n", made.error().c_str());
+            std::fprintf(stderr, "Échec de la préparation de l’application: %s\n",
+                         made.error().c_str());
             exit_now(101);
         }
     }
@@ -206,12 +217,14 @@ void App::run() {
     if (impl_->windows.empty()) exit_now(0);
     impl_->started_loop = true;
     impl_->platform->run_loop();
-    if (impl_->exit_code != 0 && !impl_->fault.empty()) std::fprintf(stderr, "%s\n", impl_->fault.c_str());
+    if (impl_->exit_code != 0 && !impl_->fault.empty())
+        std::fprintf(stderr, "%s\n", impl_->fault.c_str());
     exit_now(impl_->exit_code);
 }
 
 std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {
-    if (!valid_event_name(o.label)) return std::unexpected("Nom de fenêtre invalide : « " + o.label + " »");
+    if (!valid_event_name(o.label))
+        return std::unexpected("Nom de fenêtre invalide : « " + o.label + " »");
     if (find_window(o.label)) return std::unexpected("Une fenêtre « " + o.label + " » existe déjà");
     auto address = resolve_page_address(o.url);
     if (!address) return std::unexpected("Adresse de fenêtre hors de l’application : " + o.url);
@@ -236,6 +249,8 @@ std::vector<std::string> App::window_labels() const {
     return out;
 }
 
-std::size_t App::live_window_objects() const { return impl_->windows.size() + impl_->closing.size(); }
+std::size_t App::live_window_objects() const {
+    return impl_->windows.size() + impl_->closing.size();
+}
 
 }  // namespace dv::desktop

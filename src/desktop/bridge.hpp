@@ -39,7 +39,8 @@ struct App::Impl final : WindowEvents {
     // A fault inside a callback: finish the message in hand, then leave with 101.
     void raise_fault(const std::string& what);
     void on_message(Window& w, const Args& message, std::shared_ptr<Reply> reply);
-    void framework_call(Window& w, std::string_view cmd, const Args& args, std::shared_ptr<Reply> reply);
+    void framework_call(Window& w, std::string_view cmd, const Args& args,
+                        std::shared_ptr<Reply> reply);
     // The page's close handling when it listens, else destroy now.
     void request_close(Window& w);
 };

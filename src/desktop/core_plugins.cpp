@@ -12,34 +12,45 @@ namespace dv::desktop {
 namespace {
 
 class AppArea final : public Plugin {
-public:
+  public:
     std::string_view area() const override { return "app"; }
     bool handle(PluginCall& call) override {
         const Identity& id = call.app.config().identity;
         auto& r = *call.reply;
-        if (call.op == "version") r.ok(json_quote(id.version));
-        else if (call.op == "name") r.ok(json_quote(id.product_name));
-        else if (call.op == "identifier") r.ok(json_quote(id.identifier));
-        else if (call.op == "framework_version") r.ok(json_quote(call.app.internals().platform->engine_version()));
-        else if (call.op == "bundle_type" || call.op == "register_listener" || call.op == "remove_listener") r.ok("null");
-        else return false;
+        if (call.op == "version")
+            r.ok(json_quote(id.version));
+        else if (call.op == "name")
+            r.ok(json_quote(id.product_name));
+        else if (call.op == "identifier")
+            r.ok(json_quote(id.identifier));
+        else if (call.op == "framework_version")
+            r.ok(json_quote(call.app.internals().platform->engine_version()));
+        else if (call.op == "bundle_type" || call.op == "register_listener" ||
+                 call.op == "remove_listener")
+            r.ok("null");
+        else
+            return false;
         return true;
     }
 };
 
 class EventArea final : public Plugin {
-public:
+  public:
     std::string_view area() const override { return "event"; }
     bool handle(PluginCall& call) override {
         auto& impl = call.app.internals();
         Window& w = call.window;
         auto event = call.args.string("event");
-        if (call.op != "listen" && call.op != "unlisten" && call.op != "emit" && call.op != "emit_to") return false;
-        if (!event || !valid_event_name(*event)) return call.reply->error("Nom d’événement invalide"), true;
+        if (call.op != "listen" && call.op != "unlisten" && call.op != "emit" &&
+            call.op != "emit_to")
+            return false;
+        if (!event || !valid_event_name(*event))
+            return call.reply->error("Nom d’événement invalide"), true;
         if (call.op == "listen" || call.op == "unlisten") {
             // The host sends a window's own notices only while its page listens.
             auto target = call.args.string("target");
-            if (target && *target == w.label && (*event == resized_event || *event == close_requested_event)) {
+            if (target && *target == w.label &&
+                (*event == resized_event || *event == close_requested_event)) {
                 int& n = w.own_listeners[*event];
                 n = std::max(0, n + (call.op == "listen" ? 1 : -1));
             }
@@ -56,7 +67,7 @@ public:
 };
 
 class WebviewArea final : public Plugin {
-public:
+  public:
     std::string_view area() const override { return "webview"; }
     bool handle(PluginCall& call) override {
         if (call.op != "create_webview_window") return false;
@@ -72,13 +83,15 @@ public:
 };
 
 std::string monitor_json(const MonitorInfo& m) {
-    return "{\"name\":" + (m.name ? json_quote(*m.name) : std::string("null")) + ",\"position\":{\"x\":" +
-           std::to_string(m.x) + ",\"y\":" + std::to_string(m.y) + "},\"size\":{\"width\":" +
-           std::to_string(m.width) + ",\"height\":" + std::to_string(m.height) +
+    return "{\"name\":" + (m.name ? json_quote(*m.name) : std::string("null")) +
+           ",\"position\":{\"x\":" + std::to_string(m.x) + ",\"y\":" + std::to_string(m.y) +
+           "},\"size\":{\"width\":" + std::to_string(m.width) +
+           ",\"height\":" + std::to_string(m.height) +
            "},\"scaleFactor\":" + std::to_string(m.scale) + "}";
 }
 
-bool read_pair(const Args& o, std::string_view a, std::string_view b, double& first, double& second) {
+bool read_pair(const Args& o, std::string_view a, std::string_view b, double& first,
+               double& second) {
     auto x = o.number(a);
     auto y = o.number(b);
     if (!x || !y) return false;
@@ -206,7 +219,7 @@ const Operation* find_operation(const Operation (&table)[N], std::string_view na
 }
 
 class WindowArea final : public Plugin {
-public:
+  public:
     std::string_view area() const override { return "window"; }
     bool handle(PluginCall& call) override {
         if (const ScreenOperation* op = find_operation(screen_operations, call.op)) {

@@ -17,7 +17,8 @@ std::optional<QueuedAnswer> take_queued_answer(const std::string& file) {
     while (start < text.size() && (text[start] == '\n' || text[start] == '\r')) ++start;
     if (start >= text.size()) return std::nullopt;
     std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string rest = end == std::string::npos ? std::string() : text.substr(end + 1);
     {

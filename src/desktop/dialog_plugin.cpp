@@ -36,8 +36,9 @@ void show_dialog(GtkWidget* dialog, Window& parent, std::unique_ptr<Pending> pen
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_transient_for(GTK_WINDOW(dialog), native_window(parent));
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), pending.release(),
-                          +[](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(on_response), pending.release(),
+        +[](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
     gtk_widget_show(dialog);
 }
 
@@ -72,13 +73,16 @@ void add_filters(GtkFileChooser* chooser, const Args& options) {
 }
 
 class DialogPlugin final : public Plugin {
-public:
+  public:
     std::string_view area() const override { return "dialog"; }
-    std::vector<std::string> page_scripts() const override { return {std::string(dialog_script())}; }
+    std::vector<std::string> page_scripts() const override {
+        return {std::string(dialog_script())};
+    }
 
     bool handle(PluginCall& call) override {
         std::string_view op = call.op;
-        if (op != "open" && op != "save" && op != "message" && op != "ask" && op != "confirm") return false;
+        if (op != "open" && op != "save" && op != "message" && op != "ask" && op != "confirm")
+            return false;
 
         if (call.app.automation()) {
             if (const char* file = std::getenv(dialog_answers_variable); file && *file) {
@@ -88,18 +92,22 @@ public:
                 }
             }
         }
-        if (op == "open" || op == "save") file_dialog(call);
-        else message_dialog(call);
+        if (op == "open" || op == "save")
+            file_dialog(call);
+        else
+            message_dialog(call);
         return true;
     }
 
-private:
+  private:
     static void answer_queued(PluginCall& call, const QueuedAnswer& a) {
         if (call.op == "message") return call.reply->ok("null");
-        if (call.op == "ask" || call.op == "confirm") return call.reply->ok(a.cancel ? "false" : "true");
+        if (call.op == "ask" || call.op == "confirm")
+            return call.reply->ok(a.cancel ? "false" : "true");
         if (a.cancel) return call.reply->ok("null");
         auto options = call.args.object("options");
-        bool multiple = call.op == "open" && options && options->boolean("multiple").value_or(false);
+        bool multiple =
+            call.op == "open" && options && options->boolean("multiple").value_or(false);
         call.reply->ok(multiple ? "[" + json_quote(a.text) + "]" : json_quote(a.text));
     }
 
@@ -113,9 +121,9 @@ private:
                                            : (directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                         : GTK_FILE_CHOOSER_ACTION_OPEN);
         std::string title = o.string("title").value_or(save ? "Enregistrer" : "Ouvrir");
-        GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), native_window(call.window), action, "_Annuler",
-                                                        GTK_RESPONSE_CANCEL, save ? "_Enregistrer" : "_Ouvrir",
-                                                        GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* dialog = gtk_file_chooser_dialog_new(
+            title.c_str(), native_window(call.window), action, "_Annuler", GTK_RESPONSE_CANCEL,
+            save ? "_Enregistrer" : "_Ouvrir", GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         auto pending = std::make_unique<Pending>(call.reply, std::string(call.op));
         if (!save) {
@@ -133,64 +141,76 @@ private:
             } else if (slash != std::string::npos) {
                 std::string folder = slash == 0 ? "/" : d.substr(0, slash);
                 gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-                if (save) gtk_file_chooser_set_current_name(chooser, d.substr(slash + 1).c_str());
-                else gtk_file_chooser_select_filename(chooser, d.c_str());
+                if (save)
+                    gtk_file_chooser_set_current_name(chooser, d.substr(slash + 1).c_str());
+                else
+                    gtk_file_chooser_select_filename(chooser, d.c_str());
             } else if (save) {
                 gtk_file_chooser_set_current_name(chooser, d.c_str());
             }
         }
-        show_dialog(dialog, call.window, std::move(pending), +[](GtkDialog* d, gint response, Pending* p) {
-            GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
-            if (response != GTK_RESPONSE_ACCEPT) {
-                p->answer("null");
-            } else if (p->multiple) {
-                std::string out = "[";
-                GSList* files = gtk_file_chooser_get_filenames(chooser);
-                for (GSList* it = files; it; it = it->next) {
-                    if (out.size() > 1) out += ',';
-                    out += json_quote(static_cast<const char*>(it->data));
+        show_dialog(
+            dialog, call.window, std::move(pending), +[](GtkDialog* d, gint response, Pending* p) {
+                GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
+                if (response != GTK_RESPONSE_ACCEPT) {
+                    p->answer("null");
+                } else if (p->multiple) {
+                    std::string out = "[";
+                    GSList* files = gtk_file_chooser_get_filenames(chooser);
+                    for (GSList* it = files; it; it = it->next) {
+                        if (out.size() > 1) out += ',';
+                        out += json_quote(static_cast<const char*>(it->data));
+                    }
+                    g_slist_free_full(files, g_free);
+                    p->answer(out + "]");
+                } else {
+                    GCharPtr file(gtk_file_chooser_get_filename(chooser));
+                    p->answer(file ? json_quote(file.get()) : "null");
                 }
-                g_slist_free_full(files, g_free);
-                p->answer(out + "]");
-            } else {
-                GCharPtr file(gtk_file_chooser_get_filename(chooser));
-                p->answer(file ? json_quote(file.get()) : "null");
-            }
-            gtk_widget_destroy(GTK_WIDGET(d));
-        });
+                gtk_widget_destroy(GTK_WIDGET(d));
+            });
     }
 
     static void message_dialog(PluginCall& call) {
         std::string text = call.args.string("message").value_or("");
         std::string kind = call.args.string("kind").value_or("info");
-        GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
-                              : kind == "error" ? GTK_MESSAGE_ERROR
+        GtkMessageType type = kind == "warning"      ? GTK_MESSAGE_WARNING
+                              : kind == "error"      ? GTK_MESSAGE_ERROR
                               : call.op == "message" ? GTK_MESSAGE_INFO
                                                      : GTK_MESSAGE_QUESTION;
-        GtkWidget* dialog = gtk_message_dialog_new(native_window(call.window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                                   text.c_str());
-        if (auto title = call.args.string("title")) gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
+        GtkWidget* dialog = gtk_message_dialog_new(native_window(call.window), GTK_DIALOG_MODAL,
+                                                   type, GTK_BUTTONS_NONE, "%s", text.c_str());
+        if (auto title = call.args.string("title"))
+            gtk_window_set_title(GTK_WINDOW(dialog), title->c_str());
         GtkDialog* d = GTK_DIALOG(dialog);
         if (call.op == "message") {
-            gtk_dialog_add_button(d, call.args.string("okLabel").value_or("OK").c_str(), GTK_RESPONSE_ACCEPT);
+            gtk_dialog_add_button(d, call.args.string("okLabel").value_or("OK").c_str(),
+                                  GTK_RESPONSE_ACCEPT);
         } else {
             bool ask = call.op == "ask";
-            gtk_dialog_add_button(d, call.args.string("cancelLabel").value_or(ask ? "Non" : "Annuler").c_str(),
-                                  GTK_RESPONSE_REJECT);
-            gtk_dialog_add_button(d, call.args.string("okLabel").value_or(ask ? "Oui" : "OK").c_str(),
+            gtk_dialog_add_button(
+                d, call.args.string("cancelLabel").value_or(ask ? "Non" : "Annuler").c_str(),
+                GTK_RESPONSE_REJECT);
+            gtk_dialog_add_button(d,
+                                  call.args.string("okLabel").value_or(ask ? "Oui" : "OK").c_str(),
                                   GTK_RESPONSE_ACCEPT);
         }
-        show_dialog(dialog, call.window, std::make_unique<Pending>(call.reply, std::string(call.op)),
-                    +[](GtkDialog* d, gint response, Pending* p) {
-                        if (p->op == "message") p->answer("null");
-                        else p->answer(response == GTK_RESPONSE_ACCEPT ? "true" : "false");
-                        gtk_widget_destroy(GTK_WIDGET(d));
-                    });
+        show_dialog(
+            dialog, call.window, std::make_unique<Pending>(call.reply, std::string(call.op)),
+            +[](GtkDialog* d, gint response, Pending* p) {
+                if (p->op == "message")
+                    p->answer("null");
+                else
+                    p->answer(response == GTK_RESPONSE_ACCEPT ? "true" : "false");
+                gtk_widget_destroy(GTK_WIDGET(d));
+            });
     }
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<DialogPlugin>(); }
+std::unique_ptr<Plugin> make_dialog_plugin() {
+    return std::make_unique<DialogPlugin>();
+}
 
 }  // namespace dv::desktop

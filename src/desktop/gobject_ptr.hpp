@@ -13,10 +13,12 @@ namespace dv::desktop {
 // One reference to a GObject: taken over (adopt) or added (ref).
 template <class T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     static GObjectPtr adopt(T* p) { return GObjectPtr(p); }
-    static GObjectPtr ref(T* p) { return GObjectPtr(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
+    static GObjectPtr ref(T* p) {
+        return GObjectPtr(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
+    }
     GObjectPtr(const GObjectPtr& o) : p_(o.p_ ? static_cast<T*>(g_object_ref(o.p_)) : nullptr) {}
     GObjectPtr(GObjectPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr o) noexcept {
@@ -31,7 +33,7 @@ public:
     void reset() { GObjectPtr().swap(*this); }
     void swap(GObjectPtr& o) noexcept { std::swap(p_, o.p_); }
 
-private:
+  private:
     explicit GObjectPtr(T* p) : p_(p) {}
     T* p_ = nullptr;
 };

@@ -31,7 +31,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     // The bytes live as long as WebKit reads them, and no longer.
     gsize size = body->size();
     auto* heap = new std::string(std::move(*body));
-    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), size, +[](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        heap->data(), size, +[](gpointer p) { delete static_cast<std::string*>(p); }, heap);
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
@@ -52,8 +53,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* context, const AppConfig& config) {
     auto* scheme = new Scheme{config.assets, page_content_policy(embedded_inline_script_hashes())};
-    webkit_web_context_register_uri_scheme(context, "app", serve, scheme,
-                                           +[](gpointer p) { delete static_cast<Scheme*>(p); });
+    webkit_web_context_register_uri_scheme(
+        context, "app", serve, scheme, +[](gpointer p) { delete static_cast<Scheme*>(p); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "app");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");

@@ -15,7 +15,8 @@ namespace dv::desktop {
 std::unique_ptr<Args> wrap_js_args(JSCValue* value);
 
 // The answer to one script message, given from any thread.
-std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::int64_t id);
+std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context,
+                                       std::int64_t id);
 
 // The GTK window of a window of this platform (a dialog's parent).
 GtkWindow* native_window(Window& w);

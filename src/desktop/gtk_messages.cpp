@@ -14,7 +14,7 @@ namespace {
 using Value = GObjectPtr<JSCValue>;
 
 class JsArgs final : public Args {
-public:
+  public:
     explicit JsArgs(JSCValue* v) : v_(Value::ref(v)) {}
 
     bool has(std::string_view key) const override {
@@ -63,7 +63,7 @@ public:
         return text ? take_string(text) : "null";
     }
 
-private:
+  private:
     static bool is_object(JSCValue* v) { return jsc_value_is_object(v) && !jsc_value_is_array(v); }
     Value get(std::string_view key) const {
         if (!v_ || !jsc_value_is_object(v_.get())) return {};
@@ -78,7 +78,8 @@ private:
         Value len = Value::adopt(jsc_value_object_get_property(p.get(), "length"));
         int n = jsc_value_to_int32(len.get());
         for (int i = 0; i < n && i < 10000; ++i) {
-            Value item = Value::adopt(jsc_value_object_get_property_at_index(p.get(), static_cast<guint>(i)));
+            Value item = Value::adopt(
+                jsc_value_object_get_property_at_index(p.get(), static_cast<guint>(i)));
             f(item.get());
         }
     }
@@ -98,13 +99,14 @@ struct ReplyTarget {
     ReplyTarget& operator=(const ReplyTarget&) = delete;
 
     void answer(const std::string& text) const {
-        GObjectPtr<JSCValue> v = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
+        GObjectPtr<JSCValue> v =
+            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), text.c_str()));
         webkit_script_message_reply_return_value(reply, v.get());
     }
 };
 
 class PageReply final : public Reply {
-public:
+  public:
     PageReply(WebKitScriptMessageReply* reply, JSCContext* context, std::int64_t id)
         : target_(std::make_unique<ReplyTarget>(reply, context)), id_(id) {}
     // A call nobody answered must not leave the page's promise pending.
@@ -113,7 +115,7 @@ public:
     void error(std::string text) override { send(answer_json(id_, false, json_quote(text))); }
     void error_json(std::string value_json) override { send(answer_json(id_, false, value_json)); }
 
-private:
+  private:
     void send(std::string text) {
         std::shared_ptr<ReplyTarget> target;
         {
@@ -122,7 +124,8 @@ private:
             target = std::move(target_);
         }
         // WebKit objects belong to the main thread, the last reference included.
-        App::on_main([target = std::move(target), text = std::move(text)] { target->answer(text); });
+        App::on_main(
+            [target = std::move(target), text = std::move(text)] { target->answer(text); });
     }
     std::mutex mutex_;
     std::unique_ptr<ReplyTarget> target_;
@@ -131,10 +134,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Args> wrap_js_args(JSCValue* value) { return std::make_unique<JsArgs>(value); }
-std::unique_ptr<Args> empty_args() { return wrap_js_args(nullptr); }
+std::unique_ptr<Args> wrap_js_args(JSCValue* value) {
+    return std::make_unique<JsArgs>(value);
+}
+std::unique_ptr<Args> empty_args() {
+    return wrap_js_args(nullptr);
+}
 
-std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context, std::int64_t id) {
+std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context,
+                                       std::int64_t id) {
     return std::make_shared<PageReply>(reply, context, id);
 }
 

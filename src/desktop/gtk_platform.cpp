@@ -24,8 +24,9 @@ gboolean decide_download_destination(WebKitDownload* download, gchar* suggested,
     std::string folder = dir ? dir : std::string(g_get_home_dir()) + "/Downloads";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::string path = unique_download_path(folder, safe_download_name(suggested ? suggested : ""),
-                                            [](const std::string& p) { return std::filesystem::exists(p); });
+    std::string path =
+        unique_download_path(folder, safe_download_name(suggested ? suggested : ""),
+                             [](const std::string& p) { return std::filesystem::exists(p); });
     GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     if (!uri) return FALSE;
     webkit_download_set_destination(download, uri.get());
@@ -50,7 +51,8 @@ void queue(std::function<void()> fn, int priority) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(fn)), +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(fn)),
+        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     g_source_attach(source, nullptr);
     g_source_unref(source);
 }
@@ -60,11 +62,16 @@ MonitorInfo monitor_info(GdkMonitor* m) {
     gdk_monitor_get_geometry(m, &g);
     int s = gdk_monitor_get_scale_factor(m);
     const char* model = gdk_monitor_get_model(m);
-    return {model ? std::optional<std::string>(model) : std::nullopt, g.x * s, g.y * s, g.width * s, g.height * s, s};
+    return {model ? std::optional<std::string>(model) : std::nullopt,
+            g.x * s,
+            g.y * s,
+            g.width * s,
+            g.height * s,
+            s};
 }
 
 class GtkPlatform final : public Platform {
-public:
+  public:
     GtkPlatform(const AppConfig& config, RunOptions options, WindowEvents& events)
         : config_(config), options_(options), events_(events) {}
 
@@ -82,7 +89,8 @@ public:
         if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
 
         const Icon& icon = config_.default_icon;
-        if (icon.width > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4) {
+        if (icon.width > 0 &&
+            icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4) {
             // The pixbuf keeps its own copy of the pixels.
             GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
             auto pix = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
@@ -110,11 +118,12 @@ public:
     }
 
     std::expected<std::unique_ptr<Window>, std::string> create_window(
-        const WindowOptions& options, const std::string& address, const std::vector<std::string>& scripts) override {
+        const WindowOptions& options, const std::string& address,
+        const std::vector<std::string>& scripts) override {
         Window* first = events_.first_window();
         WebKitWebView* related = first ? static_cast<GtkWebWindow*>(first)->view() : nullptr;
-        auto w = std::make_unique<GtkWebWindow>(options, events_, context_.get(), related, options_.automation,
-                                                config_.identity.product_name);
+        auto w = std::make_unique<GtkWebWindow>(options, events_, context_.get(), related,
+                                                options_.automation, config_.identity.product_name);
         for (const std::string& s : scripts) w->add_script(s);
         w->load(address);
         return w;
@@ -134,7 +143,8 @@ public:
     }
 
     std::string engine_version() const override {
-        return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+        return std::to_string(webkit_get_major_version()) + "." +
+               std::to_string(webkit_get_minor_version()) + "." +
                std::to_string(webkit_get_micro_version());
     }
 
@@ -144,18 +154,22 @@ public:
     // Not run once the platform is gone: the app it serves (and whatever fn refers
     // to) may have been freed while the call waited on the default context.
     void later(std::function<void()> fn) override {
-        queue([alive = std::weak_ptr<void>(alive_), fn = std::move(fn)] {
-            if (!alive.expired()) fn();
-        }, G_PRIORITY_DEFAULT_IDLE);
+        queue(
+            [alive = std::weak_ptr<void>(alive_), fn = std::move(fn)] {
+                if (!alive.expired()) fn();
+            },
+            G_PRIORITY_DEFAULT_IDLE);
     }
 
-private:
-    static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  private:
+    static void automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                   gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
         WebKitApplicationInfo* info = webkit_application_info_new();
         webkit_application_info_set_name(info, self->config_.identity.package_name.c_str());
         // The configuration has checked the version already.
-        const auto version = updater::parse_semver(self->config_.identity.version).value_or(updater::SemVer{});
+        const auto version =
+            updater::parse_semver(self->config_.identity.version).value_or(updater::SemVer{});
         webkit_application_info_set_version(info, version.major, version.minor, version.patch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
@@ -176,7 +190,8 @@ private:
 
 }  // namespace
 
-std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppConfig& config, RunOptions options,
+std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppConfig& config,
+                                                                    RunOptions options,
                                                                     WindowEvents& events) {
     auto platform = std::make_unique<GtkPlatform>(config, options, events);
     if (auto ready = platform->init(); !ready) return std::unexpected(ready.error());

@@ -1,8 +1,8 @@
 // A window of the GTK layer: a GtkWindow holding one WebKitWebView, its
 // signals reported to the bridge through WindowEvents.
+#include "desktop/gtk_window.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/gtk_host.hpp"
-#include "desktop/gtk_window.hpp"
 #include "desktop/protocol.hpp"
 
 #include <algorithm>
@@ -24,7 +24,8 @@ bool navigation_allowed(std::string_view uri) {
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitWebContext* context,
-                           WebKitWebView* related, bool automation, const std::string& default_title)
+                           WebKitWebView* related, bool automation,
+                           const std::string& default_title)
     : Window(o), events_(events) {
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_ = GObjectPtr<GtkWindow>::ref(GTK_WINDOW(win));
@@ -40,29 +41,33 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
     fixed_height_ = o.height;
     apply_size_hints();
     if (o.transparent) {
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win))) gtk_widget_set_visual(win, visual);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win)))
+            gtk_widget_set_visual(win, visual);
         gtk_widget_set_app_paintable(win, !o.background);
     }
     if (o.background) {
         // Fills the window from its first frame until the web view has drawn.
         char css[64];
-        std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", o.background->r,
-                      o.background->g, o.background->b);
+        std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }",
+                      o.background->r, o.background->g, o.background->b);
         auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
         gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(win), GTK_STYLE_PROVIDER(provider.get()),
+        gtk_style_context_add_provider(gtk_widget_get_style_context(win),
+                                       GTK_STYLE_PROVIDER(provider.get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
 
     content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "dv", nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "dv",
+                                                                           nullptr);
     connect(content_.get(), "script-message-with-reply-received::dv",
-            G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) -> gboolean {
+            G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 auto message = wrap_js_args(value);
                 auto id = static_cast<std::int64_t>(message->number("id").value_or(0));
-                w->events_.message(*w, *message, make_page_reply(reply, jsc_value_get_context(value), id));
+                w->events_.message(*w, *message,
+                                   make_page_reply(reply, jsc_value_get_context(value), id));
                 return TRUE;
             }));
 
@@ -70,10 +75,11 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
     // page, not a process of its own.
     GtkWidget* view_widget = GTK_WIDGET(
         // (A related view is driven by automation as the first one is.)
-        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content_.get(),
-                               nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_.get(),
-                               "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                               "user-content-manager", content_.get(), nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                               content_.get(), "is-controlled-by-automation",
+                               automation ? TRUE : FALSE, nullptr));
     view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view_widget));
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -82,8 +88,8 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation);
     if (o.transparent) background_ = GdkRGBA{0, 0, 0, 0};
     if (o.background)
-        background_ = GdkRGBA{o.background->r / 255.0, o.background->g / 255.0, o.background->b / 255.0,
-                              o.background->a / 255.0};
+        background_ = GdkRGBA{o.background->r / 255.0, o.background->g / 255.0,
+                              o.background->b / 255.0, o.background->a / 255.0};
     webkit_web_view_set_background_color(view_.get(), &background_);
     gtk_container_add(GTK_CONTAINER(win), view_widget);
     connect_view_signals();
@@ -93,15 +99,16 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
 GtkWebWindow::~GtkWebWindow() {
     cancel_show_wait();
     // No signal may reach this object once it is gone.
-    for (gpointer object : {static_cast<gpointer>(content_.get()), static_cast<gpointer>(view_.get()),
-                            static_cast<gpointer>(gtk_.get())})
+    for (gpointer object : {static_cast<gpointer>(content_.get()),
+                            static_cast<gpointer>(view_.get()), static_cast<gpointer>(gtk_.get())})
         if (object) g_signal_handlers_disconnect_by_data(object, this);
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(gtk_.get()));
 }
 
 void GtkWebWindow::add_script(const std::string& source) {
-    WebKitUserScript* s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* s =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), s);
     webkit_user_script_unref(s);
 }
@@ -119,21 +126,24 @@ void GtkWebWindow::connect(gpointer object, const char* signal, GCallback callba
 void GtkWebWindow::connect_view_signals() {
     // Only pages of the app origin are shown; links elsewhere go to the opener.
     connect(view_.get(), "decide-policy",
-            G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                           gpointer) -> gboolean {
+            G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                           WebKitPolicyDecisionType type, gpointer) -> gboolean {
                 if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
                     webkit_policy_decision_ignore(decision);
                     return TRUE;
                 }
                 if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
                 auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-                const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                WebKitNavigationAction* action =
+                    webkit_navigation_policy_decision_get_navigation_action(nav);
+                const gchar* uri =
+                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                 if (navigation_allowed(uri ? uri : "")) return FALSE;
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }));
-    connect(view_.get(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer data) {
+    connect(view_.get(), "load-changed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer data) {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 if (e == WEBKIT_LOAD_COMMITTED) w->own_listeners.clear();
                 if (e == WEBKIT_LOAD_FINISHED) {
@@ -142,24 +152,29 @@ void GtkWebWindow::connect_view_signals() {
                 }
             }));
     connect(view_.get(), "load-failed",
-            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                w->loaded_ = true;  // shown all the same: the window must not stay hidden
-                return FALSE;
-            }));
-    g_signal_connect_after(view_.get(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                if (w->covered_) {
-                    // The web view has drawn (its frames keep coming), then is hidden.
-                    gdk_cairo_set_source_rgba(cr, &w->background_);
-                    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                    cairo_paint(cr);
-                } else {
-                    w->drawn_uncovered_ = true;
-                }
-                return FALSE;
-            }), this);
-    connect(view_.get(), "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
+            G_CALLBACK(
+                +[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+                    auto* w = static_cast<GtkWebWindow*>(data);
+                    w->loaded_ = true;  // shown all the same: the window must not stay hidden
+                    return FALSE;
+                }));
+    g_signal_connect_after(view_.get(), "draw",
+                           G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+                               auto* w = static_cast<GtkWebWindow*>(data);
+                               if (w->covered_) {
+                                   // The web view has drawn (its frames keep coming), then is
+                                   // hidden.
+                                   gdk_cairo_set_source_rgba(cr, &w->background_);
+                                   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                                   cairo_paint(cr);
+                               } else {
+                                   w->drawn_uncovered_ = true;
+                               }
+                               return FALSE;
+                           }),
+                           this);
+    connect(view_.get(), "button-press-event",
+            G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 w->last_press_.button = e->button;
                 w->last_press_.x_root = static_cast<gint>(e->x_root);
@@ -172,12 +187,13 @@ void GtkWebWindow::connect_view_signals() {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 if (!w->events_.close_requested(*w)) w->destroy();
             }));
-    connect(view_.get(), "web-process-terminated",
-            G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                std::fprintf(stderr, "Processus web de la fenêtre %s arrêté (%d)\n", w->label.c_str(),
-                             static_cast<int>(reason));
-            }));
+    connect(
+        view_.get(), "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+            auto* w = static_cast<GtkWebWindow*>(data);
+            std::fprintf(stderr, "Processus web de la fenêtre %s arrêté (%d)\n", w->label.c_str(),
+                         static_cast<int>(reason));
+        }));
 }
 
 void GtkWebWindow::connect_window_signals() {
@@ -199,7 +215,8 @@ void GtkWebWindow::connect_window_signals() {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 return w->events_.close_requested(*w) ? TRUE : FALSE;
             }));
-    connect(win, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
+    connect(win, "window-state-event",
+            G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 bool fs = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
                 if ((e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && fs != w->fullscreen_) {
@@ -208,12 +225,14 @@ void GtkWebWindow::connect_window_signals() {
                 }
                 return FALSE;
             }));
-    connect(win, "configure-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* e, gpointer data) -> gboolean {
+    connect(win, "configure-event",
+            G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 int s = std::max(1, gtk_widget_get_scale_factor(widget));
                 int width = e->width * s;
                 int height = e->height * s;
-                if (width != w->last_width_ || height != w->last_height_) w->events_.resized(*w, width, height);
+                if (width != w->last_width_ || height != w->last_height_)
+                    w->events_.resized(*w, width, height);
                 w->last_width_ = width;
                 w->last_height_ = height;
                 return FALSE;
@@ -239,7 +258,8 @@ void GtkWebWindow::apply_size_hints() const {
         g.min_height = g.max_height = fixed_height_;
         mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
     } else if (options.resizable && (options.min_width || options.min_height)) {
-        Size fit = fit_minimum_size({options.min_width.value_or(1), options.min_height.value_or(1)}, work_area());
+        Size fit = fit_minimum_size({options.min_width.value_or(1), options.min_height.value_or(1)},
+                                    work_area());
         g.min_width = fit.width;
         g.min_height = fit.height;
         mask = GDK_HINT_MIN_SIZE;
@@ -250,7 +270,8 @@ void GtkWebWindow::apply_size_hints() const {
 std::optional<LogicalArea> GtkWebWindow::work_area() const {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtk_.get()));
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gtk_.get()));
-    GdkMonitor* m = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+    GdkMonitor* m = gdk ? gdk_display_get_monitor_at_window(display, gdk)
+                        : gdk_display_get_primary_monitor(display);
     if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
     if (!m) return std::nullopt;
     GdkRectangle r;
@@ -258,7 +279,9 @@ std::optional<LogicalArea> GtkWebWindow::work_area() const {
     return LogicalArea{r.width, r.height};
 }
 
-int GtkWebWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(gtk_.get()))); }
+int GtkWebWindow::scale() const {
+    return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(gtk_.get())));
+}
 
 bool GtkWebWindow::page_is_local() const {
     const gchar* uri = destroyed_ ? nullptr : webkit_web_view_get_uri(view_.get());
@@ -267,16 +290,29 @@ bool GtkWebWindow::page_is_local() const {
 
 void GtkWebWindow::run_script(const std::string& source) {
     if (destroyed_) return;
-    webkit_web_view_evaluate_javascript(view_.get(), source.c_str(), static_cast<gssize>(source.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_.get(), source.c_str(),
+                                        static_cast<gssize>(source.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
-void GtkWebWindow::maximize() { gtk_window_maximize(gtk_.get()); }
-void GtkWebWindow::unmaximize() { gtk_window_unmaximize(gtk_.get()); }
-bool GtkWebWindow::is_maximized() const { return gtk_window_is_maximized(gtk_.get()); }
-void GtkWebWindow::minimize() { gtk_window_iconify(gtk_.get()); }
-void GtkWebWindow::hide() { gtk_widget_hide(GTK_WIDGET(gtk_.get())); }
-void GtkWebWindow::focus() { gtk_window_present(gtk_.get()); }
+void GtkWebWindow::maximize() {
+    gtk_window_maximize(gtk_.get());
+}
+void GtkWebWindow::unmaximize() {
+    gtk_window_unmaximize(gtk_.get());
+}
+bool GtkWebWindow::is_maximized() const {
+    return gtk_window_is_maximized(gtk_.get());
+}
+void GtkWebWindow::minimize() {
+    gtk_window_iconify(gtk_.get());
+}
+void GtkWebWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(gtk_.get()));
+}
+void GtkWebWindow::focus() {
+    gtk_window_present(gtk_.get());
+}
 void GtkWebWindow::destroy() {
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(gtk_.get()));
 }
@@ -302,17 +338,20 @@ void GtkWebWindow::show(Window* asked_by, std::function<void()> shown) {
         kept_above_ = GObjectPtr<GtkWindow>::ref(asker);
         gtk_window_set_keep_above(asker, TRUE);
     }
-    deadline_ = g_timeout_add(first_frame_deadline_ms, +[](gpointer data) -> gboolean {
-        auto* w = static_cast<GtkWebWindow*>(data);
-        w->deadline_ = 0;
-        if (!w->destroyed_) {
-            gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
-            w->covered_ = false;
-            gtk_widget_queue_draw(GTK_WIDGET(w->view_.get()));
-        }
-        w->finish_show();
-        return G_SOURCE_REMOVE;
-    }, this);
+    deadline_ = g_timeout_add(
+        first_frame_deadline_ms,
+        +[](gpointer data) -> gboolean {
+            auto* w = static_cast<GtkWebWindow*>(data);
+            w->deadline_ = 0;
+            if (!w->destroyed_) {
+                gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
+                w->covered_ = false;
+                gtk_widget_queue_draw(GTK_WIDGET(w->view_.get()));
+            }
+            w->finish_show();
+            return G_SOURCE_REMOVE;
+        },
+        this);
     if (loaded_) map_then_wait_for_frame();
 }
 
@@ -349,20 +388,24 @@ void GtkWebWindow::probe_page_frame() {
         view_.get(), script, -1, nullptr, nullptr, nullptr, cancel_.get(),
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             GError* e = nullptr;
-            GObjectPtr<JSCValue> v = GObjectPtr<JSCValue>::adopt(
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &e));
+            GObjectPtr<JSCValue> v =
+                GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, &e));
             GErrorPtr error(e);
             if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
             auto* w = static_cast<GtkWebWindow*>(data);
             if (w->destroyed_ || !w->show_waiting_) return;
             if (v && jsc_value_is_array(v.get())) {
                 auto side = [&](guint i) {
-                    auto n = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property_at_index(v.get(), i));
+                    auto n = GObjectPtr<JSCValue>::adopt(
+                        jsc_value_object_get_property_at_index(v.get(), i));
                     return jsc_value_to_int32(n.get());
                 };
                 GtkWidget* view = GTK_WIDGET(w->view_.get());
-                // The window's size changed since (a maximise taking effect): wait for the page to follow.
-                if (side(0) != gtk_widget_get_allocated_width(view) || side(1) != gtk_widget_get_allocated_height(view))
+                // The window's size changed since (a maximise taking effect): wait for the page to
+                // follow.
+                if (side(0) != gtk_widget_get_allocated_width(view) ||
+                    side(1) != gtk_widget_get_allocated_height(view))
                     return w->probe_page_frame();
             }
             w->reveal_page();  // (a page that fails the probe is shown as it is)
@@ -382,15 +425,18 @@ void GtkWebWindow::reveal_page() {
     GdkFrameClock* clock = gdk ? gdk_window_get_frame_clock(gdk) : nullptr;
     if (!clock) return finish_show();
     clock_ = GObjectPtr<GdkFrameClock>::ref(clock);
-    after_paint_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                                        auto* w = static_cast<GtkWebWindow*>(data);
-                                        if (w->drawn_uncovered_) w->finish_show();
-                                    }), this);
+    after_paint_ =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                             auto* w = static_cast<GtkWebWindow*>(data);
+                             if (w->drawn_uncovered_) w->finish_show();
+                         }),
+                         this);
 }
 
 void GtkWebWindow::stop_watching_paints() {
     // A window destroyed meanwhile has disposed of its frame clock, and of its handlers with it.
-    if (const gulong id = std::exchange(after_paint_, 0); id && g_signal_handler_is_connected(clock_.get(), id))
+    if (const gulong id = std::exchange(after_paint_, 0);
+        id && g_signal_handler_is_connected(clock_.get(), id))
         g_signal_handler_disconnect(clock_.get(), id);
     clock_.reset();
 }
@@ -400,8 +446,10 @@ void GtkWebWindow::finish_show() {
     stop_watching_paints();
     if (release_asker() && !destroyed_) {
         // In front now, as a window shown at once would be.
-        if (options.focus) gtk_window_present(gtk_.get());
-        else gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(gtk_.get())));
+        if (options.focus)
+            gtk_window_present(gtk_.get());
+        else
+            gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(gtk_.get())));
     }
     show_waiting_ = false;
     frame_wait_started_ = false;
@@ -427,18 +475,22 @@ void GtkWebWindow::set_fullscreen(bool on) {
     // filling the screen: lift it while full screen.
     fullscreen_ = on;
     apply_size_hints();
-    if (on) gtk_window_fullscreen(gtk_.get());
-    else gtk_window_unfullscreen(gtk_.get());
+    if (on)
+        gtk_window_fullscreen(gtk_.get());
+    else
+        gtk_window_unfullscreen(gtk_.get());
 }
 
 void GtkWebWindow::move_to(double x, double y) {
     int s = scale();
-    gtk_window_move(gtk_.get(), static_cast<int>(std::lround(x / s)), static_cast<int>(std::lround(y / s)));
+    gtk_window_move(gtk_.get(), static_cast<int>(std::lround(x / s)),
+                    static_cast<int>(std::lround(y / s)));
 }
 
 void GtkWebWindow::resize_to(double width, double height) {
     int s = scale();
-    int lw = static_cast<int>(std::lround(width / s)), lh = static_cast<int>(std::lround(height / s));
+    int lw = static_cast<int>(std::lround(width / s)),
+        lh = static_cast<int>(std::lround(height / s));
     if (!options.resizable) {
         fixed_width_ = lw;
         fixed_height_ = lh;
@@ -449,11 +501,13 @@ void GtkWebWindow::resize_to(double width, double height) {
 
 bool GtkWebWindow::start_dragging() {
     if (!last_press_.valid) return false;
-    gtk_window_begin_move_drag(gtk_.get(), static_cast<gint>(last_press_.button), last_press_.x_root,
-                               last_press_.y_root, last_press_.time);
+    gtk_window_begin_move_drag(gtk_.get(), static_cast<gint>(last_press_.button),
+                               last_press_.x_root, last_press_.y_root, last_press_.time);
     return true;
 }
 
-GtkWindow* native_window(Window& w) { return static_cast<GtkWebWindow&>(w).gtk(); }
+GtkWindow* native_window(Window& w) {
+    return static_cast<GtkWebWindow&>(w).gtk();
+}
 
 }  // namespace dv::desktop

@@ -12,7 +12,7 @@
 namespace dv::desktop {
 
 class GtkWebWindow final : public Window {
-public:
+  public:
     // related: a view whose web process the new view shares, or null.
     GtkWebWindow(const WindowOptions& options, WindowEvents& events, WebKitWebContext* context,
                  WebKitWebView* related, bool automation, const std::string& default_title);
@@ -38,7 +38,7 @@ public:
     void resize_to(double width, double height) override;
     bool start_dragging() override;
 
-private:
+  private:
     void connect(gpointer object, const char* signal, GCallback callback);
     void connect_view_signals();
     void connect_window_signals();
@@ -83,9 +83,9 @@ private:
         bool valid = false;
     } last_press_;
 
-    int last_width_ = 0, last_height_ = 0;   // physical, for resize notices
+    int last_width_ = 0, last_height_ = 0;    // physical, for resize notices
     int fixed_width_ = 0, fixed_height_ = 0;  // logical
-    bool fullscreen_ = false;                  // no size hints while full screen
+    bool fullscreen_ = false;                 // no size hints while full screen
 };
 
 }  // namespace dv::desktop

@@ -10,7 +10,7 @@ namespace dv::desktop {
 namespace {
 
 class OpenerPlugin final : public Plugin {
-public:
+  public:
     explicit OpenerPlugin(bool link_clicks) : link_clicks_(link_clicks) {}
     std::string_view area() const override { return "opener"; }
     std::vector<std::string> page_scripts() const override {
@@ -30,7 +30,8 @@ public:
         }
         if (call.op == "reveal_item_in_dir") {
             std::string path = call.args.string("path").value_or("");
-            if (path.empty() || !g_path_is_absolute(path.c_str()) || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+            if (path.empty() || !g_path_is_absolute(path.c_str()) ||
+                !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
                 call.reply->error("Affichage du dossier refusé : " + path);
                 return true;
             }
@@ -41,13 +42,17 @@ public:
         return false;
     }
 
-private:
+  private:
     static void launch(const std::string& uri, PluginCall& call) {
         GError* e = nullptr;
-        auto ctx = GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(gdk_display_get_default()));
-        gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(ctx.get()), &e);
+        auto ctx = GObjectPtr<GdkAppLaunchContext>::adopt(
+            gdk_display_get_app_launch_context(gdk_display_get_default()));
+        gboolean ok =
+            g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(ctx.get()), &e);
         GErrorPtr error(e);
-        if (!ok) return call.reply->error("Ouverture impossible de " + uri + " : " + (error ? error->message : "erreur inconnue"));
+        if (!ok)
+            return call.reply->error("Ouverture impossible de " + uri + " : " +
+                                     (error ? error->message : "erreur inconnue"));
         call.reply->ok("null");
     }
     bool link_clicks_;
@@ -55,6 +60,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_opener_plugin(bool link_clicks) { return std::make_unique<OpenerPlugin>(link_clicks); }
+std::unique_ptr<Plugin> make_opener_plugin(bool link_clicks) {
+    return std::make_unique<OpenerPlugin>(link_clicks);
+}
 
 }  // namespace dv::desktop

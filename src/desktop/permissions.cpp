@@ -42,7 +42,9 @@ const std::initializer_list<CatalogueEntry>& catalogue() {
         {"core:event:allow-emit", {"plugin:event|emit"}, {}},
         {"core:event:allow-emit-to", {"plugin:event|emit_to"}, {}},
 
-        {"core:window:default", {"plugin:window|get_all_windows", "plugin:window|is_maximized"}, {}},
+        {"core:window:default",
+         {"plugin:window|get_all_windows", "plugin:window|is_maximized"},
+         {}},
         {"core:window:allow-get-all-windows", {"plugin:window|get_all_windows"}, {}},
         {"core:window:allow-is-maximized", {"plugin:window|is_maximized"}, {}},
         {"core:window:allow-close", {"plugin:window|close"}, {}},
@@ -129,34 +131,35 @@ Capability main_capability() {
         .description = "Permissions principales de l’application",
         .windows = {"splash", "main", "ecran-salle"},
         .local = true,
-        .permissions = {
-            "core:app:default",
-            "core:event:default",
-            "opener:default",
-            "opener:allow-open-url",
-            "updater:allow-check",
-            "updater:default",
-            "dialog:default",
-            "dialog:allow-open",
-            "dialog:allow-save",
-            "core:window:allow-is-maximized",
-            "core:window:allow-close",
-            "core:window:allow-show",
-            "core:window:allow-hide",
-            "core:window:allow-set-focus",
-            "core:window:allow-start-dragging",
-            "core:window:allow-minimize",
-            "core:window:allow-maximize",
-            "core:window:allow-unmaximize",
-            "core:window:allow-available-monitors",
-            "core:window:allow-primary-monitor",
-            "core:window:allow-get-all-windows",
-            "core:window:allow-set-fullscreen",
-            "core:window:allow-set-position",
-            "core:window:allow-set-size",
-            "core:window:allow-destroy",
-            "core:webview:allow-create-webview-window",
-        },
+        .permissions =
+            {
+                "core:app:default",
+                "core:event:default",
+                "opener:default",
+                "opener:allow-open-url",
+                "updater:allow-check",
+                "updater:default",
+                "dialog:default",
+                "dialog:allow-open",
+                "dialog:allow-save",
+                "core:window:allow-is-maximized",
+                "core:window:allow-close",
+                "core:window:allow-show",
+                "core:window:allow-hide",
+                "core:window:allow-set-focus",
+                "core:window:allow-start-dragging",
+                "core:window:allow-minimize",
+                "core:window:allow-maximize",
+                "core:window:allow-unmaximize",
+                "core:window:allow-available-monitors",
+                "core:window:allow-primary-monitor",
+                "core:window:allow-get-all-windows",
+                "core:window:allow-set-fullscreen",
+                "core:window:allow-set-position",
+                "core:window:allow-set-size",
+                "core:window:allow-destroy",
+                "core:webview:allow-create-webview-window",
+            },
     };
 }
 
@@ -166,8 +169,8 @@ std::expected<PermissionTable, std::string> derive_permission_table(
     for (const Capability& cap : capabilities) {
         for (const std::string& label : cap.windows) {
             if (!valid_label(label))
-                return std::unexpected("invalid window label pattern `" + label + "` in capability " +
-                                       cap.identifier);
+                return std::unexpected("invalid window label pattern `" + label +
+                                       "` in capability " + cap.identifier);
         }
         for (const std::string& id : cap.permissions) {
             if (!valid_identifier(id))
@@ -180,14 +183,16 @@ std::expected<PermissionTable, std::string> derive_permission_table(
                 return std::unexpected("unknown permission `" + id + "` in capability " +
                                        cap.identifier);
             for (std::string_view op : entry->operations) {
-                auto it = std::find_if(table.operations.begin(), table.operations.end(),
-                                       [&](const AllowedOperation& a) { return a.operation == op; });
+                auto it =
+                    std::find_if(table.operations.begin(), table.operations.end(),
+                                 [&](const AllowedOperation& a) { return a.operation == op; });
                 if (it == table.operations.end()) {
                     table.operations.push_back({std::string(op), {}, cap.local});
                     it = std::prev(table.operations.end());
                 }
                 for (const std::string& label : cap.windows) {
-                    if (std::find(it->windows.begin(), it->windows.end(), label) == it->windows.end())
+                    if (std::find(it->windows.begin(), it->windows.end(), label) ==
+                        it->windows.end())
                         it->windows.push_back(label);
                 }
             }

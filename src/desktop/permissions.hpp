@@ -16,8 +16,8 @@ struct Capability {
     std::string identifier;
     std::string description;
     std::vector<std::string> windows;      // exact labels
-    bool local = true;                      // pages of the app origin
-    std::vector<std::string> permissions;   // "core:window:allow-close", "dialog:default", …
+    bool local = true;                     // pages of the app origin
+    std::vector<std::string> permissions;  // "core:window:allow-close", "dialog:default", …
 };
 
 // The one capability of the program, shared by its three windows.
@@ -25,8 +25,8 @@ Capability main_capability();
 
 // One allowed operation with the windows that may call it.
 struct AllowedOperation {
-    std::string operation;              // "plugin:window|close"
-    std::vector<std::string> windows;   // exact-label patterns
+    std::string operation;             // "plugin:window|close"
+    std::vector<std::string> windows;  // exact-label patterns
     bool local_only = true;
 };
 

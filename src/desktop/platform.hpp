@@ -24,7 +24,7 @@ inline constexpr std::string_view close_requested_event = "window:close-requeste
 
 // A window with its web view. Sizes and positions are physical pixels.
 class Window {
-public:
+  public:
     explicit Window(WindowOptions o) : label(o.label), options(std::move(o)) {}
     virtual ~Window() = default;
     Window(const Window&) = delete;
@@ -66,7 +66,7 @@ struct MonitorInfo {
 
 // What the platform's windows report to the bridge, on the main thread.
 class WindowEvents {
-public:
+  public:
     virtual ~WindowEvents() = default;
     // One message posted by a page (key, id, cmd, args).
     virtual void message(Window& w, const Args& message, std::shared_ptr<Reply> reply) = 0;
@@ -81,23 +81,25 @@ public:
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     // address: a page address of the app origin; scripts: run at document
     // start of every page of the app origin, in this order.
     virtual std::expected<std::unique_ptr<Window>, std::string> create_window(
-        const WindowOptions& options, const std::string& address, const std::vector<std::string>& scripts) = 0;
+        const WindowOptions& options, const std::string& address,
+        const std::vector<std::string>& scripts) = 0;
     virtual std::vector<MonitorInfo> monitors() const = 0;
     virtual std::optional<MonitorInfo> primary_monitor() const = 0;
     virtual std::string engine_version() const = 0;
-    virtual void run_loop() = 0;   // returns after quit_loop
+    virtual void run_loop() = 0;  // returns after quit_loop
     virtual void quit_loop() = 0;
     // Runs fn from the loop later, once the current signal has returned.
     virtual void later(std::function<void()> fn) = 0;
 };
 
 // The platform of this build: GTK 3 + WebKitGTK.
-std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppConfig& config, RunOptions options,
+std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppConfig& config,
+                                                                    RunOptions options,
                                                                     WindowEvents& events);
 
 // The options a page gives to create a window; sizes in logical pixels.

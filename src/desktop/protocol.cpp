@@ -38,7 +38,8 @@ bool is_app_origin(std::string_view uri) {
 
 std::optional<std::string> resolve_page_address(std::string_view address) {
     if (address.empty()) return std::string(app_origin) + "/";
-    if (address.front() == '/' && !address.starts_with("//")) return std::string(app_origin) + std::string(address);
+    if (address.front() == '/' && !address.starts_with("//"))
+        return std::string(app_origin) + std::string(address);
     if (is_app_origin(address)) return std::string(address);
     return std::nullopt;
 }
@@ -50,13 +51,16 @@ std::string json_quote(std::string_view text) {
 }
 
 std::string answer_json(std::int64_t id, bool ok, std::string_view value_json) {
-    std::string out = "{\"id\":" + std::to_string(id) + ",\"ok\":" + (ok ? "true" : "false") + ",\"value\":";
+    std::string out =
+        "{\"id\":" + std::to_string(id) + ",\"ok\":" + (ok ? "true" : "false") + ",\"value\":";
     out += value_json.empty() ? std::string_view("null") : value_json;
     out += '}';
     return out;
 }
 
-bool is_framework_operation(std::string_view cmd) { return cmd.starts_with("plugin:"); }
+bool is_framework_operation(std::string_view cmd) {
+    return cmd.starts_with("plugin:");
+}
 
 std::string unknown_command_text(std::string_view cmd) {
     return "Commande « " + std::string(cmd) + " » introuvable";
@@ -88,8 +92,10 @@ std::string page_content_policy(std::span<const std::string_view> script_hashes)
     std::string scripts = "'self' 'wasm-unsafe-eval'";
     for (std::string_view h : script_hashes) scripts += " 'sha256-" + std::string(h) + "'";
     return "default-src 'none'; script-src " + scripts +
-           "; style-src 'self' 'unsafe-inline'; style-src-attr 'none'; img-src 'self' data: blob:; font-src 'self' data:; "
-           "connect-src 'self' blob:; frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; "
+           "; style-src 'self' 'unsafe-inline'; style-src-attr 'none'; img-src 'self' data: blob:; "
+           "font-src 'self' data:; "
+           "connect-src 'self' blob:; frame-src 'none'; child-src 'none'; worker-src 'none'; "
+           "object-src 'none'; "
            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 

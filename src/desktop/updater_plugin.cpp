@@ -1,8 +1,8 @@
 // The update check and install of the splash page. The network work runs on
 // the task runtime, never on the main thread.
-#include "runtime/task_runtime.hpp"
 #include "desktop/app.hpp"
 #include "desktop/protocol.hpp"
+#include "runtime/task_runtime.hpp"
 #include "updater/updater.hpp"
 
 #include <atomic>
@@ -30,7 +30,7 @@ std::expected<updater::Config, std::string> config_of(const App& app) {
 }
 
 class UpdaterPlugin final : public Plugin {
-public:
+  public:
     std::string_view area() const override { return "updater"; }
 
     bool handle(PluginCall& call) override {
@@ -43,7 +43,7 @@ public:
         return false;
     }
 
-private:
+  private:
     struct Shared {
         std::mutex mutex;
         std::map<std::int64_t, updater::Update> offered;
@@ -54,7 +54,8 @@ private:
         auto config = config_of(call.app);
         if (!config) return call.reply->error(config.error());
         auto ms = call.args.number("timeout");
-        std::chrono::milliseconds timeout(ms && *ms > 0 ? static_cast<long long>(std::llround(*ms)) : 30000);
+        std::chrono::milliseconds timeout(ms && *ms > 0 ? static_cast<long long>(std::llround(*ms))
+                                                        : 30000);
         auto reply = call.reply;
         auto shared = shared_;
         TaskRuntime::shared().spawn([config = std::move(*config), timeout, reply, shared] {
@@ -87,13 +88,14 @@ private:
         if (!update) return call.reply->error("Aucune mise à jour proposée");
         auto reply = call.reply;
         App* app = &call.app;
-        TaskRuntime::shared().spawn([config = std::move(*config), update = std::move(*update), reply, app] {
-            auto started = updater::download_and_install(config, update);
-            if (!started) return reply->error(started.error());
-            int code = started->exit_code;
-            // The installer runs: the program ends at once, windows open or not.
-            App::on_main([app, code] { app->exit_now(code); });
-        });
+        TaskRuntime::shared().spawn(
+            [config = std::move(*config), update = std::move(*update), reply, app] {
+                auto started = updater::download_and_install(config, update);
+                if (!started) return reply->error(started.error());
+                int code = started->exit_code;
+                // The installer runs: the program ends at once, windows open or not.
+                App::on_main([app, code] { app->exit_now(code); });
+            });
     }
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
@@ -101,6 +103,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_updater_plugin() { return std::make_unique<UpdaterPlugin>(); }
+std::unique_ptr<Plugin> make_updater_plugin() {
+    return std::make_unique<UpdaterPlugin>();
+}
 
 }  // namespace dv::desktop

@@ -18,7 +18,7 @@ std::optional<Rgba> parse_hex_colour(std::string_view text);
 struct WindowOptions {
     std::string label;
     std::string url = "/";
-    std::optional<std::string> title;   // none: the program's name
+    std::optional<std::string> title;  // none: the program's name
     bool decorations = true;
     bool transparent = false;
     int width = 800;

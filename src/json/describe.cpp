@@ -40,8 +40,8 @@ std::string shortest_json_number(double d) {
     if (d == 0) return out + "0.0";
     const Digits g = shortest_digits(d);
     const int length = static_cast<int>(g.digits.size());
-    const int kk = g.exp + 1;       // place of the decimal point after the first digit
-    const int k = kk - length;      // exponent of the last digit
+    const int kk = g.exp + 1;   // place of the decimal point after the first digit
+    const int k = kk - length;  // exponent of the last digit
     if (k >= 0 && kk <= 16) {
         out += g.digits;
         out.append(static_cast<std::size_t>(k), '0');
@@ -116,15 +116,30 @@ std::string quoted_for_message(std::string_view s) {
         const unsigned char c = p[i];
         std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         if (i + len > s.size()) len = s.size() - i;
-        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        std::uint32_t cp = len == 1   ? c
+                           : len == 2 ? (c & 0x1F)
+                           : len == 3 ? (c & 0x0F)
+                                      : (c & 0x07);
         for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
         switch (cp) {
-            case 0: out += "\\0"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
+            case 0:
+                out += "\\0";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
             default:
                 if (shown_escaped(cp)) {
                     char buf[16];
@@ -144,18 +159,28 @@ std::string quoted_for_message(std::string_view s) {
 
 }  // namespace
 
-std::string describe_double(double d) { return detail::shortest_plain_number(d); }
+std::string describe_double(double d) {
+    return detail::shortest_plain_number(d);
+}
 
 std::string describe_value(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Null: return "null";
-        case Value::Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
-        case Value::Kind::Int: return "integer `" + std::to_string(v.as_int()) + "`";
-        case Value::Kind::UInt: return "integer `" + std::to_string(v.as_uint()) + "`";
-        case Value::Kind::Double: return "floating point `" + describe_double(v.as_double()) + "`";
-        case Value::Kind::String: return "string " + quoted_for_message(v.as_string());
-        case Value::Kind::Array: return "sequence";
-        case Value::Kind::Object: return "map";
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Bool:
+            return v.as_bool() ? "boolean `true`" : "boolean `false`";
+        case Value::Kind::Int:
+            return "integer `" + std::to_string(v.as_int()) + "`";
+        case Value::Kind::UInt:
+            return "integer `" + std::to_string(v.as_uint()) + "`";
+        case Value::Kind::Double:
+            return "floating point `" + describe_double(v.as_double()) + "`";
+        case Value::Kind::String:
+            return "string " + quoted_for_message(v.as_string());
+        case Value::Kind::Array:
+            return "sequence";
+        case Value::Kind::Object:
+            return "map";
     }
     return "map";
 }

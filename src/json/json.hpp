@@ -36,7 +36,7 @@ using Object = std::vector<Member>;
 inline constexpr std::string_view invalid_utf8_message = "stream did not contain valid UTF-8";
 
 class Value {
-public:
+  public:
     enum class Kind { Null, Bool, Int, UInt, Double, String, Array, Object };
 
     Value() noexcept = default;
@@ -112,7 +112,7 @@ public:
 
     friend bool operator==(const Value& a, const Value& b) = default;
 
-private:
+  private:
     std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array,
                  Object>
         data_{nullptr};
@@ -120,8 +120,8 @@ private:
 
 // A refusal of the reader.
 struct ParseError {
-    std::string message;  // the full text: reason, then " at line L column C" when known
-    std::string reason;   // the text without the position
+    std::string message;   // the full text: reason, then " at line L column C" when known
+    std::string reason;    // the text without the position
     std::size_t line = 0;  // 0 when the error has no position (reading from a Value)
     std::size_t column = 0;
 };

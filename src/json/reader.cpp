@@ -40,7 +40,9 @@ int hex_value(unsigned char c) {
     return -1;
 }
 
-bool needs_string_stop(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+bool needs_string_stop(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20;
+}
 
 }  // namespace
 
@@ -58,10 +60,12 @@ ParseError Reader::error() const {
     const std::string_view before = text_.substr(0, i);
     const std::size_t nl = before.rfind('\n');
     const std::size_t start_of_line = nl == std::string_view::npos ? 0 : nl + 1;
-    e.line = 1 + static_cast<std::size_t>(
-                     std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(start_of_line), '\n'));
+    e.line =
+        1 + static_cast<std::size_t>(std::count(
+                before.begin(), before.begin() + static_cast<std::ptrdiff_t>(start_of_line), '\n'));
     e.column = i - start_of_line;
-    e.message = e.reason + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
+    e.message =
+        e.reason + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
     return e;
 }
 
@@ -149,9 +153,9 @@ bool Reader::read_unicode_escape(std::string& out) {
     std::uint16_t n2 = 0;
     if (!read_hex4(n2)) return false;
     if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_here(lone_leading_surrogate);
-    const std::uint32_t cp =
-        ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | static_cast<std::uint32_t>(n2 - 0xDC00)) +
-        0x10000;
+    const std::uint32_t cp = ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) |
+                              static_cast<std::uint32_t>(n2 - 0xDC00)) +
+                             0x10000;
     push_utf8(out, cp);
     return true;
 }
@@ -160,16 +164,34 @@ bool Reader::read_escape(std::string& out) {
     if (pos_ >= text_.size()) return fail_here(eof_string);
     const char c = text_[pos_++];
     switch (c) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': return read_unicode_escape(out);
-        default: return fail_here(invalid_escape);
+        case '"':
+            out.push_back('"');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case '/':
+            out.push_back('/');
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'u':
+            return read_unicode_escape(out);
+        default:
+            return fail_here(invalid_escape);
     }
     return true;
 }
@@ -221,14 +243,22 @@ bool Reader::skip_escape() {
     if (pos_ >= text_.size()) return fail_here(eof_string);
     const char c = text_[pos_++];
     switch (c) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
             return true;
         case 'u': {
             // Any four hex digits: whether they pair up does not matter here.
             std::uint16_t n = 0;
             return read_hex4(n);
         }
-        default: return fail_here(invalid_escape);
+        default:
+            return fail_here(invalid_escape);
     }
 }
 
@@ -311,11 +341,21 @@ bool Reader::skip_value_start(bool after_comma, bool& opened) {
 
 bool Reader::skip_scalar(unsigned char first) {
     switch (first) {
-        case 'n': advance(); return expect_word("ull");
-        case 't': advance(); return expect_word("rue");
-        case 'f': advance(); return expect_word("alse");
-        case '"': advance(); return skip_string();
-        case '-': advance(); return skip_number();
+        case 'n':
+            advance();
+            return expect_word("ull");
+        case 't':
+            advance();
+            return expect_word("rue");
+        case 'f':
+            advance();
+            return expect_word("alse");
+        case '"':
+            advance();
+            return skip_string();
+        case '-':
+            advance();
+            return skip_number();
         default:
             if (is_digit(first)) return skip_number();
             return fail_at_next(expected_value);
@@ -341,7 +381,8 @@ bool Reader::skip_to_next_value(bool opened, bool& after_comma, bool& more) {
         const bool closes = (q == ']' && current == '[') || (q == '}' && current == '{');
         if (!closes) {
             if (!q) return fail_at_next(current == '[' ? eof_list : eof_object);
-            if (accept_comma) return fail_at_next(current == '[' ? expected_list_comma : expected_object_comma);
+            if (accept_comma)
+                return fail_at_next(current == '[' ? expected_list_comma : expected_object_comma);
             more = true;  // the first value of the container just opened
             return true;
         }
@@ -399,8 +440,12 @@ bool Reader::refuse_type(std::string_view expected) {
             found = describe_value(Value(std::move(s)));
             break;
         }
-        case '[': found = "sequence"; break;
-        case '{': found = "map"; break;
+        case '[':
+            found = "sequence";
+            break;
+        case '{':
+            found = "map";
+            break;
         default: {
             Number n{};
             if (c == '-') {
@@ -522,9 +567,12 @@ bool Reader::end_container(unsigned char close, bool ok) {
             fail_at_next(eof_list);
         }
     } else {
-        if (p == ',') fail_at_next(trailing_comma);
-        else if (p) fail_at_next(trailing_characters);
-        else fail_at_next(eof_object);
+        if (p == ',')
+            fail_at_next(trailing_comma);
+        else if (p)
+            fail_at_next(trailing_characters);
+        else
+            fail_at_next(eof_object);
     }
     if (!ok || !closed) {
         place_fault_here();
@@ -533,8 +581,12 @@ bool Reader::end_container(unsigned char close, bool ok) {
     return true;
 }
 
-bool Reader::end_seq(bool ok) { return end_container(']', ok); }
-bool Reader::end_map(bool ok) { return end_container('}', ok); }
+bool Reader::end_seq(bool ok) {
+    return end_container(']', ok);
+}
+bool Reader::end_map(bool ok) {
+    return end_container('}', ok);
+}
 
 // --- DOM --------------------------------------------------------------------------
 
@@ -545,7 +597,8 @@ bool Reader::read_any(Value& out) {
     switch (*p) {
         case 'n':
         case 't':
-        case 'f': return read_literal(*p, out);
+        case 'f':
+            return read_literal(*p, out);
         case '"': {
             advance();
             std::string_view s;
@@ -553,9 +606,12 @@ bool Reader::read_any(Value& out) {
             out = Value(s);
             return true;
         }
-        case '[': return read_array(out);
-        case '{': return read_object(out);
-        default: return read_number_value(out);
+        case '[':
+            return read_array(out);
+        case '{':
+            return read_object(out);
+        default:
+            return read_number_value(out);
     }
 }
 
@@ -659,9 +715,15 @@ bool Reader::read_number_value(Value& out) {
         return fail_at_next(expected_value);
     }
     switch (n.kind) {
-        case Number::Kind::U64: out = Value(n.u); break;
-        case Number::Kind::I64: out = Value(n.i); break;
-        case Number::Kind::F64: out = Value(n.f); break;
+        case Number::Kind::U64:
+            out = Value(n.u);
+            break;
+        case Number::Kind::I64:
+            out = Value(n.i);
+            break;
+        case Number::Kind::F64:
+            out = Value(n.f);
+            break;
     }
     return true;
 }

@@ -20,7 +20,7 @@
 namespace dv::json {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) noexcept : text_(text) {}
 
     bool failed() const noexcept { return fault_.has_value(); }
@@ -66,7 +66,7 @@ public:
     bool read_any(Value& out);
     void keep_repeated_keys() noexcept { keep_repeated_ = true; }
 
-private:
+  private:
     struct Number {
         enum class Kind { U64, I64, F64 } kind;
         std::uint64_t u = 0;
@@ -107,9 +107,11 @@ private:
     bool finish_integer(bool positive, std::uint64_t significand, Number& out);
     bool read_digits_beyond_u64(bool positive, std::uint64_t significand, double& out);
     bool read_fraction(bool positive, std::uint64_t significand, int exponent, double& out);
-    bool skip_digits_beyond_precision(bool positive, std::uint64_t significand, int exponent, double& out);
+    bool skip_digits_beyond_precision(bool positive, std::uint64_t significand, int exponent,
+                                      double& out);
     bool read_exponent(bool positive, std::uint64_t significand, int starting_exp, double& out);
-    bool read_exponent_beyond_int(bool positive, bool zero_significand, bool positive_exp, double& out);
+    bool read_exponent_beyond_int(bool positive, bool zero_significand, bool positive_exp,
+                                  double& out);
     // significand × 10^exponent.
     bool scale_to_double(bool positive, std::uint64_t significand, int exponent, double& out);
     bool read_number(Number& out, std::string_view expected);

@@ -32,6 +32,8 @@ inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
 
 namespace dv::json::detail {
 
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace dv::json::detail

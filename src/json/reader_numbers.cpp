@@ -44,9 +44,12 @@ const std::array<double, 309>& pow10_table() {
 
 std::string Reader::describe(const Number& n) {
     switch (n.kind) {
-        case Number::Kind::U64: return "integer `" + std::to_string(n.u) + "`";
-        case Number::Kind::I64: return "integer `" + std::to_string(n.i) + "`";
-        case Number::Kind::F64: break;
+        case Number::Kind::U64:
+            return "integer `" + std::to_string(n.u) + "`";
+        case Number::Kind::I64:
+            return "integer `" + std::to_string(n.i) + "`";
+        case Number::Kind::F64:
+            break;
     }
     return "floating point `" + describe_double(n.f) + "`";
 }
@@ -125,8 +128,8 @@ bool Reader::read_fraction(bool positive, std::uint64_t significand, int exponen
     while (is_digit(peek_or_nul())) {
         const std::uint64_t digit = peek_or_nul() - '0';
         if (overflows(significand, digit, max))
-            return skip_digits_beyond_precision(positive, significand, exponent_before + exponent_after,
-                                          out);
+            return skip_digits_beyond_precision(positive, significand,
+                                                exponent_before + exponent_after, out);
         advance();
         significand = significand * 10 + digit;
         --exponent_after;
@@ -142,7 +145,7 @@ bool Reader::read_fraction(bool positive, std::uint64_t significand, int exponen
 }
 
 bool Reader::skip_digits_beyond_precision(bool positive, std::uint64_t significand, int exponent,
-                                    double& out) {
+                                          double& out) {
     // Further digits cannot change the value any more.
     while (is_digit(peek_or_nul())) advance();
     const unsigned char c = peek_or_nul();
@@ -151,7 +154,7 @@ bool Reader::skip_digits_beyond_precision(bool positive, std::uint64_t significa
 }
 
 bool Reader::read_exponent(bool positive, std::uint64_t significand, int starting_exp,
-                            double& out) {
+                           double& out) {
     advance();  // 'e' or 'E'
     bool positive_exp = true;
     const unsigned char sign = peek_or_nul();
@@ -181,7 +184,7 @@ bool Reader::read_exponent(bool positive, std::uint64_t significand, int startin
 }
 
 bool Reader::read_exponent_beyond_int(bool positive, bool zero_significand, bool positive_exp,
-                                     double& out) {
+                                      double& out) {
     // Refused rather than read as an infinity.
     if (!zero_significand && positive_exp) return fail_here(number_out_of_range);
     while (is_digit(peek_or_nul())) advance();
@@ -239,14 +242,17 @@ bool Reader::read_i64(std::int64_t& out) {
     Number n{};
     if (!read_number(n, "i64")) return false;
     switch (n.kind) {
-        case Number::Kind::I64: out = n.i; return true;
+        case Number::Kind::I64:
+            out = n.i;
+            return true;
         case Number::Kind::U64:
             if (n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                 out = static_cast<std::int64_t>(n.u);
                 return true;
             }
             break;
-        case Number::Kind::F64: break;
+        case Number::Kind::F64:
+            break;
     }
     return refuse_number(n, "i64");
 }

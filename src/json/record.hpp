@@ -110,7 +110,7 @@ inline void append_line(std::string& out, bool comma, int depth) {
 // costs one indirect jump (no std::function).
 template <class T>
 class Field {
-public:
+  public:
     template <class M>
         requires Codable<M>
     Field(std::string_view name, M T::*member)
@@ -131,7 +131,9 @@ public:
     std::string_view name() const noexcept { return name_; }
     bool required() const noexcept { return required_; }
     bool read(Reader& r, T& obj) const { return read_text_(*this, r, obj); }
-    bool read(const Value& v, T& obj, std::string& err) const { return read_value_(*this, v, obj, err); }
+    bool read(const Value& v, T& obj, std::string& err) const {
+        return read_value_(*this, v, obj, err);
+    }
     Value write(const T& obj) const { return to_value_(*this, obj); }
 
     // `"key":` then the member's compact text.
@@ -145,7 +147,7 @@ public:
         write_pretty_(*this, out, obj, depth);
     }
 
-private:
+  private:
     template <class M>
     const M& of(const T& obj) const {
         M T::*m;
@@ -193,13 +195,12 @@ private:
 
 template <class T>
 class Record {
-public:
+  public:
     Record(std::string_view name, std::initializer_list<Field<T>> fields)
         : name_(name),
           fields_(fields),
           expecting_("struct " + std::string(name)),
-          expecting_length_(expecting_ + " with " + std::to_string(fields_.size()) +
-                            " elements") {
+          expecting_length_(expecting_ + " with " + std::to_string(fields_.size()) + " elements") {
         // The reader marks seen keys in one 64-bit word.
         if (fields_.size() > 64) std::abort();
     }
@@ -216,7 +217,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     std::string_view name_;
     std::vector<Field<T>> fields_;
     std::string expecting_;
@@ -252,8 +253,12 @@ struct Codec<std::string> {
     static bool read(Reader& r, std::string& out) { return r.read_string(out); }
     static bool read(const Value& v, std::string& out, std::string& err);
     static Value to_value(const std::string& s) { return Value(s); }
-    static void write_compact(std::string& out, const std::string& s) { append_compact_string(out, s); }
-    static void write_pretty(std::string& out, const std::string& s, int) { append_compact_string(out, s); }
+    static void write_compact(std::string& out, const std::string& s) {
+        append_compact_string(out, s);
+    }
+    static void write_pretty(std::string& out, const std::string& s, int) {
+        append_compact_string(out, s);
+    }
 };
 
 template <Codable U>
@@ -427,7 +432,8 @@ struct Codec<T> {
     static Value to_value(const T& obj) {
         Object o;
         o.reserve(record().fields().size());
-        for (const Field<T>& f : record().fields()) o.emplace_back(std::string(f.name()), f.write(obj));
+        for (const Field<T>& f : record().fields())
+            o.emplace_back(std::string(f.name()), f.write(obj));
         return Value(std::move(o));
     }
 
@@ -459,7 +465,7 @@ struct Codec<T> {
         out += '}';
     }
 
-private:
+  private:
     static bool read_seq(Reader& r, const Record<T>& rec, T& out) {
         bool first = true;
         const auto& fields = rec.fields();

@@ -34,17 +34,32 @@ void append_double(std::string& out, double d) {
 
 void write_scalar(std::string& out, const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Null: out += "null"; break;
-        case Value::Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
-        case Value::Kind::Int: append_int(out, v.as_int()); break;
-        case Value::Kind::UInt: append_uint(out, v.as_uint()); break;
-        case Value::Kind::Double: append_double(out, v.as_double()); break;
-        case Value::Kind::String: append_compact_string(out, v.as_string()); break;
-        default: break;
+        case Value::Kind::Null:
+            out += "null";
+            break;
+        case Value::Kind::Bool:
+            out += v.as_bool() ? "true" : "false";
+            break;
+        case Value::Kind::Int:
+            append_int(out, v.as_int());
+            break;
+        case Value::Kind::UInt:
+            append_uint(out, v.as_uint());
+            break;
+        case Value::Kind::Double:
+            append_double(out, v.as_double());
+            break;
+        case Value::Kind::String:
+            append_compact_string(out, v.as_string());
+            break;
+        default:
+            break;
     }
 }
 
-void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+void indent(std::string& out, int depth) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
 
 void pretty(std::string& out, const Value& v, int depth) {
     if (v.is_array()) {
@@ -96,13 +111,27 @@ void append_compact_string(std::string& out, std::string_view s) {
         out.append(s.substr(start, i - start));
         start = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 out += "\\u00";
                 out += hex_digits[c >> 4];
@@ -145,7 +174,9 @@ std::string to_compact(const Value& v) {
     return out;
 }
 
-void write_pretty(std::string& out, const Value& v) { pretty(out, v, 0); }
+void write_pretty(std::string& out, const Value& v) {
+    pretty(out, v, 0);
+}
 
 std::string to_pretty(const Value& v) {
     std::string out;

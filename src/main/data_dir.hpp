@@ -36,7 +36,6 @@ struct DataRootError {
 // The local application-data folder: LOCALAPPDATA as given (an empty value is
 // the working directory); when it is not set, XDG_DATA_HOME (absolute), else
 // $HOME/.local/share. A value that is not valid UTF-8 is refused.
-std::expected<std::string, DataRootError> local_app_data_root(const EnvLookup& env,
-                                                              char separator);
+std::expected<std::string, DataRootError> local_app_data_root(const EnvLookup& env, char separator);
 
 }  // namespace dv

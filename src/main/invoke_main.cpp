@@ -38,7 +38,7 @@ void print_event(std::string_view event, std::string_view payload) {
 }
 
 class PrintingSink : public dv::EventSink {
-public:
+  public:
     void emit(std::string_view event, std::string_view payload_json) override {
         print_event(event, payload_json);
     }
@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
     if (!command) return usage();
 
     dv::SetupHost host;
-    host.emit = [](std::string_view event, std::string_view payload) { print_event(event, payload); };
+    host.emit = [](std::string_view event, std::string_view payload) {
+        print_event(event, payload);
+    };
     host.register_state = [](std::shared_ptr<dv::db::DbPool>) {};
     dv::SetupOptions options;
     if (data_dir) {
@@ -92,12 +94,12 @@ int main(int argc, char** argv) {
     std::mutex m;
     std::condition_variable cv;
     std::optional<std::pair<bool, std::string>> answer;
-    const bool routed = dv::route_command(ctx, *command, args_json.value_or("{}"),
-                                          [&](bool ok, std::string json) {
-                                              std::lock_guard lock(m);
-                                              answer.emplace(ok, std::move(json));
-                                              cv.notify_one();
-                                          });
+    const bool routed =
+        dv::route_command(ctx, *command, args_json.value_or("{}"), [&](bool ok, std::string json) {
+            std::lock_guard lock(m);
+            answer.emplace(ok, std::move(json));
+            cv.notify_one();
+        });
     if (!routed) {
         std::string text;
         dv::json::append_compact_string(text, dv::unknown_command_text(*command));

@@ -23,10 +23,10 @@ using dv::desktop::AppConfig;
 // for it: no page is served and no command routed before the pool exists.
 void setup_hook(App& app) {
     dv::SetupHost host{
-        .emit = [&app](std::string_view event, std::string_view payload) {
-            app.emit(event, payload);
-        },
-        .register_state = [&app](std::shared_ptr<dv::db::DbPool> pool) { app.register_state(std::move(pool)); },
+        .emit = [&app](std::string_view event,
+                       std::string_view payload) { app.emit(event, payload); },
+        .register_state =
+            [&app](std::shared_ptr<dv::db::DbPool> pool) { app.register_state(std::move(pool)); },
     };
     dv::run_startup_task([&host] { return dv::setup_database(host); });
 }
@@ -34,13 +34,13 @@ void setup_hook(App& app) {
 // The commands' events, broadcast to every page; kept in the application's state
 // registry, so that it lives as long as the application.
 class PageEvents final : public dv::EventSink {
-public:
+  public:
     explicit PageEvents(App& app) : app_(app) {}
     void emit(std::string_view event, std::string_view payload_json) override {
         app_.emit(event, payload_json);
     }
 
-private:
+  private:
     App& app_;
 };
 
@@ -103,7 +103,8 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
 
     auto config = build_config_on_big_stack();
     if (!config) {
-        std::fprintf(stderr, "la configuration générée a échoué pendant sa création: %s\n", config.error().c_str());
+        std::fprintf(stderr, "la configuration générée a échoué pendant sa création: %s\n",
+                     config.error().c_str());
         std::fflush(stderr);
         std::_Exit(101);
     }

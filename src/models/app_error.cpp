@@ -13,7 +13,9 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 // The reader's message, with its place when it has one.
-std::string json_diagnostic(const json::ParseError& e) { return db::quote_for_diagnostic(e.message); }
+std::string json_diagnostic(const json::ParseError& e) {
+    return db::quote_for_diagnostic(e.message);
+}
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 namespace dv {
 
 class AppError {
-public:
+  public:
     // The variants, in their declaration order. Library errors are kept whole.
     struct Database {
         db::DbError error;
@@ -65,7 +65,7 @@ public:
         return std::get_if<T>(&v_);
     }
 
-private:
+  private:
     Variant v_;
 };
 

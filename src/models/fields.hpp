@@ -60,7 +60,9 @@ inline constexpr auto fields_of = record_fields(json::Tag<T>{});
 template <HasFieldTable T>
 const json::Record<T>& json_record(json::Tag<T>) {
     static const json::Record<T> r = std::apply(
-        [](const auto&... d) { return json::Record<T>{fields_of<T>.record, {json::Field<T>(d.name, d.member)...}}; },
+        [](const auto&... d) {
+            return json::Record<T>{fields_of<T>.record, {json::Field<T>(d.name, d.member)...}};
+        },
         fields_of<T>.defs);
     return r;
 }
@@ -69,8 +71,9 @@ namespace detail {
 
 template <class T>
 constexpr auto field_names() {
-    return std::apply([](const auto&... d) { return std::array<std::string_view, sizeof...(d)>{d.name...}; },
-                      fields_of<T>.defs);
+    return std::apply(
+        [](const auto&... d) { return std::array<std::string_view, sizeof...(d)>{d.name...}; },
+        fields_of<T>.defs);
 }
 
 template <class T>
@@ -98,8 +101,9 @@ To copy_by_name(From&& from) {
                 static_assert(j < std::tuple_size_v<decltype(fields_of<Source>.defs)>,
                               "the source record has no field of that name");
                 constexpr auto src = std::get<j>(fields_of<Source>.defs);
-                static_assert(std::is_same_v<typename decltype(to)::Type, typename decltype(src)::Type>,
-                              "a field of the same name with another type");
+                static_assert(
+                    std::is_same_v<typename decltype(to)::Type, typename decltype(src)::Type>,
+                    "a field of the same name with another type");
                 if constexpr (std::is_lvalue_reference_v<From>)
                     out.*(to.member) = from.*(src.member);
                 else

@@ -30,10 +30,8 @@ struct ConcoursInsert {
     friend bool operator==(const ConcoursInsert&, const ConcoursInsert&) = default;
 };
 constexpr auto record_fields(json::Tag<ConcoursInsert>) {
-    return fields("ConcoursInsert",
-                  field("nom", &ConcoursInsert::nom),
-                  field("lieu", &ConcoursInsert::lieu),
-                  field("date", &ConcoursInsert::date),
+    return fields("ConcoursInsert", field("nom", &ConcoursInsert::nom),
+                  field("lieu", &ConcoursInsert::lieu), field("date", &ConcoursInsert::date),
                   field("nb_parties", &ConcoursInsert::nb_parties),
                   field("min_points_equipe", &ConcoursInsert::min_points_equipe),
                   field("donnes_par_partie", &ConcoursInsert::donnes_par_partie),
@@ -51,8 +49,7 @@ struct TableInsert {
     friend bool operator==(const TableInsert&, const TableInsert&) = default;
 };
 constexpr auto record_fields(json::Tag<TableInsert>) {
-    return fields("TableInsert",
-                  field("numero", &TableInsert::numero),
+    return fields("TableInsert", field("numero", &TableInsert::numero),
                   field("equipe_a", &TableInsert::equipe_a),
                   field("equipe_b", &TableInsert::equipe_b));
 }

@@ -12,8 +12,8 @@ namespace {
 db::DbResult<std::optional<std::string_view>> text_at(const db::Row& row, int index) {
     auto v = row.get_opt_text_view_at(index);
     if (v && *v && !json::is_valid_utf8(**v)) {
-        return std::unexpected(
-            db::DbError::column_decode(std::string(row.column_name(index)), "text is not valid UTF-8"));
+        return std::unexpected(db::DbError::column_decode(std::string(row.column_name(index)),
+                                                          "text is not valid UTF-8"));
     }
     return v;
 }
@@ -55,7 +55,8 @@ bool read_column(const db::Row& row, int index, std::int64_t& out, ColumnError& 
     out = v->value_or(0);
     return true;
 }
-bool read_column(const db::Row& row, int index, std::optional<std::int64_t>& out, ColumnError& error) {
+bool read_column(const db::Row& row, int index, std::optional<std::int64_t>& out,
+                 ColumnError& error) {
     auto v = row.get_opt_i64_at(index);
     if (failed(v, error)) return false;
     out = *v;
@@ -67,7 +68,8 @@ bool read_column(const db::Row& row, int index, std::string& out, ColumnError& e
     out.assign(v->value_or(std::string_view()));
     return true;
 }
-bool read_column(const db::Row& row, int index, std::optional<std::string>& out, ColumnError& error) {
+bool read_column(const db::Row& row, int index, std::optional<std::string>& out,
+                 ColumnError& error) {
     auto v = text_at(row, index);
     if (failed(v, error)) return false;
     if (!*v)
@@ -81,15 +83,29 @@ bool read_column(const db::Row& row, int index, std::optional<std::string>& out,
 
 }  // namespace detail
 
-db::DbResult<Concours> concours_from_row(const db::Row& row) { return record_from_row<Concours>(row); }
-db::DbResult<Participant> participant_from_row(const db::Row& row) { return record_from_row<Participant>(row); }
-db::DbResult<Partie> partie_from_row(const db::Row& row) { return record_from_row<Partie>(row); }
-db::DbResult<Table> table_from_row(const db::Row& row) { return record_from_row<Table>(row); }
-db::DbResult<Setting> setting_from_row(const db::Row& row) { return record_from_row<Setting>(row); }
+db::DbResult<Concours> concours_from_row(const db::Row& row) {
+    return record_from_row<Concours>(row);
+}
+db::DbResult<Participant> participant_from_row(const db::Row& row) {
+    return record_from_row<Participant>(row);
+}
+db::DbResult<Partie> partie_from_row(const db::Row& row) {
+    return record_from_row<Partie>(row);
+}
+db::DbResult<Table> table_from_row(const db::Row& row) {
+    return record_from_row<Table>(row);
+}
+db::DbResult<Setting> setting_from_row(const db::Row& row) {
+    return record_from_row<Setting>(row);
+}
 
-#define DV_RECORD_JSON(Type)                                                      \
-    std::string to_json_text(const Type& r) { return json::to_compact_text(r); } \
-    std::string to_json_text(std::span<const Type> list) { return list_text(list); }
+#define DV_RECORD_JSON(Type)                               \
+    std::string to_json_text(const Type& r) {              \
+        return json::to_compact_text(r);                   \
+    }                                                      \
+    std::string to_json_text(std::span<const Type> list) { \
+        return list_text(list);                            \
+    }
 
 DV_RECORD_JSON(Concours)
 DV_RECORD_JSON(Participant)

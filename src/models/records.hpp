@@ -67,22 +67,18 @@ struct Concours {
     friend bool operator==(const Concours&, const Concours&) = default;
 };
 constexpr auto record_fields(json::Tag<Concours>) {
-    return fields("Concours",
-                  field("id", &Concours::id),
-                  field("nom", &Concours::nom),
-                  field("lieu", &Concours::lieu),
-                  field("date", &Concours::date),
-                  field("nb_parties", &Concours::nb_parties),
-                  field("min_points_equipe", &Concours::min_points_equipe),
-                  field("donnes_par_partie", &Concours::donnes_par_partie),
-                  field("points_par_tour", &Concours::points_par_tour),
-                  field("total_points_table", &Concours::total_points_table),
-                  field("mode_participation", &Concours::mode_participation),
-                  field("mode_tirage", &Concours::mode_tirage),
-                  field("reglement", &Concours::reglement),
-                  field("inscriptions_bloquees", &Concours::inscriptions_bloquees),
-                  field("created_at", &Concours::created_at),
-                  field("updated_at", &Concours::updated_at));
+    return fields(
+        "Concours", field("id", &Concours::id), field("nom", &Concours::nom),
+        field("lieu", &Concours::lieu), field("date", &Concours::date),
+        field("nb_parties", &Concours::nb_parties),
+        field("min_points_equipe", &Concours::min_points_equipe),
+        field("donnes_par_partie", &Concours::donnes_par_partie),
+        field("points_par_tour", &Concours::points_par_tour),
+        field("total_points_table", &Concours::total_points_table),
+        field("mode_participation", &Concours::mode_participation),
+        field("mode_tirage", &Concours::mode_tirage), field("reglement", &Concours::reglement),
+        field("inscriptions_bloquees", &Concours::inscriptions_bloquees),
+        field("created_at", &Concours::created_at), field("updated_at", &Concours::updated_at));
 }
 
 struct Participant {
@@ -96,14 +92,10 @@ struct Participant {
     friend bool operator==(const Participant&, const Participant&) = default;
 };
 constexpr auto record_fields(json::Tag<Participant>) {
-    return fields("Participant",
-                  field("id", &Participant::id),
-                  field("numero", &Participant::numero),
-                  field("nom", &Participant::nom),
-                  field("joueur1", &Participant::joueur1),
-                  field("joueur2", &Participant::joueur2),
-                  field("lot", &Participant::lot),
-                  field("concours_id", &Participant::concours_id));
+    return fields("Participant", field("id", &Participant::id),
+                  field("numero", &Participant::numero), field("nom", &Participant::nom),
+                  field("joueur1", &Participant::joueur1), field("joueur2", &Participant::joueur2),
+                  field("lot", &Participant::lot), field("concours_id", &Participant::concours_id));
 }
 
 struct Partie {
@@ -116,11 +108,8 @@ struct Partie {
     friend bool operator==(const Partie&, const Partie&) = default;
 };
 constexpr auto record_fields(json::Tag<Partie>) {
-    return fields("Partie",
-                  field("id", &Partie::id),
-                  field("concours_id", &Partie::concours_id),
-                  field("numero", &Partie::numero),
-                  field("etat", &Partie::etat),
+    return fields("Partie", field("id", &Partie::id), field("concours_id", &Partie::concours_id),
+                  field("numero", &Partie::numero), field("etat", &Partie::etat),
                   field("created_at", &Partie::created_at),
                   field("updated_at", &Partie::updated_at));
 }
@@ -138,15 +127,10 @@ struct Table {
     friend bool operator==(const Table&, const Table&) = default;
 };
 constexpr auto record_fields(json::Tag<Table>) {
-    return fields("Table",
-                  field("id", &Table::id),
-                  field("concours_id", &Table::concours_id),
-                  field("partie_id", &Table::partie_id),
-                  field("numero", &Table::numero),
-                  field("equipe_a", &Table::equipe_a),
-                  field("equipe_b", &Table::equipe_b),
-                  field("score_a", &Table::score_a),
-                  field("score_b", &Table::score_b),
+    return fields("Table", field("id", &Table::id), field("concours_id", &Table::concours_id),
+                  field("partie_id", &Table::partie_id), field("numero", &Table::numero),
+                  field("equipe_a", &Table::equipe_a), field("equipe_b", &Table::equipe_b),
+                  field("score_a", &Table::score_a), field("score_b", &Table::score_b),
                   field("etat", &Table::etat));
 }
 
@@ -161,13 +145,11 @@ struct ClassementEntry {
     friend bool operator==(const ClassementEntry&, const ClassementEntry&) = default;
 };
 constexpr auto record_fields(json::Tag<ClassementEntry>) {
-    return fields("ClassementEntry",
-                  field("participant_id", &ClassementEntry::participant_id),
+    return fields("ClassementEntry", field("participant_id", &ClassementEntry::participant_id),
                   field("numero", &ClassementEntry::numero),
                   field("label", &ClassementEntry::label),
                   field("total_points", &ClassementEntry::total_points),
-                  field("rang", &ClassementEntry::rang),
-                  field("lot", &ClassementEntry::lot));
+                  field("rang", &ClassementEntry::rang), field("lot", &ClassementEntry::lot));
 }
 
 // One row of the settings table (the service reads only `value` by `code`).
@@ -180,11 +162,8 @@ struct Setting {
     friend bool operator==(const Setting&, const Setting&) = default;
 };
 constexpr auto record_fields(json::Tag<Setting>) {
-    return fields("Setting",
-                  field("id", &Setting::id),
-                  field("code", &Setting::code),
-                  field("value", &Setting::value),
-                  field("type", &Setting::type),
+    return fields("Setting", field("id", &Setting::id), field("code", &Setting::code),
+                  field("value", &Setting::value), field("type", &Setting::type),
                   field("updated_at", &Setting::updated_at));
 }
 
@@ -193,9 +172,11 @@ namespace detail {
 // the value cannot be read.
 using ColumnError = std::optional<db::DbError>;
 bool read_column(const db::Row& row, int index, std::int64_t& out, ColumnError& error);
-bool read_column(const db::Row& row, int index, std::optional<std::int64_t>& out, ColumnError& error);
+bool read_column(const db::Row& row, int index, std::optional<std::int64_t>& out,
+                 ColumnError& error);
 bool read_column(const db::Row& row, int index, std::string& out, ColumnError& error);
-bool read_column(const db::Row& row, int index, std::optional<std::string>& out, ColumnError& error);
+bool read_column(const db::Row& row, int index, std::optional<std::string>& out,
+                 ColumnError& error);
 }  // namespace detail
 
 // Reads the rows of one run of a statement into records. Every field is looked
@@ -207,7 +188,7 @@ bool read_column(const db::Row& row, int index, std::optional<std::string>& out,
 // reuses their storage.
 template <HasFieldTable T>
 class RecordReader {
-public:
+  public:
     db::DbResult<void> read(const db::Row& row, T& out) {
         detail::ColumnError error;
         std::size_t field = 0;
@@ -220,7 +201,7 @@ public:
         return {};
     }
 
-private:
+  private:
     template <class M>
     bool read_field(const db::Row& row, std::size_t field, std::string_view name, M& out,
                     detail::ColumnError& error) {
@@ -252,12 +233,12 @@ db::DbResult<T> record_from_row(const db::Row& row) {
 // Every row of `sql` run with `args`, in order; each record is read in place
 // at the end of the list.
 template <HasFieldTable T, class... A>
-db::DbResult<std::vector<T>> read_records(db::Connection& conn, std::string_view sql, const A&... args) {
+db::DbResult<std::vector<T>> read_records(db::Connection& conn, std::string_view sql,
+                                          const A&... args) {
     std::vector<T> list;
     RecordReader<T> reader;
-    auto done = conn.query(sql, args..., [&](const db::Row& row) {
-        return reader.read(row, list.emplace_back());
-    });
+    auto done = conn.query(
+        sql, args..., [&](const db::Row& row) { return reader.read(row, list.emplace_back()); });
     if (!done) return std::unexpected(std::move(done.error()));
     return list;
 }

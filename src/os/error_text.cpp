@@ -6,8 +6,12 @@ namespace dv::os {
 namespace {
 
 // strerror_r comes in two shapes; take whichever the C library offers.
-[[maybe_unused]] const char* pick(int result, const char* buf) { return result == 0 ? buf : nullptr; }
-[[maybe_unused]] const char* pick(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* pick(int result, const char* buf) {
+    return result == 0 ? buf : nullptr;
+}
+[[maybe_unused]] const char* pick(const char* result, const char*) {
+    return result;
+}
 
 }  // namespace
 

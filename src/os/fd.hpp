@@ -7,7 +7,7 @@ namespace dv::os {
 
 // Closes the descriptor once, whatever the road out. A negative one owns nothing.
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
@@ -24,7 +24,7 @@ public:
         return rc;
     }
 
-private:
+  private:
     int fd_;
 };
 

@@ -17,7 +17,7 @@ namespace dv {
 // logical processor; created on first use and never torn down, so no task can
 // hold up the process exit.
 class TaskRuntime {
-public:
+  public:
     static TaskRuntime& shared();
 
     // Queues the task; it runs on some worker, never on the caller's thread.
@@ -31,7 +31,7 @@ public:
     TaskRuntime(const TaskRuntime&) = delete;
     TaskRuntime& operator=(const TaskRuntime&) = delete;
 
-private:
+  private:
     struct Worker {
         std::thread thread;
         std::condition_variable wake;

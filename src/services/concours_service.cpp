@@ -21,7 +21,8 @@ std::string list_concours_sql(std::optional<std::int64_t> limit) {
     return sql;
 }
 
-Result<std::vector<Concours>> list_concours(const db::DbPool& pool, std::optional<std::int64_t> limit) {
+Result<std::vector<Concours>> list_concours(const db::DbPool& pool,
+                                            std::optional<std::int64_t> limit) {
     return with_connection(pool, [&](db::Connection& conn) {
         return read_records<Concours>(conn, list_concours_sql(limit));
     });
@@ -36,11 +37,12 @@ Result<std::int64_t> count_concours(const db::DbPool& pool) {
 
 Result<Concours> get_concours_by_id(db::Connection& conn, std::int64_t id) {
     return as_result(conn.query_one("SELECT * FROM concours WHERE id = ?", id,
-                                            [](const db::Row& row) { return concours_from_row(row); }));
+                                    [](const db::Row& row) { return concours_from_row(row); }));
 }
 
 Result<Concours> get_concours_by_id(const db::DbPool& pool, std::int64_t id) {
-    return with_connection(pool, [&](db::Connection& conn) { return get_concours_by_id(conn, id); });
+    return with_connection(pool,
+                           [&](db::Connection& conn) { return get_concours_by_id(conn, id); });
 }
 
 Result<std::string> get_concours_name(const db::DbPool& pool, std::int64_t id) {
@@ -65,14 +67,17 @@ Result<std::int64_t> insert_concours(db::Connection& conn, const ConcoursInsert&
 }
 
 Result<std::int64_t> create_concours(const db::DbPool& pool, const ConcoursInsert& data) {
-    return with_connection(pool, [&](db::Connection& conn) { return insert_concours(conn, data, 0); });
+    return with_connection(pool,
+                           [&](db::Connection& conn) { return insert_concours(conn, data, 0); });
 }
 
 Result<void> update_concours(const db::DbPool& pool, std::int64_t id, const ConcoursInsert& data) {
     return with_connection(pool, [&](db::Connection& conn) {
         return without_count(conn.execute(
-            "UPDATE concours SET nom = ?, lieu = ?, date = ?, nb_parties = ?, min_points_equipe = ?, "
-            "donnes_par_partie = ?, points_par_tour = ?, total_points_table = ?, mode_participation = ?, "
+            "UPDATE concours SET nom = ?, lieu = ?, date = ?, nb_parties = ?, min_points_equipe = "
+            "?, "
+            "donnes_par_partie = ?, points_par_tour = ?, total_points_table = ?, "
+            "mode_participation = ?, "
             "mode_tirage = ?, reglement = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?",
             data.nom, data.lieu, data.date, data.nb_parties, data.min_points_equipe,
             data.donnes_par_partie, data.points_par_tour, data.total_points_table,

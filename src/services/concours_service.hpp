@@ -17,7 +17,8 @@ namespace dv {
 
 // Most recently updated first; at most `limit` when given (a negative limit
 // means no limit, as the database reads it).
-Result<std::vector<Concours>> list_concours(const db::DbPool& pool, std::optional<std::int64_t> limit);
+Result<std::vector<Concours>> list_concours(const db::DbPool& pool,
+                                            std::optional<std::int64_t> limit);
 // The SQL text of list_concours (the limit is written into it).
 std::string list_concours_sql(std::optional<std::int64_t> limit);
 

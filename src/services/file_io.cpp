@@ -1,13 +1,13 @@
 #include "services/file_io.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "json/json.hpp"
 #include "os/error_text.hpp"
@@ -17,15 +17,22 @@ namespace dv {
 
 namespace {
 
-FileError from_errno(int e) { return FileError{e, os::error_text(e)}; }
+FileError from_errno(int e) {
+    return FileError{e, os::error_text(e)};
+}
 
-FileError not_a_file() { return FileError{EINVAL, std::string(kNotAFileMessage)}; }
+FileError not_a_file() {
+    return FileError{EINVAL, std::string(kNotAFileMessage)};
+}
 
 // A pipe or a socket would make the command wait for a peer that may never come.
-bool is_stream(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
+bool is_stream(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISSOCK(mode);
+}
 
 std::expected<void, FileError> check_path(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return std::unexpected(FileError{EINVAL, std::string(kNulInPathMessage)});
+    if (path.find('\0') != std::string::npos)
+        return std::unexpected(FileError{EINVAL, std::string(kNulInPathMessage)});
     return {};
 }
 
@@ -67,7 +74,8 @@ std::expected<void, FileError> write_into(const std::filesystem::path& target,
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
     if (is_stream(st.st_mode)) return std::unexpected(not_a_file());
     const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(from_errno(errno));
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(from_errno(errno));
     if (auto w = write_all(fd.get(), bytes); !w) return w;
     if (fd.close() != 0) return std::unexpected(from_errno(errno));
     return {};
@@ -76,13 +84,16 @@ std::expected<void, FileError> write_into(const std::filesystem::path& target,
 // A fresh name beside the target, "." + its name + ".<16 hexadecimal digits>.tmp",
 // given by `make` (which fails with EEXIST when the name is taken).
 template <class Make>
-std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem::path& target, Make make) {
+std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem::path& target,
+                                                           Make make) {
     std::random_device seed;
     std::mt19937_64 rng(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-        std::filesystem::path name = target.parent_path() / ("." + target.filename().string() + suffix);
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+                      static_cast<unsigned long long>(rng()));
+        std::filesystem::path name =
+            target.parent_path() / ("." + target.filename().string() + suffix);
         if (make(name)) return name;
         if (errno != EEXIST) return std::unexpected(from_errno(errno));
     }
@@ -100,7 +111,8 @@ std::expected<Pending, FileError> open_pending(const std::filesystem::path& targ
     const std::filesystem::path dir = target.parent_path();
     const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) return Pending{fd, std::nullopt};
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::unexpected(from_errno(errno));
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return std::unexpected(from_errno(errno));
     int named_fd = -1;
     auto name = fresh_name(target, [&](const std::filesystem::path& p) {
         named_fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -113,7 +125,8 @@ std::expected<Pending, FileError> open_pending(const std::filesystem::path& targ
 // Gives the finished content its name at `target`, in one step for whoever looks:
 // a link where no file stands yet, else a link under a fresh name that a rename
 // then puts in the target's place.
-std::expected<void, FileError> publish(const Pending& pending, const std::filesystem::path& target) {
+std::expected<void, FileError> publish(const Pending& pending,
+                                       const std::filesystem::path& target) {
     std::optional<std::filesystem::path> temp = pending.named;
     if (!temp) {
         const std::string self = "/proc/self/fd/" + std::to_string(pending.fd);
@@ -145,7 +158,9 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path) {
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
     if (S_ISDIR(st.st_mode)) return std::unexpected(from_errno(EISDIR));
     if (!S_ISREG(st.st_mode)) return std::unexpected(not_a_file());
-    const auto too_large = [] { return std::unexpected(FileError{EFBIG, std::string(kTooLargeMessage)}); };
+    const auto too_large = [] {
+        return std::unexpected(FileError{EFBIG, std::string(kTooLargeMessage)});
+    };
     if (static_cast<std::uint64_t>(st.st_size) > kMaxReadSize) return too_large();
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -160,7 +175,8 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path) {
         bytes.append(buf, static_cast<std::size_t>(n));
         if (bytes.size() > kMaxReadSize) return too_large();  // it grew while being read
     }
-    if (!json::is_valid_utf8(bytes)) return std::unexpected(FileError{0, std::string(kNotUtf8Message)});
+    if (!json::is_valid_utf8(bytes))
+        return std::unexpected(FileError{0, std::string(kNotUtf8Message)});
     return bytes;
 }
 
@@ -182,10 +198,11 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
             if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
                 return std::unexpected(from_errno(errno));
             keep_mode = st.st_mode & 07777;
-        }
-        else if (is_stream(st.st_mode)) return std::unexpected(not_a_file());
+        } else if (is_stream(st.st_mode))
+            return std::unexpected(not_a_file());
         // A device is written into, never replaced by a plain file.
-        else if (!S_ISDIR(st.st_mode)) return write_into(target, bytes);
+        else if (!S_ISDIR(st.st_mode))
+            return write_into(target, bytes);
     }
 
     auto pending = open_pending(dir / target.filename());
@@ -200,7 +217,8 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
     if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(errno);
     // On disk before it takes the name: a crash must not leave an empty file in place.
     if (::fsync(fd.get()) != 0) return fail(errno);
-    if (auto named = publish(*pending, dir / target.filename()); !named) return fail(named.error().os_code);
+    if (auto named = publish(*pending, dir / target.filename()); !named)
+        return fail(named.error().os_code);
 
     os::UniqueFd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirfd.get() >= 0) ::fsync(dirfd.get());  // best effort: the rename itself succeeded

@@ -15,8 +15,8 @@
 #include "models/records.hpp"
 #include "services/concours_service.hpp"
 #include "services/participants_service.hpp"
-#include "services/rfc3339.hpp"
 #include "services/parties_service.hpp"
+#include "services/rfc3339.hpp"
 #include "services/tables_service.hpp"
 #include "services/with_connection.hpp"
 
@@ -42,14 +42,16 @@ namespace {
 
 // HMAC-SHA256 over bytes given in pieces.
 class Hmac {
-public:
+  public:
     explicit Hmac(std::string_view key) {
         mac_ = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
         ctx_ = mac_ ? EVP_MAC_CTX_new(mac_) : nullptr;
         char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                     OSSL_PARAM_construct_end()};
-        if (!ctx_ || EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params) != 1)
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end()};
+        if (!ctx_ || EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key.data()),
+                                  key.size(), params) != 1)
             std::abort();  // every build of the library has HMAC-SHA256
     }
     Hmac(const Hmac&) = delete;
@@ -59,7 +61,8 @@ public:
         EVP_MAC_free(mac_);
     }
     void add(std::string_view bytes) {
-        if (EVP_MAC_update(ctx_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
+        if (EVP_MAC_update(ctx_, reinterpret_cast<const unsigned char*>(bytes.data()),
+                           bytes.size()) != 1)
             std::abort();
     }
     // 64 lowercase hexadecimal characters.
@@ -77,7 +80,7 @@ public:
         return out;
     }
 
-private:
+  private:
     EVP_MAC* mac_ = nullptr;
     EVP_MAC_CTX* ctx_ = nullptr;
 };
@@ -101,7 +104,7 @@ inline constexpr bool is_list<std::vector<U>> = true;
 // kilobytes at a time, and with the signature left empty. A long text is held
 // once, beside the archive, and never grows by copying.
 class ArchiveSigner {
-public:
+  public:
     ArchiveSigner(const ConcoursExport& archive, std::string_view key)
         : meta_(archive.meta), mac_(key) {
         meta_.signature.clear();
@@ -113,7 +116,7 @@ public:
         return mac_.hex();
     }
 
-private:
+  private:
     static constexpr std::size_t kPiece = 64 * 1024;
 
     template <class T>
@@ -168,7 +171,8 @@ std::string archive_signature(const ConcoursExport& archive) {
 
 Result<void> verify_archive(const ConcoursExport& archive) {
     if (archive.meta.format != kArchiveFormat) return std::unexpected(AppError::invalid_format());
-    if (archive_signature(archive) != archive.meta.signature) return std::unexpected(AppError::invalid_format());
+    if (archive_signature(archive) != archive.meta.signature)
+        return std::unexpected(AppError::invalid_format());
     return {};
 }
 
@@ -200,7 +204,8 @@ Result<std::vector<std::int64_t>> equipe_numeros_from_ids(
 }
 
 Result<std::vector<std::int64_t>> equipe_ids_from_numeros(
-    const std::vector<std::int64_t>& numeros, const std::map<std::int64_t, std::int64_t>& id_by_numero) {
+    const std::vector<std::int64_t>& numeros,
+    const std::map<std::int64_t, std::int64_t>& id_by_numero) {
     std::vector<std::int64_t> ids;
     ids.reserve(numeros.size());
     for (std::int64_t numero : numeros) {
@@ -228,7 +233,8 @@ Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_
         return it == numero_by_id.end() ? nullptr : &it->second;
     };
     archive.participants.reserve(participants->size());
-    for (Participant& p : *participants) archive.participants.push_back(copy_by_name<ExportParticipant>(std::move(p)));
+    for (Participant& p : *participants)
+        archive.participants.push_back(copy_by_name<ExportParticipant>(std::move(p)));
 
     auto parties = get_parties_by_concours(conn, concours_id);
     if (!parties) return std::unexpected(parties.error());
@@ -269,9 +275,8 @@ Result<ConcoursExport> read_archive(db::Connection& conn, std::int64_t concours_
 Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int64_t concours_id) {
     // One read transaction: a score saved during the export is either wholly in the
     // archive or not at all.
-    return with_transaction(pool, db::TxMode::Deferred, [&](db::Connection& conn) {
-        return read_archive(conn, concours_id);
-    });
+    return with_transaction(pool, db::TxMode::Deferred,
+                            [&](db::Connection& conn) { return read_archive(conn, concours_id); });
 }
 
 namespace {
@@ -295,13 +300,17 @@ Result<T> step(Result<T> r, std::string_view prefix) {
 // The tournament's texts are moved to the insert: a long rules text is not held twice.
 Result<std::int64_t> store_archive(db::Connection& conn, ConcoursExport& archive) {
     const std::int64_t bloquees = archive.concours.inscriptions_bloquees;
-    auto concours_id = step(insert_concours(conn, copy_by_name<ConcoursInsert>(std::move(archive.concours)), bloquees),
-                            "IMPORT: insert concours failed: ");
+    auto concours_id = step(
+        insert_concours(conn, copy_by_name<ConcoursInsert>(std::move(archive.concours)), bloquees),
+        "IMPORT: insert concours failed: ");
     if (!concours_id) return concours_id;
 
     for (const ExportParticipant& p : archive.participants) {
-        const ParticipantInsert values{
-            .numero = p.numero, .nom = p.nom, .joueur1 = p.joueur1, .joueur2 = p.joueur2, .lot = p.lot};
+        const ParticipantInsert values{.numero = p.numero,
+                                       .nom = p.nom,
+                                       .joueur1 = p.joueur1,
+                                       .joueur2 = p.joueur2,
+                                       .lot = p.lot};
         auto r = step(insert_participant(conn, values, *concours_id),
                       "IMPORT: insert participant failed: ");
         if (!r) return std::unexpected(r.error());

@@ -27,13 +27,11 @@ struct ExportMeta {
     friend bool operator==(const ExportMeta&, const ExportMeta&) = default;
 };
 constexpr auto record_fields(json::Tag<ExportMeta>) {
-    return fields("ExportMeta",
-                  field("format", &ExportMeta::format),
-                  field("version", &ExportMeta::version),
-                  field("schema_version", &ExportMeta::schema_version),
-                  field("exported_at", &ExportMeta::exported_at),
-                  field("logiciel", &ExportMeta::logiciel),
-                  field("signature", &ExportMeta::signature));
+    return fields(
+        "ExportMeta", field("format", &ExportMeta::format), field("version", &ExportMeta::version),
+        field("schema_version", &ExportMeta::schema_version),
+        field("exported_at", &ExportMeta::exported_at), field("logiciel", &ExportMeta::logiciel),
+        field("signature", &ExportMeta::signature));
 }
 
 struct ExportConcours {
@@ -52,10 +50,8 @@ struct ExportConcours {
     friend bool operator==(const ExportConcours&, const ExportConcours&) = default;
 };
 constexpr auto record_fields(json::Tag<ExportConcours>) {
-    return fields("ExportConcours",
-                  field("nom", &ExportConcours::nom),
-                  field("lieu", &ExportConcours::lieu),
-                  field("date", &ExportConcours::date),
+    return fields("ExportConcours", field("nom", &ExportConcours::nom),
+                  field("lieu", &ExportConcours::lieu), field("date", &ExportConcours::date),
                   field("nb_parties", &ExportConcours::nb_parties),
                   field("min_points_equipe", &ExportConcours::min_points_equipe),
                   field("donnes_par_partie", &ExportConcours::donnes_par_partie),
@@ -76,12 +72,10 @@ struct ExportParticipant {
     friend bool operator==(const ExportParticipant&, const ExportParticipant&) = default;
 };
 constexpr auto record_fields(json::Tag<ExportParticipant>) {
-    return fields("ExportParticipant",
-                  field("numero", &ExportParticipant::numero),
-                  field("nom", &ExportParticipant::nom),
-                  field("joueur1", &ExportParticipant::joueur1),
-                  field("joueur2", &ExportParticipant::joueur2),
-                  field("lot", &ExportParticipant::lot));
+    return fields(
+        "ExportParticipant", field("numero", &ExportParticipant::numero),
+        field("nom", &ExportParticipant::nom), field("joueur1", &ExportParticipant::joueur1),
+        field("joueur2", &ExportParticipant::joueur2), field("lot", &ExportParticipant::lot));
 }
 
 struct ExportTable {
@@ -94,12 +88,10 @@ struct ExportTable {
     friend bool operator==(const ExportTable&, const ExportTable&) = default;
 };
 constexpr auto record_fields(json::Tag<ExportTable>) {
-    return fields("ExportTable",
-                  field("numero", &ExportTable::numero),
+    return fields("ExportTable", field("numero", &ExportTable::numero),
                   field("equipe_a", &ExportTable::equipe_a),
                   field("equipe_b", &ExportTable::equipe_b),
-                  field("score_a", &ExportTable::score_a),
-                  field("score_b", &ExportTable::score_b),
+                  field("score_a", &ExportTable::score_a), field("score_b", &ExportTable::score_b),
                   field("etat", &ExportTable::etat));
 }
 
@@ -110,10 +102,8 @@ struct ExportPartie {
     friend bool operator==(const ExportPartie&, const ExportPartie&) = default;
 };
 constexpr auto record_fields(json::Tag<ExportPartie>) {
-    return fields("ExportPartie",
-                  field("numero", &ExportPartie::numero),
-                  field("etat", &ExportPartie::etat),
-                  field("tables", &ExportPartie::tables));
+    return fields("ExportPartie", field("numero", &ExportPartie::numero),
+                  field("etat", &ExportPartie::etat), field("tables", &ExportPartie::tables));
 }
 
 struct ConcoursExport {
@@ -124,8 +114,7 @@ struct ConcoursExport {
     friend bool operator==(const ConcoursExport&, const ConcoursExport&) = default;
 };
 constexpr auto record_fields(json::Tag<ConcoursExport>) {
-    return fields("ConcoursExport",
-                  field("meta", &ConcoursExport::meta),
+    return fields("ConcoursExport", field("meta", &ConcoursExport::meta),
                   field("concours", &ConcoursExport::concours),
                   field("participants", &ConcoursExport::participants),
                   field("parties", &ConcoursExport::parties));
@@ -156,7 +145,8 @@ Result<void> verify_archive(const ConcoursExport& archive);
 Result<std::vector<std::int64_t>> equipe_numeros_from_ids(
     std::string_view equipe_ids, const std::map<std::int64_t, std::int64_t>& numero_by_id);
 Result<std::vector<std::int64_t>> equipe_ids_from_numeros(
-    const std::vector<std::int64_t>& numeros, const std::map<std::int64_t, std::int64_t>& id_by_numero);
+    const std::vector<std::int64_t>& numeros,
+    const std::map<std::int64_t, std::int64_t>& id_by_numero);
 
 // The signed archive of a tournament (reads only).
 Result<ConcoursExport> export_concours_archive(const db::DbPool& pool, std::int64_t concours_id);

@@ -5,30 +5,33 @@
 
 namespace dv {
 
-Result<std::optional<std::string>> get_setting_value(const db::DbPool& pool, std::string_view code) {
+Result<std::optional<std::string>> get_setting_value(const db::DbPool& pool,
+                                                     std::string_view code) {
     return with_connection(pool, [&](db::Connection& conn) {
-        return conn.query_optional(
-            "SELECT value FROM settings WHERE code = ?", code, [](const db::Row& row) -> db::DbResult<std::string> {
-                auto text = row.get_text("value");
-                // The value goes to the pages as a JSON string: bytes that are not UTF-8 do not read.
-                if (text && !json::is_valid_utf8(*text))
-                    return std::unexpected(db::DbError::column_decode("value", "text is not valid UTF-8"));
-                return text;
-            });
+        return conn.query_optional("SELECT value FROM settings WHERE code = ?", code,
+                                   [](const db::Row& row) -> db::DbResult<std::string> {
+                                       auto text = row.get_text("value");
+                                       // The value goes to the pages as a JSON string: bytes that
+                                       // are not UTF-8 do not read.
+                                       if (text && !json::is_valid_utf8(*text))
+                                           return std::unexpected(db::DbError::column_decode(
+                                               "value", "text is not valid UTF-8"));
+                                       return text;
+                                   });
     });
 }
 
 Result<void> upsert_setting(const db::DbPool& pool, std::string_view code, std::string_view value,
                             std::optional<std::string_view> type) {
     return with_connection(pool, [&](db::Connection& conn) {
-        return without_count(conn.execute(
-            "INSERT INTO settings (code, value, type)\n"
-            "VALUES (?, ?, ?)\n"
-            "ON CONFLICT(code) DO UPDATE SET\n"
-            "value = excluded.value,\n"
-            "type = excluded.type,\n"
-            "updated_at = CURRENT_TIMESTAMP",
-            code, value, type));
+        return without_count(
+            conn.execute("INSERT INTO settings (code, value, type)\n"
+                         "VALUES (?, ?, ?)\n"
+                         "ON CONFLICT(code) DO UPDATE SET\n"
+                         "value = excluded.value,\n"
+                         "type = excluded.type,\n"
+                         "updated_at = CURRENT_TIMESTAMP",
+                         code, value, type));
     });
 }
 

@@ -28,15 +28,18 @@ std::optional<Layout> layout_of(const Concours& concours) {
 // on the import's transaction, so it sees the rows inserted earlier by it.
 Result<std::optional<std::int64_t>> find_by_numero(db::Connection& conn, std::int64_t concours_id,
                                                    std::int64_t numero) {
-    return as_result(conn.query_optional("SELECT id FROM participants WHERE concours_id = ? AND numero = ?",
-                                         concours_id, numero,
-                                         [](const db::Row& row) { return row.get_i64("id"); }));
+    return as_result(conn.query_optional(
+        "SELECT id FROM participants WHERE concours_id = ? AND numero = ?", concours_id, numero,
+        [](const db::Row& row) { return row.get_i64("id"); }));
 }
 
-Result<void> update_names(db::Connection& conn, std::int64_t id, std::optional<std::string_view> nom,
-                          std::optional<std::string_view> joueur1, std::optional<std::string_view> joueur2) {
-    return as_result(without_count(conn.execute(
-        "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1, joueur2, id)));
+Result<void> update_names(db::Connection& conn, std::int64_t id,
+                          std::optional<std::string_view> nom,
+                          std::optional<std::string_view> joueur1,
+                          std::optional<std::string_view> joueur2) {
+    return as_result(without_count(
+        conn.execute("UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom,
+                     joueur1, joueur2, id)));
 }
 
 // Updates the participant that has the number, or adds it without a prize.
@@ -46,7 +49,8 @@ Result<void> merge(db::Connection& conn, std::int64_t concours_id, std::int64_t 
     auto existing = find_by_numero(conn, concours_id, numero);
     if (!existing) return std::unexpected(std::move(existing.error()));
     if (*existing) return update_names(conn, **existing, nom, joueur1, joueur2);
-    return insert_participant(conn, ParticipantInsert{numero, nom, joueur1, joueur2, std::nullopt}, concours_id);
+    return insert_participant(conn, ParticipantInsert{numero, nom, joueur1, joueur2, std::nullopt},
+                              concours_id);
 }
 
 }  // namespace
@@ -77,7 +81,8 @@ Result<std::string> export_participants_csv(const db::DbPool& pool, std::int64_t
     return std::move(*bytes);
 }
 
-Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id, std::string text) {
+Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id,
+                                     std::string text) {
     auto concours = get_concours_by_id(pool, concours_id);
     if (!concours) return std::unexpected(std::move(concours.error()));
 
@@ -97,12 +102,14 @@ Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concou
                 auto row = csv::csv_participant_equipe_from_record(reader.headers(), **record,
                                                                    reader.record_position());
                 if (!row) return std::unexpected(AppError(std::move(row.error())));
-                merged = merge(conn, concours_id, row->numero, std::nullopt, row->joueur1, row->joueur2);
+                merged =
+                    merge(conn, concours_id, row->numero, std::nullopt, row->joueur1, row->joueur2);
             } else {
                 auto row = csv::csv_participant_individuel_from_record(reader.headers(), **record,
                                                                        reader.record_position());
                 if (!row) return std::unexpected(AppError(std::move(row.error())));
-                merged = merge(conn, concours_id, row->numero, row->nom, std::nullopt, std::nullopt);
+                merged =
+                    merge(conn, concours_id, row->numero, row->nom, std::nullopt, std::nullopt);
             }
             if (!merged) return std::unexpected(std::move(merged.error()));
         }

@@ -22,6 +22,7 @@ Result<std::string> export_participants_csv(const db::DbPool& pool, std::int64_t
 // (id, numero and lot kept; the other layout's names cleared), a new number is
 // added without lot; nobody is removed. Any failure rolls everything back.
 // The text is read where it stands (taken, not copied: a list may be large).
-Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id, std::string text);
+Result<void> import_participants_csv(const db::DbPool& pool, std::int64_t concours_id,
+                                     std::string text);
 
 }  // namespace dv

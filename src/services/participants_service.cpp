@@ -38,7 +38,9 @@ Result<std::vector<Participant>> get_participants_by_concours(db::Connection& co
 
 Result<std::vector<Participant>> get_participants_by_concours(const db::DbPool& pool,
                                                               std::int64_t concours_id) {
-    return with_connection(pool, [&](db::Connection& conn) { return get_participants_by_concours(conn, concours_id); });
+    return with_connection(pool, [&](db::Connection& conn) {
+        return get_participants_by_concours(conn, concours_id);
+    });
 }
 
 Result<void> add_participant(const db::DbPool& pool, std::int64_t concours_id, std::int64_t numero,
@@ -46,9 +48,10 @@ Result<void> add_participant(const db::DbPool& pool, std::int64_t concours_id, s
                              const std::optional<std::string>& joueur1,
                              const std::optional<std::string>& joueur2) {
     return with_connection(pool, [&](db::Connection& conn) {
-        return without_count(conn.execute(
-            "INSERT INTO participants (numero, nom, joueur1, joueur2, concours_id) VALUES (?, ?, ?, ?, ?)",
-            numero, nom, joueur1, joueur2, concours_id));
+        return without_count(
+            conn.execute("INSERT INTO participants (numero, nom, joueur1, joueur2, concours_id) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         numero, nom, joueur1, joueur2, concours_id));
     });
 }
 
@@ -65,16 +68,17 @@ Result<void> update_participant(const db::DbPool& pool, std::int64_t id,
                                 const std::optional<std::string>& joueur1,
                                 const std::optional<std::string>& joueur2) {
     return with_connection(pool, [&](db::Connection& conn) {
-        return without_count(conn.execute(
-            "UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?", nom, joueur1,
-            joueur2, id));
+        return without_count(
+            conn.execute("UPDATE participants SET nom = ?, joueur1 = ?, joueur2 = ? WHERE id = ?",
+                         nom, joueur1, joueur2, id));
     });
 }
 
 Result<void> update_participant_lot(const db::DbPool& pool, std::int64_t participant_id,
                                     const std::optional<std::string>& lot) {
     return with_connection(pool, [&](db::Connection& conn) {
-        return without_count(conn.execute("UPDATE participants SET lot = ? WHERE id = ?", lot, participant_id));
+        return without_count(
+            conn.execute("UPDATE participants SET lot = ? WHERE id = ?", lot, participant_id));
     });
 }
 
@@ -84,8 +88,8 @@ Result<void> delete_participant(const db::DbPool& pool, std::int64_t id) {
     });
 }
 
-Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(db::Connection& conn,
-                                                                           std::int64_t concours_id) {
+Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(
+    db::Connection& conn, std::int64_t concours_id) {
     std::vector<ParticipantNumero> list;
     auto done = conn.query("SELECT id, numero FROM participants WHERE concours_id = ?", concours_id,
                            [&](const db::Row& row) -> db::DbResult<void> {
@@ -100,20 +104,26 @@ Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(db::C
     return list;
 }
 
-Result<std::vector<std::int64_t>> get_team_ids_by_concours(db::Connection& conn, std::int64_t concours_id) {
+Result<std::vector<std::int64_t>> get_team_ids_by_concours(db::Connection& conn,
+                                                           std::int64_t concours_id) {
     return ids_query(conn, kTeamIdsSql, concours_id);
 }
 
-Result<std::vector<std::int64_t>> get_team_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
-    return with_connection(pool, [&](db::Connection& conn) { return ids_query(conn, kTeamIdsSql, concours_id); });
+Result<std::vector<std::int64_t>> get_team_ids_by_concours(const db::DbPool& pool,
+                                                           std::int64_t concours_id) {
+    return with_connection(
+        pool, [&](db::Connection& conn) { return ids_query(conn, kTeamIdsSql, concours_id); });
 }
 
-Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& conn, std::int64_t concours_id) {
+Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& conn,
+                                                             std::int64_t concours_id) {
     return ids_query(conn, kPlayerIdsSql, concours_id);
 }
 
-Result<std::vector<std::int64_t>> get_player_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
-    return with_connection(pool, [&](db::Connection& conn) { return ids_query(conn, kPlayerIdsSql, concours_id); });
+Result<std::vector<std::int64_t>> get_player_ids_by_concours(const db::DbPool& pool,
+                                                             std::int64_t concours_id) {
+    return with_connection(
+        pool, [&](db::Connection& conn) { return ids_query(conn, kPlayerIdsSql, concours_id); });
 }
 
 std::string participant_label(const Participant& p) {

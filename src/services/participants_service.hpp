@@ -61,15 +61,19 @@ Result<void> update_participant_lot(const db::DbPool& pool, std::int64_t partici
 Result<void> delete_participant(const db::DbPool& pool, std::int64_t id);
 
 // On the caller's connection; no particular order.
-Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(db::Connection& conn,
-                                                                           std::int64_t concours_id);
+Result<std::vector<ParticipantNumero>> get_participant_numeros_by_concours(
+    db::Connection& conn, std::int64_t concours_id);
 
 // Ids of the teams (joueur1 and joueur2 set), by numero ascending.
-Result<std::vector<std::int64_t>> get_team_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id);
-Result<std::vector<std::int64_t>> get_team_ids_by_concours(db::Connection& conn, std::int64_t concours_id);
+Result<std::vector<std::int64_t>> get_team_ids_by_concours(const db::DbPool& pool,
+                                                           std::int64_t concours_id);
+Result<std::vector<std::int64_t>> get_team_ids_by_concours(db::Connection& conn,
+                                                           std::int64_t concours_id);
 // Ids of the single players (nom set, joueur1 and joueur2 NULL), by numero ascending.
-Result<std::vector<std::int64_t>> get_player_ids_by_concours(const db::DbPool& pool, std::int64_t concours_id);
-Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& conn, std::int64_t concours_id);
+Result<std::vector<std::int64_t>> get_player_ids_by_concours(const db::DbPool& pool,
+                                                             std::int64_t concours_id);
+Result<std::vector<std::int64_t>> get_player_ids_by_concours(db::Connection& conn,
+                                                             std::int64_t concours_id);
 
 // nom when present (even empty), else joueur1 + " & " + joueur2 (absent as empty).
 std::string participant_label(const Participant& p);

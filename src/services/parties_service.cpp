@@ -20,11 +20,12 @@ Result<void> for_each_table(db::Connection& conn, std::string_view sql, std::int
                             std::int64_t partie_numero, OnTable&& on_table) {
     RecordReader<Table> reader;
     Table t;
-    auto done = conn.query(sql, concours_id, partie_numero, [&](const db::Row& row) -> db::DbResult<void> {
-        auto read = reader.read(row, t);
-        if (read) on_table(t);
-        return read;
-    });
+    auto done =
+        conn.query(sql, concours_id, partie_numero, [&](const db::Row& row) -> db::DbResult<void> {
+            auto read = reader.read(row, t);
+            if (read) on_table(t);
+            return read;
+        });
     if (!done) return db_failure(std::move(done.error()));
     return {};
 }
@@ -56,37 +57,44 @@ std::mt19937_64& draw_generator() {
 
 // ---- rounds
 
-Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, std::int64_t nb_parties) {
+Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id,
+                            std::int64_t nb_parties) {
     if (nb_parties < 1) return {};
     // One transaction that takes the write lock before it looks: the rounds are all
     // there or none is, and a second call, from this program or another one on the
     // same file, waits for the first and then finds every number taken.
-    return with_transaction(pool, db::TxMode::Immediate, [&](db::Connection& conn) -> db::DbResult<void> {
-        for (std::int64_t numero = 1; numero <= nb_parties; ++numero) {
-            auto done = conn.execute("INSERT INTO parties (concours_id, numero, etat) SELECT ?, ?, 'pending' "
-                                     "WHERE NOT EXISTS (SELECT 1 FROM parties WHERE concours_id = ? AND numero = ?)",
-                                     concours_id, numero, concours_id, numero);
-            if (!done) return std::unexpected(std::move(done.error()));
-            if (numero == INT64_MAX) break;
-        }
-        return {};
-    });
+    return with_transaction(
+        pool, db::TxMode::Immediate, [&](db::Connection& conn) -> db::DbResult<void> {
+            for (std::int64_t numero = 1; numero <= nb_parties; ++numero) {
+                auto done = conn.execute(
+                    "INSERT INTO parties (concours_id, numero, etat) SELECT ?, ?, 'pending' "
+                    "WHERE NOT EXISTS (SELECT 1 FROM parties WHERE concours_id = ? AND numero = ?)",
+                    concours_id, numero, concours_id, numero);
+                if (!done) return std::unexpected(std::move(done.error()));
+                if (numero == INT64_MAX) break;
+            }
+            return {};
+        });
 }
 
-Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn, std::int64_t concours_id) {
+Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn,
+                                                    std::int64_t concours_id) {
     return as_result(read_records<Partie>(
         conn, "SELECT * FROM parties WHERE concours_id = ? ORDER BY numero ASC", concours_id));
 }
 
-Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool, std::int64_t concours_id) {
-    return with_connection(pool, [&](db::Connection& conn) { return get_parties_by_concours(conn, concours_id); });
+Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool,
+                                                    std::int64_t concours_id) {
+    return with_connection(
+        pool, [&](db::Connection& conn) { return get_parties_by_concours(conn, concours_id); });
 }
 
 Result<Partie> get_partie_by_numero(const db::DbPool& pool, std::int64_t concours_id,
                                     std::int64_t numero) {
     return with_connection(pool, [&](db::Connection& conn) {
-        return conn.query_one("SELECT * FROM parties WHERE concours_id = ? AND numero = ? ORDER BY numero ASC",
-                              concours_id, numero, [](const db::Row& row) { return partie_from_row(row); });
+        return conn.query_one(
+            "SELECT * FROM parties WHERE concours_id = ? AND numero = ? ORDER BY numero ASC",
+            concours_id, numero, [](const db::Row& row) { return partie_from_row(row); });
     });
 }
 
@@ -100,17 +108,21 @@ Result<Partie> get_partie_by_id(const db::DbPool& pool, std::int64_t id) {
 }
 
 Result<void> set_etat_partie(db::Connection& conn, std::int64_t partie_id, std::string_view etat) {
-    return as_result(without_count(conn.execute("UPDATE parties SET etat = ? WHERE id = ?", etat, partie_id)));
+    return as_result(
+        without_count(conn.execute("UPDATE parties SET etat = ? WHERE id = ?", etat, partie_id)));
 }
 
-Result<void> set_etat_partie(const db::DbPool& pool, std::int64_t partie_id, std::string_view etat) {
-    return with_connection(pool, [&](db::Connection& conn) { return set_etat_partie(conn, partie_id, etat); });
+Result<void> set_etat_partie(const db::DbPool& pool, std::int64_t partie_id,
+                             std::string_view etat) {
+    return with_connection(
+        pool, [&](db::Connection& conn) { return set_etat_partie(conn, partie_id, etat); });
 }
 
 Result<bool> can_finalize_partie(const db::DbPool& pool, std::int64_t partie_id) {
     auto n = with_connection(pool, [&](db::Connection& conn) {
-        return conn.query_one("SELECT COUNT(*) AS n FROM tables WHERE partie_id = ? AND etat != 'finished'",
-                              partie_id, [](const db::Row& row) { return row.get_i64("n"); });
+        return conn.query_one(
+            "SELECT COUNT(*) AS n FROM tables WHERE partie_id = ? AND etat != 'finished'",
+            partie_id, [](const db::Row& row) { return row.get_i64("n"); });
     });
     if (!n) return std::unexpected(std::move(n.error()));
     return *n == 0;
@@ -173,7 +185,8 @@ Result<std::vector<Table>> get_tables_before_partie(db::Connection& conn, std::i
     return tables_query(conn, kTablesBeforeSql, concours_id, partie_numero);
 }
 
-std::vector<ClassementEntry> build_classement(const PointsMap& points, const ParticipantIndex& participants) {
+std::vector<ClassementEntry> build_classement(const PointsMap& points,
+                                              const ParticipantIndex& participants) {
     std::vector<ClassementEntry> entries;
     entries.reserve(points.size());
     for (const auto& [id, total] : points) {
@@ -183,11 +196,12 @@ std::vector<ClassementEntry> build_classement(const PointsMap& points, const Par
         entries.push_back(ClassementEntry{id, p.numero, participant_label(p), total, 0, p.lot});
     }
     // Ties ordered by numero so that the ranking reads the same at every call.
-    std::sort(entries.begin(), entries.end(), [](const ClassementEntry& a, const ClassementEntry& b) {
-        if (a.total_points != b.total_points) return a.total_points > b.total_points;
-        if (a.numero != b.numero) return a.numero < b.numero;
-        return a.participant_id < b.participant_id;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const ClassementEntry& a, const ClassementEntry& b) {
+                  if (a.total_points != b.total_points) return a.total_points > b.total_points;
+                  if (a.numero != b.numero) return a.numero < b.numero;
+                  return a.participant_id < b.participant_id;
+              });
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i > 0 && entries[i].total_points == entries[i - 1].total_points) {
             entries[i].rang = entries[i - 1].rang;

@@ -23,10 +23,12 @@ namespace dv {
 // The rounds numbered 1..nb_parties that the tournament does not have yet,
 // "pending", in one transaction: all of them or, on a failure, none.
 // nb_parties below 1 inserts nothing.
-Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id, std::int64_t nb_parties);
+Result<void> create_parties(const db::DbPool& pool, std::int64_t concours_id,
+                            std::int64_t nb_parties);
 
 // By numero ascending.
-Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool, std::int64_t concours_id);
+Result<std::vector<Partie>> get_parties_by_concours(const db::DbPool& pool,
+                                                    std::int64_t concours_id);
 Result<std::vector<Partie>> get_parties_by_concours(db::Connection& conn, std::int64_t concours_id);
 
 // The tournament's round with that number; none is the missing-row error.
@@ -75,7 +77,8 @@ using ParticipantIndex = std::unordered_map<std::int64_t, Participant>;
 
 // One entry per credited participant of the index (others are skipped),
 // highest total first, ties by numero; competition ranks (1, 2, 2, 4).
-std::vector<ClassementEntry> build_classement(const PointsMap& points, const ParticipantIndex& participants);
+std::vector<ClassementEntry> build_classement(const PointsMap& points,
+                                              const ParticipantIndex& participants);
 
 // The ranking over the rounds numbered 1..partie_numero.
 Result<std::vector<ClassementEntry>> get_classement_partie(const db::DbPool& pool,

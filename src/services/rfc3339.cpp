@@ -48,7 +48,8 @@ std::string format_rfc3339_utc(std::int64_t unix_nanos) {
     std::string out(buf, static_cast<std::size_t>(len));
     if (nanos != 0) {
         if (nanos % 1'000'000 == 0)
-            len = std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(nanos / 1'000'000));
+            len = std::snprintf(buf, sizeof buf, ".%03lld",
+                                static_cast<long long>(nanos / 1'000'000));
         else if (nanos % 1'000 == 0)
             len = std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(nanos / 1'000));
         else
@@ -61,8 +62,7 @@ std::string format_rfc3339_utc(std::int64_t unix_nanos) {
 
 std::string rfc3339_utc_now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return format_rfc3339_utc(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+    return format_rfc3339_utc(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
 }  // namespace dv

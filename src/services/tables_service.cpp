@@ -13,12 +13,13 @@ Result<std::vector<Table>> get_tables_by_partie(db::Connection& conn, std::int64
 }
 
 Result<std::vector<Table>> get_tables_by_partie(const db::DbPool& pool, std::int64_t partie_id) {
-    return with_connection(pool, [&](db::Connection& conn) { return get_tables_by_partie(conn, partie_id); });
+    return with_connection(
+        pool, [&](db::Connection& conn) { return get_tables_by_partie(conn, partie_id); });
 }
 
 Result<Table> get_table_by_id(db::Connection& conn, std::int64_t id) {
     return as_result(conn.query_one("SELECT * FROM tables WHERE id = ?", id,
-                                            [](const db::Row& row) { return table_from_row(row); }));
+                                    [](const db::Row& row) { return table_from_row(row); }));
 }
 
 Result<Table> get_table_by_id(const db::DbPool& pool, std::int64_t id) {
@@ -52,10 +53,11 @@ Result<void> insert_table_with_scores(db::Connection& conn, std::int64_t concour
                                       std::optional<std::int64_t> score_b, std::string_view etat) {
     const std::string side_a = equipe_ids_to_text(equipe_a);
     const std::string side_b = equipe_ids_to_text(equipe_b);
-    return as_result(without_count(conn.execute(
-        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        concours_id, partie_id, numero, side_a, side_b, score_a, score_b, etat)));
+    return as_result(without_count(
+        conn.execute("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, "
+                     "score_a, score_b, etat) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     concours_id, partie_id, numero, side_a, side_b, score_a, score_b, etat)));
 }
 
 std::string_view table_state_for_scores(std::optional<std::int64_t> score_a,
@@ -68,7 +70,8 @@ std::string_view table_state_for_scores(std::optional<std::int64_t> score_a,
     const std::int64_t b = *score_b;
     if (a < min_points_equipe || b < min_points_equipe) return TableEtat::error_minimum;
     // Two's-complement wrap-around, without the undefined behaviour of signed overflow.
-    const auto sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+    const auto sum =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
     return sum == total_points_table ? TableEtat::finished : TableEtat::error_sum;
 }
 
@@ -82,8 +85,9 @@ Result<void> update_table_score(const db::DbPool& pool, std::int64_t id,
         if (!concours) return std::unexpected(std::move(concours.error()));
         const std::string_view etat = table_state_for_scores(
             score_a, score_b, concours->min_points_equipe, concours->total_points_table);
-        return as_result(without_count(conn.execute(
-            "UPDATE tables SET score_a = ?, score_b = ?, etat = ? WHERE id = ?", score_a, score_b, etat, id)));
+        return as_result(without_count(
+            conn.execute("UPDATE tables SET score_a = ?, score_b = ?, etat = ? WHERE id = ?",
+                         score_a, score_b, etat, id)));
     });
 }
 

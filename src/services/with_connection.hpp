@@ -15,7 +15,9 @@
 namespace dv {
 
 // A database failure as a service operation's outcome.
-inline std::unexpected<AppError> db_failure(db::DbError e) { return std::unexpected(AppError(std::move(e))); }
+inline std::unexpected<AppError> db_failure(db::DbError e) {
+    return std::unexpected(AppError(std::move(e)));
+}
 
 // A statement's outcome where the number of rows it changed plays no part.
 inline db::DbResult<void> without_count(db::DbResult<std::int64_t> changed) {
@@ -79,7 +81,8 @@ detail::ServiceResultOf<Fn> in_transaction(db::Connection& conn, db::TxMode mode
 // A borrowed connection and one transaction on it.
 template <class Fn>
 detail::ServiceResultOf<Fn> with_transaction(const db::DbPool& pool, db::TxMode mode, Fn&& fn) {
-    return with_connection(pool, [&](db::Connection& conn) { return in_transaction(conn, mode, fn); });
+    return with_connection(pool,
+                           [&](db::Connection& conn) { return in_transaction(conn, mode, fn); });
 }
 
 }  // namespace dv

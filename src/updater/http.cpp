@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -136,47 +136,49 @@ std::expected<void, std::string> perform(const std::string& url, const FetchOpti
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     switch (rc) {
-    case CURLE_OK:
-        if (status != 200)
-            return std::unexpected("Réponse inattendue du serveur de mise à jour (HTTP " +
-                                   std::to_string(status) + ")");
-        return {};
-    case CURLE_HTTP_RETURNED_ERROR:
-        return std::unexpected("Le serveur de mise à jour a répondu HTTP " + std::to_string(status));
-    case CURLE_OPERATION_TIMEDOUT:
-        return std::unexpected(
-            with_detail("Délai dépassé en contactant le serveur de mise à jour", errbuf));
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return std::unexpected(
-            with_detail("Serveur de mise à jour injoignable (hors ligne ?)", errbuf));
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-        return std::unexpected(
-            with_detail("Certificat du serveur de mise à jour refusé", errbuf));
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return std::unexpected(with_detail("Adresse refusée : seul https est accepté", errbuf));
-    case CURLE_PARTIAL_FILE:
-        return std::unexpected(with_detail("Téléchargement incomplet", errbuf));
-    case CURLE_ABORTED_BY_CALLBACK:
-        if (watch.broken == PaceWatch::Broken::stalled)
-            return std::unexpected("Téléchargement interrompu : rien reçu depuis " +
-                                   seconds_text(options.pace.stall));
-        return std::unexpected("Téléchargement trop lent : moins de " +
-                               std::to_string(options.pace.min_bytes_per_second / 1024) +
-                               " Kio/s");
-    case CURLE_FILESIZE_EXCEEDED:
-        return std::unexpected(std::string("Fichier de mise à jour trop volumineux"));
-    case CURLE_WRITE_ERROR:
-        if (sink.too_large)
+        case CURLE_OK:
+            if (status != 200)
+                return std::unexpected("Réponse inattendue du serveur de mise à jour (HTTP " +
+                                       std::to_string(status) + ")");
+            return {};
+        case CURLE_HTTP_RETURNED_ERROR:
+            return std::unexpected("Le serveur de mise à jour a répondu HTTP " +
+                                   std::to_string(status));
+        case CURLE_OPERATION_TIMEDOUT:
+            return std::unexpected(
+                with_detail("Délai dépassé en contactant le serveur de mise à jour", errbuf));
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return std::unexpected(
+                with_detail("Serveur de mise à jour injoignable (hors ligne ?)", errbuf));
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            return std::unexpected(
+                with_detail("Certificat du serveur de mise à jour refusé", errbuf));
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return std::unexpected(with_detail("Adresse refusée : seul https est accepté", errbuf));
+        case CURLE_PARTIAL_FILE:
+            return std::unexpected(with_detail("Téléchargement incomplet", errbuf));
+        case CURLE_ABORTED_BY_CALLBACK:
+            if (watch.broken == PaceWatch::Broken::stalled)
+                return std::unexpected("Téléchargement interrompu : rien reçu depuis " +
+                                       seconds_text(options.pace.stall));
+            return std::unexpected("Téléchargement trop lent : moins de " +
+                                   std::to_string(options.pace.min_bytes_per_second / 1024) +
+                                   " Kio/s");
+        case CURLE_FILESIZE_EXCEEDED:
             return std::unexpected(std::string("Fichier de mise à jour trop volumineux"));
-        if (sink.write_failed)
-            return std::unexpected(std::string("Écriture du fichier téléchargé impossible"));
-        [[fallthrough]];
-    default:
-        return std::unexpected(with_detail("Échec de l'échange avec le serveur de mise à jour",
-                                           errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc)));
+        case CURLE_WRITE_ERROR:
+            if (sink.too_large)
+                return std::unexpected(std::string("Fichier de mise à jour trop volumineux"));
+            if (sink.write_failed)
+                return std::unexpected(std::string("Écriture du fichier téléchargé impossible"));
+            [[fallthrough]];
+        default:
+            return std::unexpected(
+                with_detail("Échec de l'échange avec le serveur de mise à jour",
+                            errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc)));
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace dv::updater {
@@ -54,7 +54,8 @@ bool ed25519_verify(const PublicKey& key, const std::uint8_t* sig, const std::ui
     return EVP_DigestVerify(ctx.get(), sig, 64, msg, len) == 1;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> blake2b_of(const std::filesystem::path& file) {
+std::expected<std::vector<std::uint8_t>, std::string> blake2b_of(
+    const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1)
@@ -74,10 +75,12 @@ std::expected<std::vector<std::uint8_t>, std::string> blake2b_of(const std::file
     return digest;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> whole_file(const std::filesystem::path& file) {
+std::expected<std::vector<std::uint8_t>, std::string> whole_file(
+    const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected(std::string("Lecture du fichier téléchargé impossible"));
-    std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
     if (in.bad()) return std::unexpected(std::string("Lecture du fichier téléchargé impossible"));
     return data;
 }
@@ -126,7 +129,8 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view encoded)
     const std::string bad = "Clé publique de mise à jour invalide";
     auto file = base64_decode(encoded);
     if (!file) return std::unexpected(bad + " (Base64 illisible)");
-    auto lines = lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+    auto lines =
+        lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
     if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix))
         return std::unexpected(bad + " (format minisign attendu)");
     auto raw = base64_decode(lines[1]);
@@ -166,8 +170,8 @@ std::expected<void, std::string> verify_file(const PublicKey& key, const Signatu
                                              const std::filesystem::path& file) {
     if (sig.key_id != key.key_id)
         return std::unexpected("La mise à jour est signée par une autre clé (" +
-                               key_id_text(sig.key_id) + " au lieu de " +
-                               key_id_text(key.key_id) + ")");
+                               key_id_text(sig.key_id) + " au lieu de " + key_id_text(key.key_id) +
+                               ")");
     auto message = sig.prehashed ? blake2b_of(file) : whole_file(file);
     if (!message) return std::unexpected(message.error());
     if (!ed25519_verify(key, sig.signature.data(), message->data(), message->size()))
@@ -176,8 +180,8 @@ std::expected<void, std::string> verify_file(const PublicKey& key, const Signatu
     std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
     global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
     if (!ed25519_verify(key, sig.global_signature.data(), global.data(), global.size()))
-        return std::unexpected(std::string(
-            "Signature de la mise à jour invalide : commentaire de confiance altéré"));
+        return std::unexpected(
+            std::string("Signature de la mise à jour invalide : commentaire de confiance altéré"));
     return {};
 }
 

@@ -23,8 +23,7 @@ std::expected<Config, std::string> config_from_settings(std::string_view setting
     config.endpoint = endpoints->as_array()[0].as_string();
     config.pubkey = pubkey->as_string();
     if (auto ok = require_https(config.endpoint); !ok) return std::unexpected(bad + ok.error());
-    if (auto key = parse_public_key(config.pubkey); !key)
-        return std::unexpected(bad + key.error());
+    if (auto key = parse_public_key(config.pubkey); !key) return std::unexpected(bad + key.error());
     return config;
 }
 

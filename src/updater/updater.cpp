@@ -28,7 +28,7 @@ constexpr std::size_t max_installer_bytes = std::size_t{1} << 30;
 // The downloaded file, open for writing: removed unless the installer was started
 // from it.
 class TempFile {
-public:
+  public:
     TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -40,7 +40,7 @@ public:
     void keep() { keep_ = true; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     os::UniqueFd fd_;
     bool keep_ = false;
@@ -98,8 +98,7 @@ std::expected<std::optional<Update>, std::string> check(const Config& config,
     if (!manifest->installer)
         return std::unexpected("Manifeste de mise à jour invalide : aucun installateur pour " +
                                config.platform);
-    if (auto ok = require_https(manifest->installer->url); !ok)
-        return std::unexpected(ok.error());
+    if (auto ok = require_https(manifest->installer->url); !ok) return std::unexpected(ok.error());
 
     Update update;
     update.version = manifest->version;
@@ -144,7 +143,8 @@ std::expected<InstallStarted, std::string> download_and_install(const Config& co
 
     if (auto ok = verify_file(*key, *sig, file.path()); !ok) return std::unexpected(ok.error());
     if (::chmod(file.path().c_str(), S_IRWXU) != 0)
-        return std::unexpected("Installateur non exécutable : " + std::string(std::strerror(errno)));
+        return std::unexpected("Installateur non exécutable : " +
+                               std::string(std::strerror(errno)));
 
     // Its own session, so that it outlives the program that ends now.
     posix_spawnattr_t attr;

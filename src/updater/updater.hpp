@@ -4,12 +4,12 @@
 // layer runs them on the task runtime, never on the GTK main thread.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "updater/build_settings.hpp"
 
@@ -47,12 +47,12 @@ std::expected<Config, std::string> config_from_settings(std::string_view setting
 
 // An update offered by the manifest for this platform.
 struct Update {
-    std::string version;          // as offered, e.g. "1.3.0"
-    std::string current_version;  // the program's own
+    std::string version;               // as offered, e.g. "1.3.0"
+    std::string current_version;       // the program's own
     std::optional<std::string> notes;  // the manifest's "notes"
     std::optional<std::string> date;   // the manifest's "pub_date"
-    std::string url;              // https address of the installer
-    std::string signature;        // Base64 of the installer's .minisig file
+    std::string url;                   // https address of the installer
+    std::string signature;             // Base64 of the installer's .minisig file
 };
 
 // The offered update as a page is shown it, compact JSON:
@@ -68,8 +68,8 @@ std::expected<std::optional<Update>, std::string> check(const Config& config,
                                                         std::chrono::milliseconds timeout);
 
 struct InstallStarted {
-    pid_t pid = -1;      // the detached installer
-    int exit_code = 0;   // the caller ends the program with this code
+    pid_t pid = -1;     // the detached installer
+    int exit_code = 0;  // the caller ends the program with this code
 };
 
 // When a download counts as failed: nothing received for `stall`; behind
@@ -87,7 +87,8 @@ struct DownloadLimits {
 // a session of its own. On success the caller must end the program with
 // `exit_code`. On any failure nothing is run, the download is removed and a
 // French text is answered.
-std::expected<InstallStarted, std::string> download_and_install(
-    const Config& config, const Update& update, const DownloadLimits& limits = {});
+std::expected<InstallStarted, std::string> download_and_install(const Config& config,
+                                                                const Update& update,
+                                                                const DownloadLimits& limits = {});
 
 }  // namespace dv::updater

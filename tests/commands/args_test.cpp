@@ -46,9 +46,8 @@ const char* const kFull =
     R"("reglement":"Annonces comptées"})";
 
 ConcoursInsert full_record() {
-    return ConcoursInsert{"Printemps", "Salle des fêtes", "2026-05-01", 4,         70,
-                          12,          162,               1944,         "equipes", "classement",
-                          "Annonces comptées"};
+    return ConcoursInsert{"Printemps", "Salle des fêtes", "2026-05-01",       4, 70, 12, 162, 1944,
+                          "equipes",   "classement",      "Annonces comptées"};
 }
 
 TEST(ConcoursInsertTest, ObjectForm) {
@@ -58,11 +57,11 @@ TEST(ConcoursInsertTest, ObjectForm) {
 }
 
 TEST(ConcoursInsertTest, TheFormsWholeStateWithUnknownKeys) {
-    auto r = read_concours(
-        R"({"id":9,"inscriptions_bloquees":true,"nom":"A","date":"d","nb_parties":1,)"
-        R"("min_points_equipe":-3,"donnes_par_partie":0,"points_par_tour":1,)"
-        R"("total_points_table":-1,"mode_participation":"autre","mode_tirage":"x",)"
-        R"("extra":{"deep":[1,2,{"x":null}]}})");
+    auto r =
+        read_concours(R"({"id":9,"inscriptions_bloquees":true,"nom":"A","date":"d","nb_parties":1,)"
+                      R"("min_points_equipe":-3,"donnes_par_partie":0,"points_par_tour":1,)"
+                      R"("total_points_table":-1,"mode_participation":"autre","mode_tirage":"x",)"
+                      R"("extra":{"deep":[1,2,{"x":null}]}})");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->min_points_equipe, -3);
     EXPECT_EQ(r->total_points_table, -1);

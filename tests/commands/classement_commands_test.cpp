@@ -8,27 +8,30 @@ namespace dv::test {
 namespace {
 
 class RankingCommand : public CommandFixture {
-protected:
+  protected:
     void SetUp() override {
         CommandFixture::SetUp();
         c_ = add_concours("individuel", "classement");
         for (int n = 1; n <= 3; ++n)
-            round_[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c_) + ", " +
-                             std::to_string(n) + ")");
+            round_[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
+                             std::to_string(c_) + ", " + std::to_string(n) + ")");
     }
     std::int64_t person(std::int64_t numero, const std::string& cols, const std::string& values) {
-        return exec("INSERT INTO participants (concours_id, numero" + cols + ") VALUES (" + std::to_string(c_) +
-                    ", " + std::to_string(numero) + values + ")");
+        return exec("INSERT INTO participants (concours_id, numero" + cols + ") VALUES (" +
+                    std::to_string(c_) + ", " + std::to_string(numero) + values + ")");
     }
     void table(int round, const std::string& a, const std::string& b, const std::string& sa,
                const std::string& sb, const std::string& etat = "finished") {
-        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat) "
-             "VALUES (" + std::to_string(c_) + ", " + std::to_string(round_[round]) + ", 1, '" + a + "', '" + b +
-             "', " + sa + ", " + sb + ", '" + etat + "')");
+        exec(
+            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
+            "score_b, etat) "
+            "VALUES (" +
+            std::to_string(c_) + ", " + std::to_string(round_[round]) + ", 1, '" + a + "', '" + b +
+            "', " + sa + ", " + sb + ", '" + etat + "')");
     }
     std::string ranking(std::int64_t upto) {
-        return ok("get_classement_partie",
-                  "{\"concoursId\":" + std::to_string(c_) + ",\"partieNumero\":" + std::to_string(upto) + "}");
+        return ok("get_classement_partie", "{\"concoursId\":" + std::to_string(c_) +
+                                               ",\"partieNumero\":" + std::to_string(upto) + "}");
     }
     std::int64_t c_ = 0;
     std::int64_t round_[4] = {};
@@ -42,15 +45,21 @@ TEST_F(RankingCommand, CompetitionRanksLabelsAndPrizes) {
     const auto s = [](std::int64_t id) { return std::to_string(id); };
     table(1, "[" + s(a) + "]", "[" + s(b) + "]", "500", "400");
     table(1, "[" + s(d) + "]", "[" + s(c) + "]", "300", "400", "error_sum");
-    EXPECT_EQ(ranking(1),
-              "[{\"participant_id\":" + s(a) + ",\"numero\":1,\"label\":\"Martin\",\"total_points\":500,"
-              "\"rang\":1,\"lot\":\"Jambon\"},"
-              "{\"participant_id\":" + s(b) + ",\"numero\":2,\"label\":\"Anne & Paul\",\"total_points\":400,"
-              "\"rang\":2,\"lot\":null},"
-              "{\"participant_id\":" + s(c) + ",\"numero\":3,\"label\":\"Zoé & \",\"total_points\":400,"
-              "\"rang\":2,\"lot\":null},"
-              "{\"participant_id\":" + s(d) + ",\"numero\":4,\"label\":\" & \",\"total_points\":300,"
-              "\"rang\":4,\"lot\":null}]");
+    EXPECT_EQ(ranking(1), "[{\"participant_id\":" + s(a) +
+                              ",\"numero\":1,\"label\":\"Martin\",\"total_points\":500,"
+                              "\"rang\":1,\"lot\":\"Jambon\"},"
+                              "{\"participant_id\":" +
+                              s(b) +
+                              ",\"numero\":2,\"label\":\"Anne & Paul\",\"total_points\":400,"
+                              "\"rang\":2,\"lot\":null},"
+                              "{\"participant_id\":" +
+                              s(c) +
+                              ",\"numero\":3,\"label\":\"Zoé & \",\"total_points\":400,"
+                              "\"rang\":2,\"lot\":null},"
+                              "{\"participant_id\":" +
+                              s(d) +
+                              ",\"numero\":4,\"label\":\" & \",\"total_points\":300,"
+                              "\"rang\":4,\"lot\":null}]");
 }
 
 TEST_F(RankingCommand, RoundsConsideredAndSidesCredited) {
@@ -61,7 +70,8 @@ TEST_F(RankingCommand, RoundsConsideredAndSidesCredited) {
     const auto s = [](std::int64_t id) { return std::to_string(id); };
     EXPECT_EQ(ranking(3), "[]");
     // Round 1: partners 1 and 2 share 90; side B not set credits nobody.
-    table(1, "[" + s(p1) + ", " + s(p2) + "]", "[" + s(p3) + "," + s(p4) + "]", "90", "NULL", "waiting");
+    table(1, "[" + s(p1) + ", " + s(p2) + "]", "[" + s(p3) + "," + s(p4) + "]", "90", "NULL",
+          "waiting");
     // Round 2: a side that does not read, a deleted participant (999), and a set 0.
     table(2, "[" + s(p1) + ",]", "[999," + s(p3) + "]", "1000", "0");
     // Round 3 only counts from 3 on.
@@ -69,8 +79,14 @@ TEST_F(RankingCommand, RoundsConsideredAndSidesCredited) {
 
     EXPECT_EQ(ranking(0), "[]");
     const std::string r1 = ranking(1);
-    EXPECT_NE(r1.find("{\"participant_id\":" + s(p1) + ",\"numero\":1,\"label\":\"A\",\"total_points\":90,\"rang\":1"), std::string::npos) << r1;
-    EXPECT_NE(r1.find("{\"participant_id\":" + s(p2) + ",\"numero\":2,\"label\":\"B\",\"total_points\":90,\"rang\":1"), std::string::npos) << r1;
+    EXPECT_NE(r1.find("{\"participant_id\":" + s(p1) +
+                      ",\"numero\":1,\"label\":\"A\",\"total_points\":90,\"rang\":1"),
+              std::string::npos)
+        << r1;
+    EXPECT_NE(r1.find("{\"participant_id\":" + s(p2) +
+                      ",\"numero\":2,\"label\":\"B\",\"total_points\":90,\"rang\":1"),
+              std::string::npos)
+        << r1;
     EXPECT_EQ(r1.find("\"label\":\"C\""), std::string::npos) << r1;
 
     const std::string r2 = ranking(2);
@@ -79,7 +95,8 @@ TEST_F(RankingCommand, RoundsConsideredAndSidesCredited) {
     EXPECT_EQ(r2.find("\"label\":\"D\""), std::string::npos) << r2;
 
     const std::string r3 = ranking(99);  // above the number of rounds: every round
-    EXPECT_NE(r3.find("\"label\":\"B\",\"total_points\":104,\"rang\":1"), std::string::npos) << r3;  // 90 + 7 twice
+    EXPECT_NE(r3.find("\"label\":\"B\",\"total_points\":104,\"rang\":1"), std::string::npos)
+        << r3;  // 90 + 7 twice
     EXPECT_NE(r3.find("\"label\":\"A\",\"total_points\":90,\"rang\":2"), std::string::npos) << r3;
     EXPECT_NE(r3.find("\"label\":\"D\",\"total_points\":5,\"rang\":3"), std::string::npos) << r3;
     EXPECT_NE(r3.find("\"label\":\"C\",\"total_points\":0,\"rang\":4"), std::string::npos) << r3;

@@ -25,7 +25,7 @@ struct Answer {
 };
 
 class RecordingSink : public EventSink {
-public:
+  public:
     void emit(std::string_view event, std::string_view payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(std::string(event), std::string(payload));
@@ -35,24 +35,23 @@ public:
         return events_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> events_;
 };
 
 class CommandFixture : public test::DbFixture {
-protected:
+  protected:
     CommandContext context() { return CommandContext{shared_pool(), &sink_}; }
 
     // Starts the command; the future settles with its answer.
     std::future<Answer> start(std::string_view name, std::string args) {
         auto promise = std::make_shared<std::promise<Answer>>();
         auto future = promise->get_future();
-        const bool routed = route_command(context(), name, std::move(args),
-                                          [promise](bool ok, std::string json) {
-                                              promise->set_value({ok, std::move(json),
-                                                                  std::this_thread::get_id()});
-                                          });
+        const bool routed =
+            route_command(context(), name, std::move(args), [promise](bool ok, std::string json) {
+                promise->set_value({ok, std::move(json), std::this_thread::get_id()});
+            });
         if (!routed) promise->set_value({false, "<not routed>", {}});
         return future;
     }

@@ -15,7 +15,7 @@ const std::string kData =
     "\"reglement\":null}";
 
 class ConcoursCommands : public CommandFixture {
-protected:
+  protected:
     std::int64_t create(const std::string& data = kData) {
         return std::stoll(ok("create_concours", "{\"data\":" + data + "}"));
     }
@@ -38,13 +38,14 @@ TEST_F(ConcoursCommands, CreateThenGetAnswersTheRecordForm) {
     const std::int64_t id = create();
     const std::string got = ok("get_concours", "{\"id\":" + std::to_string(id) + "}");
     const std::string created_at = value_of(text("SELECT created_at AS v FROM concours"));
-    EXPECT_EQ(got, "{\"id\":" + std::to_string(id) +
-                       ",\"nom\":\"Printemps\",\"lieu\":\"Salle des fêtes\",\"date\":\"2025-04-12\","
-                       "\"nb_parties\":4,\"min_points_equipe\":500,\"donnes_par_partie\":12,"
-                       "\"points_par_tour\":162,\"total_points_table\":1944,\"mode_participation\":"
-                       "\"equipes\",\"mode_tirage\":\"classement\",\"reglement\":null,"
-                       "\"inscriptions_bloquees\":0,\"created_at\":\"" + created_at +
-                       "\",\"updated_at\":\"" + created_at + "\"}");
+    EXPECT_EQ(got,
+              "{\"id\":" + std::to_string(id) +
+                  ",\"nom\":\"Printemps\",\"lieu\":\"Salle des fêtes\",\"date\":\"2025-04-12\","
+                  "\"nb_parties\":4,\"min_points_equipe\":500,\"donnes_par_partie\":12,"
+                  "\"points_par_tour\":162,\"total_points_table\":1944,\"mode_participation\":"
+                  "\"equipes\",\"mode_tirage\":\"classement\",\"reglement\":null,"
+                  "\"inscriptions_bloquees\":0,\"created_at\":\"" +
+                  created_at + "\",\"updated_at\":\"" + created_at + "\"}");
     EXPECT_EQ(ok("get_concours_name", "{\"id\":" + std::to_string(id) + "}"), "\"Printemps\"");
 }
 
@@ -56,12 +57,14 @@ TEST_F(ConcoursCommands, CreateStoresWhatItReceives) {
         "\"total_points_table\":-1,\"mode_participation\":\"autre\",\"mode_tirage\":\"x\","
         "\"lieu\":\"\",\"reglement\":\"\"}");
     EXPECT_NE(a, 99);
-    EXPECT_EQ(scalar("SELECT inscriptions_bloquees AS v FROM concours WHERE id = " + std::to_string(a)), 0);
+    EXPECT_EQ(
+        scalar("SELECT inscriptions_bloquees AS v FROM concours WHERE id = " + std::to_string(a)),
+        0);
     EXPECT_EQ(text("SELECT lieu AS v FROM concours WHERE id = " + std::to_string(a)), "");
     EXPECT_EQ(text("SELECT reglement AS v FROM concours WHERE id = " + std::to_string(a)), "");
     // Array form; absent optionals are NULL.
-    const std::int64_t b = create(
-        "[\"N\",null,\"2025-01-01\",4,500,12,162,1944,\"equipes\",\"aleatoire\",null]");
+    const std::int64_t b =
+        create("[\"N\",null,\"2025-01-01\",4,500,12,162,1944,\"equipes\",\"aleatoire\",null]");
     EXPECT_EQ(text("SELECT lieu AS v FROM concours WHERE id = " + std::to_string(b)), std::nullopt);
     // The same values twice make two tournaments.
     EXPECT_NE(create(), create());
@@ -71,31 +74,39 @@ TEST_F(ConcoursCommands, CreateStoresWhatItReceives) {
 TEST_F(ConcoursCommands, MalformedDataIsRejectedBeforeAnyWrite) {
     const Answer missing_date = call("create_concours", "{\"data\":{\"nom\":\"x\"}}");
     EXPECT_FALSE(missing_date.ok);
-    EXPECT_EQ(missing_date.json.rfind("\"Argument « data » de la commande « create_concours » : ", 0), 0u)
+    EXPECT_EQ(
+        missing_date.json.rfind("\"Argument « data » de la commande « create_concours » : ", 0), 0u)
         << missing_date.json;
     EXPECT_NE(missing_date.json.find("date"), std::string::npos) << missing_date.json;
-    EXPECT_EQ(err("create_concours", "{}"),
-              as_json_string("Argument « data » de la commande « create_concours » : valeur manquante"));
+    EXPECT_EQ(
+        err("create_concours", "{}"),
+        as_json_string("Argument « data » de la commande « create_concours » : valeur manquante"));
     const Answer as_text = call("create_concours", "{\"data\":\"x\"}");
     EXPECT_NE(as_text.json.find("ConcoursInsert"), std::string::npos) << as_text.json;
-    const Answer fraction = call("update_concours", "{\"id\":1,\"data\":" +
-                                 std::string(kData).replace(kData.find("\"nb_parties\":4"), 14,
-                                                            "\"nb_parties\":4.0") + "}");
+    const Answer fraction = call(
+        "update_concours",
+        "{\"id\":1,\"data\":" +
+            std::string(kData).replace(kData.find("\"nb_parties\":4"), 14, "\"nb_parties\":4.0") +
+            "}");
     EXPECT_FALSE(fraction.ok);
-    EXPECT_NE(fraction.json.find("Argument « data » de la commande « update_concours » : "), std::string::npos);
+    EXPECT_NE(fraction.json.find("Argument « data » de la commande « update_concours » : "),
+              std::string::npos);
     EXPECT_EQ(ok("count_concours"), "0");
 }
 
 // A tournament's count of rounds is refused outside 0..100, at creation and at update.
 TEST_F(ConcoursCommands, RoundCountOutsideTheBoundIsRefused) {
     const auto with_count = [](const std::string& n) {
-        return std::string(kData).replace(kData.find("\"nb_parties\":4"), 14, "\"nb_parties\":" + n);
+        return std::string(kData).replace(kData.find("\"nb_parties\":4"), 14,
+                                          "\"nb_parties\":" + n);
     };
     const std::int64_t id = create(with_count("100"));
     for (const char* n : {"-1", "101", "1000000000000000000"}) {
-        const std::string refused = as_json_string("Le nombre de parties doit être compris entre 0 et 100");
+        const std::string refused =
+            as_json_string("Le nombre de parties doit être compris entre 0 et 100");
         EXPECT_EQ(err("create_concours", "{\"data\":" + with_count(n) + "}"), refused) << n;
-        EXPECT_EQ(err("update_concours", "{\"id\":" + std::to_string(id) + ",\"data\":" + with_count(n) + "}"),
+        EXPECT_EQ(err("update_concours",
+                      "{\"id\":" + std::to_string(id) + ",\"data\":" + with_count(n) + "}"),
                   refused)
             << n;
     }
@@ -121,7 +132,8 @@ TEST_F(ConcoursCommands, ListOrderAndLimitForms) {
     EXPECT_EQ(ids(ok("list_concours", "{\"limit\":4}")), seq({5, 4, 3, 2}));
     EXPECT_EQ(ok("list_concours", "{\"limit\":0}"), "[]");
     EXPECT_EQ(ids(ok("list_concours", "{\"limit\":-1}")), seq({5, 4, 3, 2, 1, 0}));
-    EXPECT_EQ(ids(ok("list_concours", "{\"limit\":-9223372036854775808}")), seq({5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(ids(ok("list_concours", "{\"limit\":-9223372036854775808}")),
+              seq({5, 4, 3, 2, 1, 0}));
     EXPECT_FALSE(call("list_concours", "{\"limit\":\"4\"}").ok);
 
     // Locking does not move a tournament; updating brings it to the head.
@@ -134,21 +146,28 @@ TEST_F(ConcoursCommands, ListOrderAndLimitForms) {
 TEST_F(ConcoursCommands, UpdateKeepsLockAndCreationTime) {
     const std::int64_t id = create();
     const std::string sid = std::to_string(id);
-    exec("UPDATE concours SET created_at = '2020-01-01 00:00:00', updated_at = '2020-01-01 00:00:00', "
-         "inscriptions_bloquees = 1 WHERE id = " + sid);
-    EXPECT_EQ(ok("update_concours",
-                 "{\"id\":" + sid + ",\"data\":[\"Autre\",\"Ici\",\"2025-05-01\",3,400,10,162,1620,"
-                 "\"individuel\",\"aleatoire\",\"Règles\"]}"),
-              "null");
-    EXPECT_EQ(value_of(text("SELECT nom || '|' || lieu || '|' || mode_participation || '|' || reglement AS v "
-                    "FROM concours")),
+    exec(
+        "UPDATE concours SET created_at = '2020-01-01 00:00:00', updated_at = '2020-01-01 "
+        "00:00:00', "
+        "inscriptions_bloquees = 1 WHERE id = " +
+        sid);
+    EXPECT_EQ(
+        ok("update_concours", "{\"id\":" + sid +
+                                  ",\"data\":[\"Autre\",\"Ici\",\"2025-05-01\",3,400,10,162,1620,"
+                                  "\"individuel\",\"aleatoire\",\"Règles\"]}"),
+        "null");
+    EXPECT_EQ(value_of(text(
+                  "SELECT nom || '|' || lieu || '|' || mode_participation || '|' || reglement AS v "
+                  "FROM concours")),
               "Autre|Ici|individuel|Règles");
     EXPECT_EQ(scalar("SELECT total_points_table AS v FROM concours"), 1620);
     EXPECT_EQ(scalar("SELECT inscriptions_bloquees AS v FROM concours"), 1);
     EXPECT_EQ(value_of(text("SELECT created_at AS v FROM concours")), "2020-01-01 00:00:00");
     EXPECT_NE(value_of(text("SELECT updated_at AS v FROM concours")), "2020-01-01 00:00:00");
     // No such tournament: nothing changes, no failure.
-    EXPECT_EQ(ok("update_concours", "{\"id\":" + std::to_string(id + 10) + ",\"data\":" + kData + "}"), "null");
+    EXPECT_EQ(
+        ok("update_concours", "{\"id\":" + std::to_string(id + 10) + ",\"data\":" + kData + "}"),
+        "null");
     EXPECT_EQ(ok("count_concours"), "1");
 }
 
@@ -156,23 +175,28 @@ TEST_F(ConcoursCommands, LockAndDelete) {
     const std::int64_t id = create();
     const std::string sid = std::to_string(id);
     EXPECT_EQ(ok("lock_concours", "{\"id\":" + sid + "}"), "null");
-    EXPECT_EQ(ok("lock_concours", "{\"id\":" + sid + "}"), "null");  // already locked: still matched
+    EXPECT_EQ(ok("lock_concours", "{\"id\":" + sid + "}"),
+              "null");  // already locked: still matched
     EXPECT_EQ(scalar("SELECT inscriptions_bloquees AS v FROM concours"), 1);
     EXPECT_EQ(err("lock_concours", "{\"id\":" + std::to_string(id + 1) + "}"),
               as_json_string("NotFound: Concours introuvable"));
 
-    ok("add_participant", "{\"concoursId\":" + sid + ",\"numero\":1,\"joueur1\":\"A\",\"joueur2\":\"B\"}");
+    ok("add_participant",
+       "{\"concoursId\":" + sid + ",\"numero\":1,\"joueur1\":\"A\",\"joueur2\":\"B\"}");
     ok("create_parties", "{\"concoursId\":" + sid + ",\"nbParties\":2}");
-    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) "
-         "SELECT concours_id, id, 1, '[1]', '[2]' FROM parties");
+    exec(
+        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) "
+        "SELECT concours_id, id, 1, '[1]', '[2]' FROM parties");
     const std::int64_t other = create();
-    ok("add_participant", "{\"concoursId\":" + std::to_string(other) + ",\"numero\":1,\"nom\":\"X\"}");
+    ok("add_participant",
+       "{\"concoursId\":" + std::to_string(other) + ",\"numero\":1,\"nom\":\"X\"}");
 
     EXPECT_EQ(ok("delete_concours", "{\"id\":" + sid + "}"), "null");
     EXPECT_EQ(ok("delete_concours", "{\"id\":" + sid + "}"), "null");  // gone already: no failure
     EXPECT_EQ(err("get_concours", "{\"id\":" + sid + "}"),
-              as_json_string("Erreur base de données: no rows returned by a query that expected to return at "
-                     "least one row"));
+              as_json_string(
+                  "Erreur base de données: no rows returned by a query that expected to return at "
+                  "least one row"));
     EXPECT_EQ(ok("get_participants", "{\"concoursId\":" + sid + "}"), "[]");
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);

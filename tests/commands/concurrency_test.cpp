@@ -19,18 +19,22 @@ class Concurrency : public CommandFixture {};
 // within the busy time-out and each table keeps its last pair.
 TEST_F(Concurrency, FiftyCommandsAtOnce) {
     const std::int64_t c = add_concours("equipes", "classement", 0, 1000);
-    const std::int64_t p = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
+    const std::int64_t p =
+        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
     std::vector<std::int64_t> tables;
     std::int64_t first_b = 0;
     for (int n = 1; n <= 10; ++n) {
-        const std::int64_t a = exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" +
-                                    std::to_string(c) + ", " + std::to_string(2 * n - 1) + ", 'a', 'b')");
-        const std::int64_t b = exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" +
-                                    std::to_string(c) + ", " + std::to_string(2 * n) + ", 'c', 'd')");
+        const std::int64_t a =
+            exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" +
+                 std::to_string(c) + ", " + std::to_string(2 * n - 1) + ", 'a', 'b')");
+        const std::int64_t b =
+            exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" +
+                 std::to_string(c) + ", " + std::to_string(2 * n) + ", 'c', 'd')");
         if (n == 1) first_b = b;
-        tables.push_back(exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-                              std::to_string(c) + ", " + std::to_string(p) + ", " + std::to_string(n) + ", '[" +
-                              std::to_string(a) + "]', '[" + std::to_string(b) + "]')"));
+        tables.push_back(exec(
+            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
+            std::to_string(c) + ", " + std::to_string(p) + ", " + std::to_string(n) + ", '[" +
+            std::to_string(a) + "]', '[" + std::to_string(b) + "]')"));
     }
     const std::string ranking_args =
         "{\"concoursId\":" + std::to_string(c) + ",\"partieNumero\":1}";
@@ -48,7 +52,8 @@ TEST_F(Concurrency, FiftyCommandsAtOnce) {
         entries.emplace_back([&, t] {
             for (int k = 0; k < 3; ++k) {
                 const auto sent = std::chrono::steady_clock::now();
-                save_answers[t * 3 + k] = call("update_table_score", score_args(tables[t], 100 * (k + 1) + int(t)));
+                save_answers[t * 3 + k] =
+                    call("update_table_score", score_args(tables[t], 100 * (k + 1) + int(t)));
                 save_waits[t * 3 + k] = std::chrono::steady_clock::now() - sent;
             }
         });
@@ -72,13 +77,19 @@ TEST_F(Concurrency, FiftyCommandsAtOnce) {
     }
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const std::string id = std::to_string(tables[t]);
-        EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id), 300 + std::int64_t(t));
-        EXPECT_EQ(scalar("SELECT score_b AS v FROM tables WHERE id = " + id), 700 - std::int64_t(t));
+        EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id),
+                  300 + std::int64_t(t));
+        EXPECT_EQ(scalar("SELECT score_b AS v FROM tables WHERE id = " + id),
+                  700 - std::int64_t(t));
         EXPECT_EQ(value_of(text("SELECT etat AS v FROM tables WHERE id = " + id)), "finished");
     }
     // The final ranking sees every last pair.
     const std::string final_ranking = ok("get_classement_partie", ranking_args);
-    EXPECT_NE(final_ranking.find("{\"participant_id\":" + std::to_string(first_b) + ",\"numero\":2,\"label\":\"c & d\",\"total_points\":700,\"rang\":1,"), std::string::npos) << final_ranking;
+    EXPECT_NE(
+        final_ranking.find("{\"participant_id\":" + std::to_string(first_b) +
+                           ",\"numero\":2,\"label\":\"c & d\",\"total_points\":700,\"rang\":1,"),
+        std::string::npos)
+        << final_ranking;
     EXPECT_NE(final_ranking.find("\"total_points\":309"), std::string::npos) << final_ranking;
 }
 

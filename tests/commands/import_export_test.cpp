@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "commands/import_export.hpp"
-#include "services/import_export_service.hpp"
 #include "json/json.hpp"
 #include "services/archive_samples.hpp"
+#include "services/import_export_service.hpp"
 #include "support/db_fixture.hpp"
 
 namespace dv {
@@ -27,15 +27,19 @@ using namespace archive_samples;
 namespace fs = std::filesystem;
 
 class ArchiveTest : public test::DbFixture {
-protected:
+  protected:
     CommandContext ctx() { return CommandContext{shared_pool(), nullptr}; }
 
     CommandReply export_to(std::int64_t concours_id, const fs::path& path) {
         return export_concours_command(ctx(), {concours_id, path.string()});
     }
-    CommandReply import_from(const fs::path& path) { return import_concours_command(ctx(), {path.string()}); }
+    CommandReply import_from(const fs::path& path) {
+        return import_concours_command(ctx(), {path.string()});
+    }
 
-    std::int64_t rows(const std::string& table) { return scalar("SELECT COUNT(*) AS v FROM " + table); }
+    std::int64_t rows(const std::string& table) {
+        return scalar("SELECT COUNT(*) AS v FROM " + table);
+    }
     std::int64_t all_rows() {
         return rows("concours") + rows("participants") + rows("parties") + rows("tables");
     }
@@ -46,22 +50,23 @@ protected:
         EXPECT_TRUE(conn.has_value());
         db::Connection& c = conn->connection();
         const ExportConcours& k = a.concours;
-        EXPECT_TRUE(c.execute("INSERT INTO concours (nom, lieu, date, nb_parties, min_points_equipe, "
-                              "donnes_par_partie, points_par_tour, total_points_table, "
-                              "mode_participation, mode_tirage, reglement, inscriptions_bloquees) "
-                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                              k.nom, k.lieu, k.date, k.nb_parties, k.min_points_equipe,
-                              k.donnes_par_partie, k.points_par_tour, k.total_points_table,
-                              k.mode_participation, k.mode_tirage, k.reglement,
-                              k.inscriptions_bloquees)
-                        .has_value());
+        EXPECT_TRUE(
+            c.execute("INSERT INTO concours (nom, lieu, date, nb_parties, min_points_equipe, "
+                      "donnes_par_partie, points_par_tour, total_points_table, "
+                      "mode_participation, mode_tirage, reglement, inscriptions_bloquees) "
+                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                      k.nom, k.lieu, k.date, k.nb_parties, k.min_points_equipe, k.donnes_par_partie,
+                      k.points_par_tour, k.total_points_table, k.mode_participation, k.mode_tirage,
+                      k.reglement, k.inscriptions_bloquees)
+                .has_value());
         std::int64_t concours_id = c.last_insert_rowid();
         std::map<std::int64_t, std::int64_t> id_of;
         for (const ExportParticipant& p : a.participants) {
-            EXPECT_TRUE(c.execute("INSERT INTO participants (concours_id, numero, nom, joueur1, joueur2, "
-                                  "lot) VALUES (?,?,?,?,?,?)",
-                                  concours_id, p.numero, p.nom, p.joueur1, p.joueur2, p.lot)
-                            .has_value());
+            EXPECT_TRUE(
+                c.execute("INSERT INTO participants (concours_id, numero, nom, joueur1, joueur2, "
+                          "lot) VALUES (?,?,?,?,?,?)",
+                          concours_id, p.numero, p.nom, p.joueur1, p.joueur2, p.lot)
+                    .has_value());
             id_of[p.numero] = c.last_insert_rowid();
         }
         auto side = [&](const std::vector<std::int64_t>& numeros) {
@@ -76,16 +81,16 @@ protected:
                             .has_value());
             std::int64_t partie_id = c.last_insert_rowid();
             for (const ExportTable& t : partie.tables)
-                EXPECT_TRUE(c.execute("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
-                                      "equipe_b, score_a, score_b, etat) VALUES (?,?,?,?,?,?,?,?)",
-                                      concours_id, partie_id, t.numero, side(t.equipe_a),
-                                      side(t.equipe_b), t.score_a, t.score_b, t.etat)
-                                .has_value());
+                EXPECT_TRUE(
+                    c.execute("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
+                              "equipe_b, score_a, score_b, etat) VALUES (?,?,?,?,?,?,?,?)",
+                              concours_id, partie_id, t.numero, side(t.equipe_a), side(t.equipe_b),
+                              t.score_a, t.score_b, t.etat)
+                        .has_value());
         }
         return concours_id;
     }
 };
-
 
 // ---- export and import through the commands ----------------------------------------
 
@@ -101,7 +106,8 @@ TEST_F(ArchiveTest, ReferenceCasesThroughTheImportCommand) {
                       without_point_zero("JSON invalide: " + first_line.substr(12)))
                 << name;
         else if (first_line.starts_with("READ_ERROR: "))
-            EXPECT_EQ(reply.error(), "Lecture du fichier impossible: " + first_line.substr(12)) << name;
+            EXPECT_EQ(reply.error(), "Lecture du fichier impossible: " + first_line.substr(12))
+                << name;
         else  // signed with another key, or another marker
             EXPECT_EQ(reply.error(), "Format d'import invalide ou non reconnu") << name;
     }
@@ -136,7 +142,9 @@ TEST_F(ArchiveTest, ExportThenImportGivesEqualContentWithNewIds) {
     auto again = export_concours_archive(pool(), new_id);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(content(*again), content(model));
-    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM participants WHERE concours_id = " + std::to_string(new_id)), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM participants WHERE concours_id = " +
+                     std::to_string(new_id)),
+              3);
     // The imported tournament heads the list.
     EXPECT_EQ(scalar("SELECT id AS v FROM concours ORDER BY updated_at DESC, id DESC LIMIT 1"),
               std::stoll(*second));
@@ -144,27 +152,41 @@ TEST_F(ArchiveTest, ExportThenImportGivesEqualContentWithNewIds) {
 
 TEST_F(ArchiveTest, RandomTournamentsRoundTrip) {
     std::mt19937_64 rng(20261216);
-    const std::vector<std::string> names{"Zoé", "O'Brien", "\"Le Roi\"", "tab\there", "🂡 As", "",
+    const std::vector<std::string> names{"Zoé",        "O'Brien",     "\"Le Roi\"",
+                                         "tab\there",  "🂡 As",        "",
                                          "Ève & Adam", "back\\slash", "ligne\nnouvelle"};
     const std::vector<std::string> partie_etats{"pending", "active", "finished"};
-    const std::vector<std::string> table_etats{"pending", "waiting", "error_minimum", "error_sum", "finished"};
+    const std::vector<std::string> table_etats{"pending", "waiting", "error_minimum", "error_sum",
+                                               "finished"};
     auto pick = [&](const auto& v) { return v[rng() % v.size()]; };
-    auto maybe = [&](const std::string& s) { return rng() % 3 ? std::optional<std::string>(s) : std::nullopt; };
+    auto maybe = [&](const std::string& s) {
+        return rng() % 3 ? std::optional<std::string>(s) : std::nullopt;
+    };
 
     for (int round = 0; round < 8; ++round) {
         bool equipes = round % 2 == 0;
         ConcoursExport m;
-        m.concours = {"Concours " + pick(names), maybe(pick(names)), "2025-01-0" + std::to_string(round + 1),
-                      static_cast<std::int64_t>(rng() % 10), 500, 12, 162, 1944,
-                      equipes ? "equipes" : "individuel", rng() % 2 ? "classement" : "aleatoire",
-                      maybe(pick(names)), static_cast<std::int64_t>(rng() % 2)};
+        m.concours = {"Concours " + pick(names),
+                      maybe(pick(names)),
+                      "2025-01-0" + std::to_string(round + 1),
+                      static_cast<std::int64_t>(rng() % 10),
+                      500,
+                      12,
+                      162,
+                      1944,
+                      equipes ? "equipes" : "individuel",
+                      rng() % 2 ? "classement" : "aleatoire",
+                      maybe(pick(names)),
+                      static_cast<std::int64_t>(rng() % 2)};
         int n = round == 0 ? 0 : static_cast<int>(rng() % 201);
         for (int i = 0; i < n; ++i) {
             std::int64_t numero = 3 * i + 1;
             if (equipes)
-                m.participants.push_back({numero, std::nullopt, maybe(pick(names)), maybe(pick(names)), maybe(pick(names))});
+                m.participants.push_back({numero, std::nullopt, maybe(pick(names)),
+                                          maybe(pick(names)), maybe(pick(names))});
             else
-                m.participants.push_back({numero, maybe(pick(names)), std::nullopt, std::nullopt, maybe(pick(names))});
+                m.participants.push_back(
+                    {numero, maybe(pick(names)), std::nullopt, std::nullopt, maybe(pick(names))});
         }
         int nb_parties = static_cast<int>(rng() % 4);
         for (int p = 1; p <= nb_parties; ++p) {
@@ -217,15 +239,16 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     auto missing = export_to(4242, file);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(),
-              "Erreur base de données: no rows returned by a query that expected to return at least one row");
+              "Erreur base de données: no rows returned by a query that expected to return at "
+              "least one row");
     EXPECT_FALSE(fs::exists(file));
 
     // A side that is not a JSON array of integers.
     ConcoursExport m = sample_archive();
     std::int64_t id = store(m);
     for (const char* side : {"12,13", "", "[1.0]", "[-0]"}) {
-        exec(std::string("UPDATE tables SET equipe_b = '") + side + "' WHERE numero = 2 AND concours_id = " +
-             std::to_string(id));
+        exec(std::string("UPDATE tables SET equipe_b = '") + side +
+             "' WHERE numero = 2 AND concours_id = " + std::to_string(id));
         auto bad = export_to(id, file);
         ASSERT_FALSE(bad.has_value());
         EXPECT_EQ(bad.error(), "Erreur JSON") << side;
@@ -250,7 +273,8 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     // A pipe without a reader: refused at once, where an open for writing would wait.
     const fs::path pipe = dir_.path() / "pipe.json";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(export_to(ok_id, pipe), CommandReply(std::unexpected(std::string("Ce chemin ne désigne pas un fichier"))));
+    EXPECT_EQ(export_to(ok_id, pipe),
+              CommandReply(std::unexpected(std::string("Ce chemin ne désigne pas un fichier"))));
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
@@ -258,12 +282,15 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
 TEST_F(ArchiveTest, PathWithANulIsRefused) {
     const std::int64_t id = store(sample_archive());
     const fs::path important = dir_.path() / "important";
-    std::ofstream(important, std::ios::binary) << concours_export_to_pretty_json(signed_copy(sample_archive()));
+    std::ofstream(important, std::ios::binary)
+        << concours_export_to_pretty_json(signed_copy(sample_archive()));
     const std::string before = test::read_file(important);
     const fs::path with_nul = important.string() + std::string("\0.json", 6);
-    EXPECT_EQ(export_to(id, with_nul), CommandReply(std::unexpected(std::string("Le chemin contient un caractère nul"))));
+    EXPECT_EQ(export_to(id, with_nul),
+              CommandReply(std::unexpected(std::string("Le chemin contient un caractère nul"))));
     EXPECT_EQ(import_from(with_nul),
-              CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
+              CommandReply(std::unexpected(std::string(
+                  "Lecture du fichier impossible: Le chemin contient un caractère nul"))));
     EXPECT_EQ(test::read_file(important), before);
     EXPECT_EQ(rows("concours"), 1);
 }
@@ -288,11 +315,14 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
     other_marker.meta.format = "concours-export";
 
     std::vector<Case> cases{
-        {"two participants with one number", twice, "Erreur base de données: error returned from database: (code: 2067) UNIQUE constraint failed",
+        {"two participants with one number", twice,
+         "Erreur base de données: error returned from database: (code: 2067) UNIQUE constraint "
+         "failed",
          ""},
-        {"a side naming a missing number", unknown_numero, "Format d'import invalide ou non reconnu",
+        {"a side naming a missing number", unknown_numero,
+         "Format d'import invalide ou non reconnu", "IMPORT FAILED: InvalidFormat\n"},
+        {"another marker", other_marker, "Format d'import invalide ou non reconnu",
          "IMPORT FAILED: InvalidFormat\n"},
-        {"another marker", other_marker, "Format d'import invalide ou non reconnu", "IMPORT FAILED: InvalidFormat\n"},
     };
     for (const Case& c : cases) {
         fs::path f = write_signed(c.archive);
@@ -310,7 +340,8 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
             std::getline(lines, l2);
             std::getline(lines, rest);
             EXPECT_TRUE(l1.starts_with("IMPORT: insert participant failed: Database(")) << l1;
-            EXPECT_EQ(l2, "IMPORT FAILED: " + l1.substr(std::string("IMPORT: insert participant failed: ").size()));
+            EXPECT_EQ(l2, "IMPORT FAILED: " +
+                              l1.substr(std::string("IMPORT: insert participant failed: ").size()));
             EXPECT_TRUE(rest.empty());
         }
         EXPECT_EQ(all_rows(), 0) << c.what;
@@ -324,7 +355,8 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
     fs::path bom = dir_.path() / "bom.json";
     std::ofstream(bom, std::ios::binary) << "\xef\xbb\xbf{}";
     std::vector<std::pair<fs::path, std::string>> unreadable{
-        {dir_.path() / "absent.json", "Lecture du fichier impossible: No such file or directory (os error 2)"},
+        {dir_.path() / "absent.json",
+         "Lecture du fichier impossible: No such file or directory (os error 2)"},
         {latin1, "Lecture du fichier impossible: stream did not contain valid UTF-8"},
         {empty, "JSON invalide: EOF while parsing a value at line 1 column 0"},
         {bom, "JSON invalide: expected value at line 1 column 1"},
@@ -343,20 +375,23 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
 // creation, before anything is stored; the bounds themselves import.
 TEST_F(ArchiveTest, ImportTakesTheCountOfRoundsThatCreationTakes) {
     const fs::path f = dir_.path() / "in.json";
-    for (const std::int64_t nb_parties : {std::int64_t{1'000'000'000'000}, std::int64_t{101}, std::int64_t{-1},
-                                          std::int64_t{0}, std::int64_t{100}}) {
+    for (const std::int64_t nb_parties : {std::int64_t{1'000'000'000'000}, std::int64_t{101},
+                                          std::int64_t{-1}, std::int64_t{0}, std::int64_t{100}}) {
         ConcoursExport a = sample_archive();
         a.concours.nb_parties = nb_parties;
-        std::ofstream(f, std::ios::binary | std::ios::trunc) << concours_export_to_pretty_json(signed_copy(a));
+        std::ofstream(f, std::ios::binary | std::ios::trunc)
+            << concours_export_to_pretty_json(signed_copy(a));
         const std::int64_t before = all_rows();
         ::testing::internal::CaptureStderr();
         auto reply = import_from(f);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << nb_parties;
         if (nb_parties >= 0 && nb_parties <= 100) {
             ASSERT_TRUE(reply.has_value()) << nb_parties << ": " << reply.error();
-            EXPECT_EQ(scalar("SELECT nb_parties AS v FROM concours WHERE id = " + *reply), nb_parties);
+            EXPECT_EQ(scalar("SELECT nb_parties AS v FROM concours WHERE id = " + *reply),
+                      nb_parties);
         } else {
-            EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Le nombre de parties doit être compris entre 0 et 100"))))
+            EXPECT_EQ(reply, CommandReply(std::unexpected(std::string(
+                                 "Le nombre de parties doit être compris entre 0 et 100"))))
                 << nb_parties;
             EXPECT_EQ(all_rows(), before) << nb_parties;
         }
@@ -376,8 +411,12 @@ TEST_F(ArchiveTest, ImportTakesTheCountOfRoundsThatCreationTakes) {
         const std::int64_t before = all_rows();
         ::testing::internal::CaptureStderr();
         auto reply = import_from(f);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "IMPORT FAILED: InvalidFormat\n") << what;
-        EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Format d'import invalide ou non reconnu")))) << what;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "IMPORT FAILED: InvalidFormat\n")
+            << what;
+        EXPECT_EQ(
+            reply,
+            CommandReply(std::unexpected(std::string("Format d'import invalide ou non reconnu"))))
+            << what;
         EXPECT_EQ(all_rows(), before) << what;
     }
 }
@@ -401,7 +440,8 @@ TEST_F(ArchiveTest, EmptyTournamentAndEmptySidesImport) {
 TEST_F(ArchiveTest, ExportDuringScoreSavesHoldsOneState) {
     ConcoursExport a = sample_archive();
     a.parties.clear();
-    for (std::int64_t n = 1; n <= 40; ++n) a.parties.push_back({n, "active", {{1, {1}, {2}, 0, 0, "finished"}}});
+    for (std::int64_t n = 1; n <= 40; ++n)
+        a.parties.push_back({n, "active", {{1, {1}, {2}, 0, 0, "finished"}}});
     const std::int64_t id = store(a);
     auto writer_conn = db::Connection::open(file_);
     ASSERT_TRUE(writer_conn) << writer_conn.error().message();
@@ -415,7 +455,8 @@ TEST_F(ArchiveTest, ExportDuringScoreSavesHoldsOneState) {
         // the machine.
         for (int k = 1; !stop && k <= 100000; ++k) {
             const auto began = std::chrono::steady_clock::now();
-            ASSERT_TRUE(writer_conn->execute("UPDATE tables SET score_a = ? WHERE concours_id = ?", k, id));
+            ASSERT_TRUE(
+                writer_conn->execute("UPDATE tables SET score_a = ? WHERE concours_id = ?", k, id));
             ++saves;
             std::this_thread::sleep_for(2 * (std::chrono::steady_clock::now() - began) +
                                         std::chrono::microseconds(500));
@@ -424,7 +465,8 @@ TEST_F(ArchiveTest, ExportDuringScoreSavesHoldsOneState) {
     int exports = 0;
     int mixed = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((saves < 300 || exports < 50) && exports < 5000 && std::chrono::steady_clock::now() < deadline) {
+    while ((saves < 300 || exports < 50) && exports < 5000 &&
+           std::chrono::steady_clock::now() < deadline) {
         auto archive = export_concours_archive(pool(), id);
         if (!archive) {
             ADD_FAILURE() << app_error_message(archive.error());

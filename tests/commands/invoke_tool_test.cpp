@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace dv::test {
 namespace {
@@ -18,7 +18,7 @@ struct ToolRun {
 };
 
 class InvokeTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tool_ = std::string(DV_BINARY_DIR) + "/donnevale-invoke";
         if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "donnevale-invoke is not built";
@@ -33,9 +33,10 @@ protected:
     // `file_size_limit`: the largest file the run may write, in bytes (ulimit -f).
     FILE* start(const std::string& command, const std::string& args = "",
                 std::optional<std::size_t> file_size_limit = std::nullopt) {
-        std::string line = (file_size_limit ? "prlimit --fsize=" + std::to_string(*file_size_limit) + " " : "") +
-                           shell_quote(tool_) + " --data-dir " + shell_quote(dir_.path().string()) + " " +
-                           shell_quote(command) + (args.empty() ? "" : " " + shell_quote(args)) + " 2>/dev/null";
+        std::string line =
+            (file_size_limit ? "prlimit --fsize=" + std::to_string(*file_size_limit) + " " : "") +
+            shell_quote(tool_) + " --data-dir " + shell_quote(dir_.path().string()) + " " +
+            shell_quote(command) + (args.empty() ? "" : " " + shell_quote(args)) + " 2>/dev/null";
         return ::popen(line.c_str(), "r");
     }
     static ToolRun finish(FILE* pipe) {
@@ -55,14 +56,16 @@ protected:
     static constexpr const char* kTournament =
         "{\"nom\":\"Printemps\",\"lieu\":null,\"date\":\"2025-04-12\",\"nb_parties\":4,"
         "\"min_points_equipe\":500,\"donnes_par_partie\":12,\"points_par_tour\":162,"
-        "\"total_points_table\":1944,\"mode_participation\":\"equipes\",\"mode_tirage\":\"classement\","
+        "\"total_points_table\":1944,\"mode_participation\":\"equipes\",\"mode_tirage\":"
+        "\"classement\","
         "\"reglement\":null}";
     // Creates a tournament; gives its id as the answer's text.
     std::string create_tournament() {
         ToolRun created = run("create_concours", std::string("{\"data\":") + kTournament + "}");
         EXPECT_EQ(created.exit_code, 0) << created.out;
         const std::size_t at = created.out.rfind("ok ");
-        return at == std::string::npos ? "" : created.out.substr(at + 3, created.out.size() - at - 4);
+        return at == std::string::npos ? ""
+                                       : created.out.substr(at + 3, created.out.size() - at - 4);
     }
     std::string tool_;
     test::TempDir dir_;
@@ -88,11 +91,13 @@ TEST_F(InvokeTool, FailuresAnswerErrAndExitOne) {
 
     ToolRun unknown = run("Lock_concours", "{\"id\":3}");
     EXPECT_EQ(unknown.exit_code, 1);
-    EXPECT_EQ(unknown.out, "event theme:init \"default\"\nerr \"Commande « Lock_concours » introuvable\"\n");
+    EXPECT_EQ(unknown.out,
+              "event theme:init \"default\"\nerr \"Commande « Lock_concours » introuvable\"\n");
 
     ToolRun bad = run("get_concours", "{}");
     EXPECT_EQ(bad.exit_code, 1);
-    EXPECT_NE(bad.out.find("err \"Argument « id » de la commande « get_concours » : valeur manquante\"\n"),
+    EXPECT_NE(bad.out.find(
+                  "err \"Argument « id » de la commande « get_concours » : valeur manquante\"\n"),
               std::string::npos);
 }
 
@@ -132,7 +137,8 @@ TEST_F(InvokeTool, RoundsCreatedByManyProgramsAtOnceAreCreatedOnce) {
     const std::string id = create_tournament();
     ASSERT_FALSE(id.empty());
     std::vector<FILE*> runs;
-    for (int i = 0; i < 8; ++i) runs.push_back(start("create_parties", "{\"concoursId\":" + id + ",\"nbParties\":5}"));
+    for (int i = 0; i < 8; ++i)
+        runs.push_back(start("create_parties", "{\"concoursId\":" + id + ",\"nbParties\":5}"));
     for (FILE* r : runs) {
         ToolRun done = finish(r);
         EXPECT_EQ(done.exit_code, 0) << done.out;

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <optional>
-#include <thread>
-#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -29,7 +29,7 @@ using Opt = std::optional<std::string>;
 using Row = std::tuple<std::int64_t, Opt, Opt, Opt, Opt, std::int64_t>;
 
 class ParticipantsFileTest : public dv::test::DbFixture {
-protected:
+  protected:
     CommandContext ctx() const { return CommandContext{shared_pool(), nullptr}; }
 
     static std::string sql_text(const Opt& v) {
@@ -41,10 +41,11 @@ protected:
 
     std::int64_t add(std::int64_t concours, std::int64_t numero, Opt nom, Opt j1, Opt j2,
                      Opt lot = std::nullopt) {
-        return exec("INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
-                    "VALUES (" + std::to_string(numero) + ", " + sql_text(nom) + ", " +
-                    sql_text(j1) + ", " + sql_text(j2) + ", " + sql_text(lot) + ", " +
-                    std::to_string(concours) + ")");
+        return exec(
+            "INSERT INTO participants (numero, nom, joueur1, joueur2, lot, concours_id) "
+            "VALUES (" +
+            std::to_string(numero) + ", " + sql_text(nom) + ", " + sql_text(j1) + ", " +
+            sql_text(j2) + ", " + sql_text(lot) + ", " + std::to_string(concours) + ")");
     }
 
     std::vector<Row> rows(std::int64_t concours) {
@@ -94,14 +95,16 @@ protected:
     }
 
     // The answer and what went to the error output.
-    std::pair<CommandReply, std::string> import_from(std::int64_t concours, const std::string& path) {
+    std::pair<CommandReply, std::string> import_from(std::int64_t concours,
+                                                     const std::string& path) {
         ::testing::internal::CaptureStderr();
         auto reply = import_participants_command(ctx(), {concours, path});
         return {reply, ::testing::internal::GetCapturedStderr()};
     }
 
     // Writes `csv` to a file and imports it.
-    std::pair<CommandReply, std::string> import_text(std::int64_t concours, const std::string& csv) {
+    std::pair<CommandReply, std::string> import_text(std::int64_t concours,
+                                                     const std::string& csv) {
         put(file("in.csv"), csv);
         return import_from(concours, file("in.csv"));
     }
@@ -116,7 +119,7 @@ TEST_F(ParticipantsFileTest, ExportsTeamsInNumberOrder) {
     const auto c = add_concours("equipes");
     add(c, 3, std::nullopt, "Dupont, Jean", "Le \"Grand\"");
     add(c, 1, std::nullopt, "Alice", std::nullopt);  // second player absent
-    add(c, 2, "Solo", std::nullopt, std::nullopt);    // only a nom in a team tournament
+    add(c, 2, "Solo", std::nullopt, std::nullopt);   // only a nom in a team tournament
     add(c, 4, std::nullopt, " lead", "trail ", "Jambon");
     ASSERT_EQ(export_to(c, file("out.csv")), CommandReply("null"));
     EXPECT_EQ(get(file("out.csv")),
@@ -191,11 +194,13 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
 TEST_F(ParticipantsFileTest, MissingArgumentIsRejected) {
     auto reply = routed("export_participants", "{\"concoursId\":1}");
     EXPECT_FALSE(reply.first);
-    EXPECT_TRUE(reply.second.starts_with("\"Argument « path » de la commande « export_participants »"))
+    EXPECT_TRUE(
+        reply.second.starts_with("\"Argument « path » de la commande « export_participants »"))
         << reply.second;
     auto imported = routed("import_participants", "{}");
     EXPECT_FALSE(imported.first);
-    EXPECT_TRUE(imported.second.starts_with("\"Argument « concoursId » de la commande « import_participants »"))
+    EXPECT_TRUE(imported.second.starts_with(
+        "\"Argument « concoursId » de la commande « import_participants »"))
         << imported.second;
 }
 
@@ -220,7 +225,8 @@ TEST_F(ParticipantsFileTest, ImportMergesByNumber) {
     EXPECT_EQ(std::get<2>(got[2]), Opt("Chlo\xC3\xA9"));
     EXPECT_EQ(std::get<3>(got[2]), Opt(""));  // an empty field is an empty text
     EXPECT_EQ(std::get<4>(got[2]), std::nullopt);
-    EXPECT_EQ(rows(other), (std::vector<Row>{{3, std::nullopt, "Other", "Team", std::nullopt, elsewhere}}));
+    EXPECT_EQ(rows(other),
+              (std::vector<Row>{{3, std::nullopt, "Other", "Team", std::nullopt, elsewhere}}));
 }
 
 TEST_F(ParticipantsFileTest, IndividualImportClearsPlayers) {
@@ -251,7 +257,8 @@ TEST_F(ParticipantsFileTest, ImportWaitsForAnotherWriter) {
     add(c, 1, "Old", std::nullopt, std::nullopt);
     auto other = db::Connection::open(file_);
     ASSERT_TRUE(other) << other.error().message();
-    ASSERT_TRUE(other->execute_script("BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('x', 'y')"));
+    ASSERT_TRUE(other->execute_script(
+        "BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('x', 'y')"));
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));  // the writer's own work
         EXPECT_TRUE(other->execute_script("COMMIT"));
@@ -273,9 +280,11 @@ TEST_F(ParticipantsFileTest, PathWithANulIsRefused) {
     put(file("important"), "numero,nom\n1,A\n");
     const std::string with_nul = file("important") + std::string("\0.csv", 5);
     EXPECT_EQ(export_to(c, with_nul),
-              CommandReply(std::unexpected(std::string("Écriture du fichier impossible: Le chemin contient un caractère nul"))));
+              CommandReply(std::unexpected(std::string(
+                  "Écriture du fichier impossible: Le chemin contient un caractère nul"))));
     auto [reply, err] = import_from(c, with_nul);
-    EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Lecture du fichier impossible: Le chemin contient un caractère nul"))));
+    EXPECT_EQ(reply, CommandReply(std::unexpected(std::string(
+                         "Lecture du fichier impossible: Le chemin contient un caractère nul"))));
     EXPECT_EQ(err, "");
     EXPECT_EQ(get(file("important")), "numero,nom\n1,A\n");
     EXPECT_TRUE(rows(c).empty());
@@ -325,7 +334,8 @@ TEST_F(ParticipantsFileTest, FaultyRecordRollsBackTheWholeFile) {
         auto [reply, err] = import_text(c, k.text);
         EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Erreur CSV")))) << k.what;
         EXPECT_TRUE(err.starts_with("IMPORT PARTICIPANTS FAILED: Csv(")) << k.what << ": " << err;
-        EXPECT_TRUE(err.ends_with(")\n") && err.find('\n') == err.size() - 1) << k.what << ": " << err;
+        EXPECT_TRUE(err.ends_with(")\n") && err.find('\n') == err.size() - 1)
+            << k.what << ": " << err;
         EXPECT_EQ(rows(c), before) << k.what;
     }
 }
@@ -334,12 +344,14 @@ TEST_F(ParticipantsFileTest, DatabaseFailureMidwayRollsBack) {
     const auto c = add_concours("individuel");
     add(c, 1, "Keep", std::nullopt, std::nullopt, "Lot");
     const auto before = rows(c);
-    exec("CREATE TRIGGER refuse_99 BEFORE INSERT ON participants WHEN NEW.numero = 99 "
-         "BEGIN SELECT RAISE(ABORT, 'numero 99 refused'); END");
+    exec(
+        "CREATE TRIGGER refuse_99 BEFORE INSERT ON participants WHEN NEW.numero = 99 "
+        "BEGIN SELECT RAISE(ABORT, 'numero 99 refused'); END");
     auto [reply, err] = import_text(c, "numero,nom\n1,Changed\n2,New\n99,Refused\n");
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(),
-              "Erreur base de données: error returned from database: (code: 1811) numero 99 refused");
+    EXPECT_EQ(
+        reply.error(),
+        "Erreur base de données: error returned from database: (code: 1811) numero 99 refused");
     EXPECT_TRUE(err.starts_with("IMPORT PARTICIPANTS FAILED: Database(")) << err;
     EXPECT_EQ(rows(c), before);
 }
@@ -383,7 +395,8 @@ TEST_F(ParticipantsFileTest, TournamentAndModeFailuresAreReported) {
     EXPECT_EQ(err1, "IMPORT PARTICIPANTS FAILED: Database(no row where the query needed one)\n");
 
     auto [mode, err2] = import_from(odd, file("in.csv"));
-    EXPECT_EQ(mode, CommandReply(std::unexpected(std::string("Format d'import invalide ou non reconnu"))));
+    EXPECT_EQ(mode, CommandReply(
+                        std::unexpected(std::string("Format d'import invalide ou non reconnu"))));
     EXPECT_EQ(err2, "IMPORT PARTICIPANTS FAILED: InvalidFormat\n");
     EXPECT_TRUE(rows(odd).empty());
 }
@@ -413,8 +426,10 @@ TEST_F(ParticipantsFileTest, RouterRunsBothCommands) {
     auto call = [&](std::string_view name, const std::string& path) {
         return routed(name, json::to_compact(args(c, path)));
     };
-    EXPECT_EQ(call("import_participants", file("in.csv")), std::make_pair(true, std::string("null")));
-    EXPECT_EQ(call("export_participants", file("out.csv")), std::make_pair(true, std::string("null")));
+    EXPECT_EQ(call("import_participants", file("in.csv")),
+              std::make_pair(true, std::string("null")));
+    EXPECT_EQ(call("export_participants", file("out.csv")),
+              std::make_pair(true, std::string("null")));
     EXPECT_EQ(get(file("out.csv")), "numero,nom\n4,Routed\n");
     EXPECT_EQ(call("export_participants", file("no/out.csv")),
               std::make_pair(false, std::string("\"Écriture du fichier impossible: No such file or "
@@ -448,7 +463,9 @@ TEST_P(ReferenceImportTest, StoresWhatTheFileReads) {
         if (!line.starts_with("ROW ")) continue;
         auto v = json::parse(std::string_view(line).substr(4));
         ASSERT_TRUE(v) << line;
-        const auto text = [&](const char* key) { return Opt(std::string(*v->find(key)->get_string())); };
+        const auto text = [&](const char* key) {
+            return Opt(std::string(*v->find(key)->get_string()));
+        };
         want.emplace_back(v->find("numero")->as_int(), equipes ? std::nullopt : text("nom"),
                           equipes ? text("joueur1") : std::nullopt,
                           equipes ? text("joueur2") : std::nullopt, std::nullopt, 0);
@@ -458,7 +475,8 @@ TEST_P(ReferenceImportTest, StoresWhatTheFileReads) {
     std::sort(want.begin(), want.end());
 
     if (!read_error.empty()) {
-        EXPECT_EQ(reply, CommandReply(std::unexpected("Lecture du fichier impossible: " + read_error)));
+        EXPECT_EQ(reply,
+                  CommandReply(std::unexpected("Lecture du fichier impossible: " + read_error)));
         EXPECT_TRUE(got.empty());
     } else if (failed) {
         EXPECT_EQ(reply, CommandReply(std::unexpected(std::string("Erreur CSV"))));
@@ -477,7 +495,8 @@ std::vector<std::pair<ReferenceImport, fs::path>> reference_imports() {
                                 ReferenceImport{"csv-individuel", "individuel"}}) {
         for (const auto& input : test::reference_cases(ref.folder)) out.emplace_back(ref, input);
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
     return out;
 }
 

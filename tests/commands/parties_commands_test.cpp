@@ -14,11 +14,11 @@
 namespace dv::test {
 namespace {
 
-const std::string kMissingRow =
-    as_json_string("Erreur base de données: no rows returned by a query that expected to return at least one row");
+const std::string kMissingRow = as_json_string(
+    "Erreur base de données: no rows returned by a query that expected to return at least one row");
 
 class RoundCommands : public CommandFixture {
-protected:
+  protected:
     std::string sid(std::int64_t v) { return std::to_string(v); }
     std::int64_t partie(std::int64_t concours, std::int64_t numero) {
         return exec("INSERT INTO parties (concours_id, numero) VALUES (" + sid(concours) + ", " +
@@ -29,14 +29,18 @@ protected:
                     sid(concours) + ", " + sid(numero) + ", 'a', 'b')");
     }
     std::int64_t player(std::int64_t concours, std::int64_t numero) {
-        return exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sid(concours) + ", " +
-                    sid(numero) + ", 'p" + sid(numero) + "')");
+        return exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sid(concours) +
+                    ", " + sid(numero) + ", 'p" + sid(numero) + "')");
     }
-    void table(std::int64_t concours, std::int64_t partie_id, const std::string& a, const std::string& b,
-               std::optional<std::int64_t> sa, std::optional<std::int64_t> sb) {
-        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b) "
-             "VALUES (" + sid(concours) + ", " + sid(partie_id) + ", 1, '" + a + "', '" + b + "', " +
-             (sa ? sid(*sa) : "NULL") + ", " + (sb ? sid(*sb) : "NULL") + ")");
+    void table(std::int64_t concours, std::int64_t partie_id, const std::string& a,
+               const std::string& b, std::optional<std::int64_t> sa,
+               std::optional<std::int64_t> sb) {
+        exec(
+            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
+            "score_b) "
+            "VALUES (" +
+            sid(concours) + ", " + sid(partie_id) + ", 1, '" + a + "', '" + b + "', " +
+            (sa ? sid(*sa) : "NULL") + ", " + (sb ? sid(*sb) : "NULL") + ")");
     }
     struct Drawn {
         std::int64_t numero;
@@ -92,7 +96,9 @@ TEST_F(RoundCommands, CreatePartiesNumbersFromOne) {
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 3);
     exec("DELETE FROM parties WHERE numero = 2");
     EXPECT_EQ(ok("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":4}"), "null");
-    EXPECT_EQ(text("SELECT group_concat(numero) AS v FROM (SELECT numero FROM parties ORDER BY numero)"), "1,2,3,4");
+    EXPECT_EQ(
+        text("SELECT group_concat(numero) AS v FROM (SELECT numero FROM parties ORDER BY numero)"),
+        "1,2,3,4");
 
     const std::string fk = err("create_parties", "{\"concoursId\":999,\"nbParties\":3}");
     EXPECT_EQ(fk.rfind("\"Erreur base de données: ", 0), 0u) << fk;
@@ -111,10 +117,13 @@ TEST_F(RoundCommands, CreatePartiesIsBoundedAndWholeOrNothing) {
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 0);
 
-    exec("CREATE TRIGGER refuse_7 BEFORE INSERT ON parties WHEN NEW.numero = 7 "
-         "BEGIN SELECT RAISE(ABORT, 'round 7 refused'); END");
-    EXPECT_EQ(err("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":10}"),
-              as_json_string("Erreur base de données: error returned from database: (code: 1811) round 7 refused"));
+    exec(
+        "CREATE TRIGGER refuse_7 BEFORE INSERT ON parties WHEN NEW.numero = 7 "
+        "BEGIN SELECT RAISE(ABORT, 'round 7 refused'); END");
+    EXPECT_EQ(
+        err("create_parties", "{\"concoursId\":" + sid(c) + ",\"nbParties\":10}"),
+        as_json_string(
+            "Erreur base de données: error returned from database: (code: 1811) round 7 refused"));
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM parties"), 0);
     exec("DROP TRIGGER refuse_7");
 
@@ -128,17 +137,22 @@ TEST_F(RoundCommands, GetPartieSetEtatCanFinalize) {
     const std::int64_t p1 = partie(c, 1);
     partie(c, 2);
     const std::string one = ok("get_partie", "{\"concoursId\":" + sid(c) + ",\"numeroPartie\":1}");
-    EXPECT_EQ(one.rfind("{\"id\":" + sid(p1) + ",\"concours_id\":" + sid(c) + ",\"numero\":1,\"etat\":\"pending\",", 0), 0u) << one;
+    EXPECT_EQ(one.rfind("{\"id\":" + sid(p1) + ",\"concours_id\":" + sid(c) +
+                            ",\"numero\":1,\"etat\":\"pending\",",
+                        0),
+              0u)
+        << one;
     EXPECT_EQ(err("get_partie", "{\"concoursId\":" + sid(c) + ",\"numeroPartie\":4}"), kMissingRow);
 
-    EXPECT_EQ(ok("set_etat_partie", "{\"partieId\":" + sid(p1) + ",\"nouvelEtat\":\"Hors liste\"}"), "null");
+    EXPECT_EQ(ok("set_etat_partie", "{\"partieId\":" + sid(p1) + ",\"nouvelEtat\":\"Hors liste\"}"),
+              "null");
     EXPECT_EQ(etat(p1), "Hors liste");
     EXPECT_EQ(ok("set_etat_partie", "{\"partieId\":999,\"nouvelEtat\":\"finished\"}"), "null");
 
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":" + sid(p1) + "}"), "true");  // no table
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":999}"), "true");
-    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) VALUES (" + sid(c) +
-         ", " + sid(p1) + ", 1, '[1]', '[2]', 'finished'), (" + sid(c) + ", " + sid(p1) +
+    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) VALUES (" +
+         sid(c) + ", " + sid(p1) + ", 1, '[1]', '[2]', 'finished'), (" + sid(c) + ", " + sid(p1) +
          ", 2, '[3]', '[4]', 'waiting')");
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":" + sid(p1) + "}"), "false");
     exec("UPDATE tables SET etat = 'error_sum' WHERE numero = 2");
@@ -170,19 +184,24 @@ TEST_F(RoundCommands, TeamDrawAtRandomLeavesOneOver) {
     for (auto id : seated) EXPECT_TRUE(teams.count(id)) << id;
     EXPECT_EQ(etat(p), "active");
     // Compact sides.
-    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables WHERE equipe_a LIKE '% %' OR equipe_a NOT LIKE '[%]'"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables WHERE equipe_a LIKE '% %' OR equipe_a NOT "
+                     "LIKE '[%]'"),
+              0);
 
     EXPECT_EQ(draw(p), "err " + as_json_string("Le tirage a déjà été effectué pour cette partie"));
     EXPECT_EQ(tables_of(p), 2);
 }
 
 TEST_F(RoundCommands, TooFewCandidatesFormNoTable) {
-    const std::string none = "err " + as_json_string("Aucune table n'a pu être générée. Vérifiez le nombre de participants.");
+    const std::string none =
+        "err " +
+        as_json_string("Aucune table n'a pu être générée. Vérifiez le nombre de participants.");
     const std::int64_t teams = add_concours("equipes", "aleatoire");
     const std::int64_t p_teams = partie(teams, 1);
     EXPECT_EQ(draw(p_teams), none);
     team(teams, 1);
-    exec("INSERT INTO participants (concours_id, numero, joueur1) VALUES (" + sid(teams) + ", 2, 'x')");
+    exec("INSERT INTO participants (concours_id, numero, joueur1) VALUES (" + sid(teams) +
+         ", 2, 'x')");
     EXPECT_EQ(draw(p_teams), none);
     EXPECT_EQ(etat(p_teams), "pending");
     EXPECT_EQ(tables_of(p_teams), 0);
@@ -317,7 +336,8 @@ TEST_F(RoundCommands, SimultaneousDrawsOfOneRoundExcludeEachOther) {
     for (int n = 1; n <= 40; ++n) team(c, n);
     const std::int64_t p = partie(c, 1);
     std::vector<std::future<Answer>> draws;
-    for (int i = 0; i < 8; ++i) draws.push_back(start("effectuer_tirage", "{\"partieId\":" + sid(p) + "}"));
+    for (int i = 0; i < 8; ++i)
+        draws.push_back(start("effectuer_tirage", "{\"partieId\":" + sid(p) + "}"));
     int succeeded = 0;
     for (auto& f : draws) {
         Answer a = f.get();
@@ -337,8 +357,9 @@ TEST_F(RoundCommands, AFailedInsertLeavesNoPartialDraw) {
     for (int n = 1; n <= 6; ++n) team(c, n);
     const std::int64_t p = partie(c, 1);
     // Make the third table's insert fail.
-    exec("CREATE TRIGGER refuse_third BEFORE INSERT ON tables WHEN NEW.numero = 3 "
-         "BEGIN SELECT RAISE(ABORT, 'table refusée'); END");
+    exec(
+        "CREATE TRIGGER refuse_third BEFORE INSERT ON tables WHEN NEW.numero = 3 "
+        "BEGIN SELECT RAISE(ABORT, 'table refusée'); END");
     const std::string e = draw(p);
     EXPECT_EQ(e.rfind("err \"Erreur base de données: ", 0), 0u) << e;
     EXPECT_NE(e.find("table refusée"), std::string::npos) << e;

@@ -16,20 +16,43 @@
 namespace dv::test {
 namespace {
 
-constexpr std::array<std::string_view, 31> kNames = {
-    "get_setting_command", "set_setting_command", "reset_settings_command", "list_concours",
-    "count_concours", "get_concours", "get_concours_name", "create_concours", "update_concours",
-    "delete_concours", "lock_concours", "get_participants", "add_participant", "update_participant",
-    "update_participant_lot", "delete_participant", "create_parties", "get_parties", "get_partie",
-    "set_etat_partie", "effectuer_tirage", "can_finalize_partie", "get_classement_partie",
-    "get_tables", "get_table", "create_tables_for_partie", "update_table_score", "export_concours",
-    "import_concours", "export_participants", "import_participants"};
+constexpr std::array<std::string_view, 31> kNames = {"get_setting_command",
+                                                     "set_setting_command",
+                                                     "reset_settings_command",
+                                                     "list_concours",
+                                                     "count_concours",
+                                                     "get_concours",
+                                                     "get_concours_name",
+                                                     "create_concours",
+                                                     "update_concours",
+                                                     "delete_concours",
+                                                     "lock_concours",
+                                                     "get_participants",
+                                                     "add_participant",
+                                                     "update_participant",
+                                                     "update_participant_lot",
+                                                     "delete_participant",
+                                                     "create_parties",
+                                                     "get_parties",
+                                                     "get_partie",
+                                                     "set_etat_partie",
+                                                     "effectuer_tirage",
+                                                     "can_finalize_partie",
+                                                     "get_classement_partie",
+                                                     "get_tables",
+                                                     "get_table",
+                                                     "create_tables_for_partie",
+                                                     "update_table_score",
+                                                     "export_concours",
+                                                     "import_concours",
+                                                     "export_participants",
+                                                     "import_participants"};
 
 TEST(Router, RegistersExactlyTheCommandNames) {
     for (auto name : kNames) EXPECT_TRUE(is_registered_command(name)) << name;
-    for (std::string_view name : {"Get_table", "get_table ", " get_table", "get_tabl", "GET_TABLES",
-                                  "get_table\n", "", "plugin:event|emit", "get_tables_x",
-                                  "update_table_score_command"}) {
+    for (std::string_view name :
+         {"Get_table", "get_table ", " get_table", "get_tabl", "GET_TABLES", "get_table\n", "",
+          "plugin:event|emit", "get_tables_x", "update_table_score_command"}) {
         EXPECT_FALSE(is_registered_command(name)) << name;
     }
 }
@@ -37,8 +60,10 @@ TEST(Router, RegistersExactlyTheCommandNames) {
 TEST(Router, UnknownNameStartsNothing) {
     std::atomic<bool> called{false};
     CommandContext ctx;
-    EXPECT_FALSE(route_command(ctx, "Count_concours", "{}", [&](bool, std::string) { called = true; }));
-    EXPECT_FALSE(route_command(ctx, "count_concours ", "{}", [&](bool, std::string) { called = true; }));
+    EXPECT_FALSE(
+        route_command(ctx, "Count_concours", "{}", [&](bool, std::string) { called = true; }));
+    EXPECT_FALSE(
+        route_command(ctx, "count_concours ", "{}", [&](bool, std::string) { called = true; }));
     EXPECT_FALSE(called.load());
     // The text the caller rejects the call with names the command.
     EXPECT_EQ(unknown_command_text("Count_concours"), "Commande « Count_concours » introuvable");
@@ -57,10 +82,11 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     const std::int64_t concours = add_concours("equipes", "aleatoire", 500, 1944);
     const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
                                      std::to_string(concours) + ", 1)");
-    const std::int64_t table = exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
-                                    "equipe_b, score_a, score_b, etat) VALUES (" +
-                                    std::to_string(concours) + ", " + std::to_string(partie) +
-                                    ", 1, '[1]', '[2]', 10, 20, 'error_minimum')");
+    const std::int64_t table = exec(
+        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
+        "equipe_b, score_a, score_b, etat) VALUES (" +
+        std::to_string(concours) + ", " + std::to_string(partie) +
+        ", 1, '[1]', '[2]', 10, 20, 'error_minimum')");
     const std::string id = std::to_string(table);
 
     struct Case {
@@ -73,28 +99,37 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
         {"{\"id\":" + id + "}", true, "null"},
         {"{\"id\":" + id + ",\"scoreA\":null,\"scoreB\":null}", true, "null"},
         // Extra keys change nothing.
-        {"{\"id\":" + id + ",\"scoreA\":1000,\"scoreB\":944,\"other\":[1,{\"x\":2}]}", true, "null"},
+        {"{\"id\":" + id + ",\"scoreA\":1000,\"scoreB\":944,\"other\":[1,{\"x\":2}]}", true,
+         "null"},
         {"{\"scoreA\":10}", false,
-         as_json_string("Argument « id » de la commande « update_table_score » : valeur manquante")},
+         as_json_string(
+             "Argument « id » de la commande « update_table_score » : valeur manquante")},
         {"{\"id\":null}", false,
-         as_json_string("Argument « id » de la commande « update_table_score » : valeur manquante")},
+         as_json_string(
+             "Argument « id » de la commande « update_table_score » : valeur manquante")},
         {"{\"id\":\"" + id + "\"}", false,
-         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: string \"" + id +
-                "\", expected i64")},
+         as_json_string(
+             "Argument « id » de la commande « update_table_score » : invalid type: string \"" +
+             id + "\", expected i64")},
         {"{\"id\":" + id + ",\"scoreA\":\"10\"}", false,
-         as_json_string("Argument « scoreA » de la commande « update_table_score » : invalid type: string \"10\", "
-                "expected i64")},
+         as_json_string("Argument « scoreA » de la commande « update_table_score » : invalid type: "
+                        "string \"10\", "
+                        "expected i64")},
         {"{\"id\":" + id + ",\"scoreA\":10.5}", false,
-         as_json_string("Argument « scoreA » de la commande « update_table_score » : invalid type: floating point "
-                "`10.5`, expected i64")},
+         as_json_string("Argument « scoreA » de la commande « update_table_score » : invalid type: "
+                        "floating point "
+                        "`10.5`, expected i64")},
         {"{\"id\":9223372036854775808}", false,
-         as_json_string("Argument « id » de la commande « update_table_score » : invalid value: integer "
-                "`9223372036854775808`, expected i64")},
+         as_json_string(
+             "Argument « id » de la commande « update_table_score » : invalid value: integer "
+             "`9223372036854775808`, expected i64")},
         {"{\"id\":true}", false,
-         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: boolean `true`, "
-                "expected i64")},
+         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: "
+                        "boolean `true`, "
+                        "expected i64")},
         {"{\"id\":[1]}", false,
-         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: sequence, expected i64")},
+         as_json_string("Argument « id » de la commande « update_table_score » : invalid type: "
+                        "sequence, expected i64")},
     };
     for (const Case& c : cases) {
         Answer a = call("update_table_score", c.args);
@@ -103,10 +138,15 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     }
     // Whole numbers written with a fraction or an exponent are refused too.
     for (const char* number : {"4.0", "1e2", "-0.0"}) {
-        const Answer a = call("update_table_score", "{\"id\":" + id + ",\"scoreB\":" + number + "}");
+        const Answer a =
+            call("update_table_score", "{\"id\":" + id + ",\"scoreB\":" + number + "}");
         EXPECT_FALSE(a.ok);
-        EXPECT_EQ(a.json.rfind("\"Argument « scoreB » de la commande « update_table_score » : invalid type: "
-                               "floating point `", 0), 0u) << a.json;
+        EXPECT_EQ(a.json.rfind(
+                      "\"Argument « scoreB » de la commande « update_table_score » : invalid type: "
+                      "floating point `",
+                      0),
+                  0u)
+            << a.json;
     }
     // The rejected calls wrote nothing: the last accepted one stands.
     EXPECT_EQ(scalar("SELECT score_a AS v FROM tables WHERE id = " + id), 1000);
@@ -120,32 +160,40 @@ TEST_F(RouterCalls, RepeatedKeysInsideRecordArguments) {
     const std::int64_t concours = add_concours();
     const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
                                      std::to_string(concours) + ", 1)");
-    const std::string ids = "\"concoursId\":" + std::to_string(concours) + ",\"partieId\":" + std::to_string(partie);
+    const std::string ids =
+        "\"concoursId\":" + std::to_string(concours) + ",\"partieId\":" + std::to_string(partie);
     const std::string data_tail =
-        "\"date\":\"d\",\"nb_parties\":1,\"min_points_equipe\":1,\"donnes_par_partie\":1,\"points_par_tour\":1,"
-        "\"total_points_table\":1,\"mode_participation\":\"equipes\",\"mode_tirage\":\"aleatoire\"}";
+        "\"date\":\"d\",\"nb_parties\":1,\"min_points_equipe\":1,\"donnes_par_partie\":1,\"points_"
+        "par_tour\":1,"
+        "\"total_points_table\":1,\"mode_participation\":\"equipes\",\"mode_tirage\":"
+        "\"aleatoire\"}";
     struct Case {
         std::string command, args, answer;
     };
     const Case refused[] = {
         {"create_concours", "{\"data\":{\"nom\":\"A\",\"nom\":\"B\"," + data_tail + "}",
          "Argument « data » de la commande « create_concours » : duplicate field `nom`"},
-        {"update_concours", "{\"id\":1,\"data\":{\"nom\":\"A\"," + data_tail.substr(0, data_tail.size() - 1) +
+        {"update_concours",
+         "{\"id\":1,\"data\":{\"nom\":\"A\"," + data_tail.substr(0, data_tail.size() - 1) +
              ",\"nb_parties\":2}}",
          "Argument « data » de la commande « update_concours » : duplicate field `nb_parties`"},
         {"create_tables_for_partie",
-         "{" + ids + ",\"tables\":[{\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
-                     "{\"numero\":2,\"equipe_a\":\"[3]\",\"equipe_a\":\"[5]\",\"equipe_b\":\"[4]\"}]}",
-         "Argument « tables » de la commande « create_tables_for_partie » : duplicate field `equipe_a`"},
+         "{" + ids +
+             ",\"tables\":[{\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
+             "{\"numero\":2,\"equipe_a\":\"[3]\",\"equipe_a\":\"[5]\",\"equipe_b\":\"[4]\"}]}",
+         "Argument « tables » de la commande « create_tables_for_partie » : duplicate field "
+         "`equipe_a`"},
     };
-    for (const Case& c : refused) EXPECT_EQ(err(c.command, c.args), as_json_string(c.answer)) << c.args;
+    for (const Case& c : refused)
+        EXPECT_EQ(err(c.command, c.args), as_json_string(c.answer)) << c.args;
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);
 
     ok("create_concours", "{\"data\":{\"x\":1,\"x\":2,\"nom\":\"A\"," + data_tail + "}");
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM concours"), 2);
-    ok("create_tables_for_partie", "{" + ids + ",\"partieId\":" + std::to_string(partie) +
-                                       ",\"tables\":[[7,\"[1]\",\"[2]\"]],\"tables\":[[8,\"[3]\",\"[4]\"]]}");
+    ok("create_tables_for_partie",
+       "{" + ids + ",\"partieId\":" + std::to_string(partie) +
+           ",\"tables\":[[7,\"[1]\",\"[2]\"]],\"tables\":[[8,\"[3]\",\"[4]\"]]}");
     EXPECT_EQ(scalar("SELECT numero AS v FROM tables"), 8);
 }
 
@@ -157,31 +205,38 @@ TEST_F(RouterCalls, ExtremeIntegersAreAccepted) {
     EXPECT_EQ(ok("add_participant", "{\"concoursId\":" + std::to_string(concours) +
                                         ",\"numero\":9223372036854775807,\"nom\":\"B\"}"),
               "null");
-    const std::string list = ok("get_participants", "{\"concoursId\":" + std::to_string(concours) + "}");
+    const std::string list =
+        ok("get_participants", "{\"concoursId\":" + std::to_string(concours) + "}");
     EXPECT_NE(list.find("\"numero\":-9223372036854775808"), std::string::npos) << list;
     EXPECT_NE(list.find("\"numero\":9223372036854775807"), std::string::npos) << list;
 }
 
 TEST_F(RouterCalls, TextArgumentsMustBeStrings) {
-    EXPECT_EQ(err("get_setting_command", "{\"code\":\"theme\",\"default\":5}"),
-              as_json_string("Argument « default » de la commande « get_setting_command » : invalid type: integer "
-                     "`5`, expected a string"));
+    EXPECT_EQ(
+        err("get_setting_command", "{\"code\":\"theme\",\"default\":5}"),
+        as_json_string(
+            "Argument « default » de la commande « get_setting_command » : invalid type: integer "
+            "`5`, expected a string"));
     EXPECT_EQ(err("get_setting_command", "{\"default\":\"x\"}"),
-              as_json_string("Argument « code » de la commande « get_setting_command » : valeur manquante"));
+              as_json_string(
+                  "Argument « code » de la commande « get_setting_command » : valeur manquante"));
     // Arguments are read in parameter order: the first faulty one is named.
     EXPECT_EQ(err("get_setting_command", "{\"default\":1}"),
-              as_json_string("Argument « code » de la commande « get_setting_command » : valeur manquante"));
+              as_json_string(
+                  "Argument « code » de la commande « get_setting_command » : valeur manquante"));
 }
 
 TEST_F(RouterCalls, MalformedArgumentObjects) {
     const Answer not_json = call("count_concours", "{\"a\":");
     EXPECT_FALSE(not_json.ok);
-    EXPECT_NE(not_json.json.find("Arguments de la commande « count_concours » : "), std::string::npos)
+    EXPECT_NE(not_json.json.find("Arguments de la commande « count_concours » : "),
+              std::string::npos)
         << not_json.json;
     EXPECT_NE(not_json.json.find(" at line 1 column"), std::string::npos) << not_json.json;
 
-    EXPECT_EQ(err("get_concours", "[1]"),
-              as_json_string("Arguments de la commande « get_concours » : un objet JSON est attendu"));
+    EXPECT_EQ(
+        err("get_concours", "[1]"),
+        as_json_string("Arguments de la commande « get_concours » : un objet JSON est attendu"));
     // No arguments at all reads as an empty object.
     EXPECT_EQ(ok("count_concours", ""), "0");
     EXPECT_EQ(err("get_concours", ""),
@@ -190,11 +245,13 @@ TEST_F(RouterCalls, MalformedArgumentObjects) {
 
 TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
     EXPECT_EQ(ok("reset_settings_command"), "null");
-    const std::string missing =
-        as_json_string("Erreur base de données: no rows returned by a query that expected to return at least one row");
+    const std::string missing = as_json_string(
+        "Erreur base de données: no rows returned by a query that expected to return at least one "
+        "row");
     EXPECT_EQ(err("get_concours_name", "{\"id\":42}"), missing);
     EXPECT_EQ(err("get_table", "{\"id\":42}"), missing);
-    EXPECT_EQ(ok("create_tables_for_partie", "{\"concoursId\":1,\"partieId\":1,\"tables\":[]}"), "null");
+    EXPECT_EQ(ok("create_tables_for_partie", "{\"concoursId\":1,\"partieId\":1,\"tables\":[]}"),
+              "null");
 }
 
 // The first call reads a pipe that nobody writes yet, so its task stays
@@ -204,8 +261,8 @@ TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
 // waits for the database's write lock, which another connection holds.
 TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {
     const auto archive = dir_.path() / "archive.json";
-    std::ofstream(archive, std::ios::binary)
-        << concours_export_to_pretty_json(archive_samples::signed_copy(archive_samples::sample_archive()));
+    std::ofstream(archive, std::ios::binary) << concours_export_to_pretty_json(
+        archive_samples::signed_copy(archive_samples::sample_archive()));
     const auto borrowed = [&] { return pool().size() - pool().idle_count(); };
     const std::size_t before = borrowed();  // the pool opens, migrated, before the lock is taken
     auto holder = open_connection();

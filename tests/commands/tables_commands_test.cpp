@@ -9,25 +9,32 @@ namespace dv::test {
 namespace {
 
 class TableCommands : public CommandFixture {
-protected:
+  protected:
     void SetUp() override {
         CommandFixture::SetUp();
         concours_ = add_concours("equipes", "aleatoire", 500, 1944);
-        partie_ = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(concours_) + ", 1)");
+        partie_ = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
+                       std::to_string(concours_) + ", 1)");
         table_ = new_table();
     }
     std::int64_t new_table() {
-        return exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-                    std::to_string(concours_) + ", " + std::to_string(partie_) + ", 1, '[1]', '[2]')");
+        return exec(
+            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
+            std::to_string(concours_) + ", " + std::to_string(partie_) + ", 1, '[1]', '[2]')");
     }
-    static std::string score(std::optional<std::int64_t> v) { return v ? std::to_string(*v) : "null"; }
-    std::string save(std::int64_t table, std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-        return ok("update_table_score", "{\"id\":" + std::to_string(table) + ",\"scoreA\":" + score(a) +
-                                            ",\"scoreB\":" + score(b) + "}");
+    static std::string score(std::optional<std::int64_t> v) {
+        return v ? std::to_string(*v) : "null";
+    }
+    std::string save(std::int64_t table, std::optional<std::int64_t> a,
+                     std::optional<std::int64_t> b) {
+        return ok("update_table_score", "{\"id\":" + std::to_string(table) + ",\"scoreA\":" +
+                                            score(a) + ",\"scoreB\":" + score(b) + "}");
     }
     std::string stored(std::int64_t table) {
-        return *text("SELECT coalesce(score_a, 'N') || ' ' || coalesce(score_b, 'N') || ' ' || etat AS v "
-                     "FROM tables WHERE id = " + std::to_string(table));
+        return *text(
+            "SELECT coalesce(score_a, 'N') || ' ' || coalesce(score_b, 'N') || ' ' || etat AS v "
+            "FROM tables WHERE id = " +
+            std::to_string(table));
     }
     std::int64_t concours_ = 0, partie_ = 0, table_ = 0;
 };
@@ -60,9 +67,11 @@ TEST_F(TableCommands, ScoreStates) {
 
 TEST_F(TableCommands, StateUsesTheTournamentRulesOfTheTable) {
     const std::int64_t other = add_concours("equipes", "aleatoire", 0, 162);
-    const std::int64_t p = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
-    const std::int64_t t = exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-                                std::to_string(other) + ", " + std::to_string(p) + ", 1, '[1]', '[2]')");
+    const std::int64_t p =
+        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
+    const std::int64_t t =
+        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
+             std::to_string(other) + ", " + std::to_string(p) + ", 1, '[1]', '[2]')");
     save(t, 162, 0);
     EXPECT_EQ(stored(t), "162 0 finished");
     save(t, -1, 163);
@@ -85,25 +94,28 @@ TEST_F(TableCommands, FinalizeFollowsTheSavedStates) {
 
 TEST_F(TableCommands, UnknownTableWritesNothing) {
     EXPECT_EQ(err("update_table_score", "{\"id\":424242,\"scoreA\":1,\"scoreB\":2}"),
-              as_json_string("Erreur base de données: no rows returned by a query that expected to return at least one row"));
+              as_json_string("Erreur base de données: no rows returned by a query that expected to "
+                             "return at least one row"));
     EXPECT_EQ(stored(table_), "N N pending");
 }
 
 TEST_F(TableCommands, GetTablesAndGetTable) {
     const std::string sid = std::to_string(table_);
     EXPECT_EQ(ok("get_table", "{\"id\":" + sid + "}"),
-              "{\"id\":" + sid + ",\"concours_id\":" + std::to_string(concours_) + ",\"partie_id\":" +
-                  std::to_string(partie_) + ",\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\","
+              "{\"id\":" + sid + ",\"concours_id\":" + std::to_string(concours_) +
+                  ",\"partie_id\":" + std::to_string(partie_) +
+                  ",\"numero\":1,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\","
                   "\"score_a\":null,\"score_b\":null,\"etat\":\"pending\"}");
     save(table_, -5, std::nullopt);
-    EXPECT_NE(ok("get_table", "{\"id\":" + sid + "}").find("\"score_a\":-5,\"score_b\":null,\"etat\":\"waiting\""),
+    EXPECT_NE(ok("get_table", "{\"id\":" + sid + "}")
+                  .find("\"score_a\":-5,\"score_b\":null,\"etat\":\"waiting\""),
               std::string::npos);
     EXPECT_EQ(ok("get_tables", "{\"partieId\":999}"), "[]");
 }
 
 TEST_F(TableCommands, CreateTablesForPartie) {
-    const std::string head = "{\"concoursId\":" + std::to_string(concours_) + ",\"partieId\":" +
-                             std::to_string(partie_) + ",\"tables\":";
+    const std::string head = "{\"concoursId\":" + std::to_string(concours_) +
+                             ",\"partieId\":" + std::to_string(partie_) + ",\"tables\":";
     EXPECT_EQ(ok("create_tables_for_partie", head + "[]}"), "null");
     EXPECT_EQ(ok("create_tables_for_partie",
                  head + "[{\"numero\":3,\"equipe_a\":\"pas du json\",\"equipe_b\":\"[9]\",\"x\":1},"
@@ -118,23 +130,30 @@ TEST_F(TableCommands, CreateTablesForPartie) {
     ASSERT_NE(second, std::string::npos) << list;
     ASSERT_NE(third, std::string::npos) << list;
     EXPECT_LT(std::max(first, second), third);
-    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables WHERE etat = 'pending' AND score_a IS NULL"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables WHERE etat = 'pending' AND score_a IS NULL"),
+              3);
 
     // A faulty element rejects the whole argument: nothing stored.
     const Answer bad = call("create_tables_for_partie",
-                            head + "[{\"numero\":4,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
-                                   "{\"numero\":5,\"equipe_a\":\"[1]\"}]}");
+                            head +
+                                "[{\"numero\":4,\"equipe_a\":\"[1]\",\"equipe_b\":\"[2]\"},"
+                                "{\"numero\":5,\"equipe_a\":\"[1]\"}]}");
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.json.rfind("\"Argument « tables » de la commande « create_tables_for_partie » : ", 0), 0u) << bad.json;
+    EXPECT_EQ(
+        bad.json.rfind("\"Argument « tables » de la commande « create_tables_for_partie » : ", 0),
+        0u)
+        << bad.json;
     EXPECT_NE(bad.json.find("equipe_b"), std::string::npos) << bad.json;
     EXPECT_FALSE(call("create_tables_for_partie", head + "{}}").ok);
-    EXPECT_FALSE(call("create_tables_for_partie", head + "[{\"numero\":6,\"equipe_a\":[1],\"equipe_b\":\"[2]\"}]}").ok);
+    EXPECT_FALSE(call("create_tables_for_partie",
+                      head + "[{\"numero\":6,\"equipe_a\":[1],\"equipe_b\":\"[2]\"}]}")
+                     .ok);
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 3);
 
     // An unknown round breaks the foreign key on the first insert.
-    const std::string fk = err("create_tables_for_partie",
-                               "{\"concoursId\":" + std::to_string(concours_) +
-                                   ",\"partieId\":999,\"tables\":[[1,\"[1]\",\"[2]\"]]}");
+    const std::string fk =
+        err("create_tables_for_partie", "{\"concoursId\":" + std::to_string(concours_) +
+                                            ",\"partieId\":999,\"tables\":[[1,\"[1]\",\"[2]\"]]}");
     EXPECT_NE(fk.find("FOREIGN KEY constraint failed"), std::string::npos) << fk;
 }
 

@@ -1,11 +1,11 @@
 #include "csv/csv.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,13 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SplitCase{"crlf", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
         SplitCase{"mixed line ends", "a\rb\nc\r\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},
-        SplitCase{"empty text", "", {}},
-        SplitCase{"comma at the very end", "a,", {{"a", ""}}},
+        SplitCase{"empty text", "", {}}, SplitCase{"comma at the very end", "a,", {{"a", ""}}},
         SplitCase{"comma at the end of a line", "a,\nb,,", {{"a", ""}, {"b", "", ""}}},
         SplitCase{"only empty lines", "\r\n\n\r\r\n", {}},
         SplitCase{"bom skipped", "\xEF\xBB\xBFnumero,nom\n", {{"numero", "nom"}}},
         SplitCase{"bom alone", "\xEF\xBB\xBF", {}},
-        SplitCase{"bom later is text", "a\n\xEF\xBB\xBF" "b\n", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+        SplitCase{"bom later is text",
+                  "a\n\xEF\xBB\xBF"
+                  "b\n",
+                  {{"a"},
+                   {"\xEF\xBB\xBF"
+                    "b"}}},
         SplitCase{"spaces kept", " a , b \n", {{" a ", " b "}}},
         SplitCase{"line of spaces is a record", "a,b\n   \n", {{"a", "b"}, {"   "}}},
         SplitCase{"trailing comma", "a,\n", {{"a", ""}}},
@@ -93,7 +97,8 @@ TEST(HeaderReader, ChecksFieldCountAgainstHeaderRow) {
     EXPECT_EQ(second.error().expected_len, 2u);
     EXPECT_EQ(second.error().len, 3u);
     EXPECT_EQ(second.error().pos, (Position{8, 3, 2}));
-    EXPECT_EQ(second.error().diagnostic(), "record 2 (line 3, byte 8): 3 fields where the header row has 2");
+    EXPECT_EQ(second.error().diagnostic(),
+              "record 2 (line 3, byte 8): 3 fields where the header row has 2");
 }
 
 TEST(HeaderReader, FewerFieldsIsAnErrorToo) {
@@ -131,7 +136,8 @@ TEST(HeaderReader, RefusesRecordsThatAreNotUtf8) {
 
 // The error output names what failed and where: record, line, byte, field.
 TEST(Error, DiagnosticSaysWhatFailedAndWhere) {
-    const auto error = [](ErrorKind kind, std::optional<Position> pos, std::optional<std::uint64_t> field = {}) {
+    const auto error = [](ErrorKind kind, std::optional<Position> pos,
+                          std::optional<std::uint64_t> field = {}) {
         Error e;
         e.kind = kind;
         e.pos = pos;
@@ -151,15 +157,19 @@ TEST(Error, DiagnosticSaysWhatFailedAndWhere) {
     missing.name = "nom";
     const std::vector<std::pair<Error, std::string>> cases{
         {Error::io("out of memory"), "the output could not be stored: \"out of memory\""},
-        {error(ErrorKind::Utf8, Position{4, 2, 1}, 1), "record 1 (line 2, byte 4), field 1: not UTF-8 text"},
+        {error(ErrorKind::Utf8, Position{4, 2, 1}, 1),
+         "record 1 (line 2, byte 4), field 1: not UTF-8 text"},
         {unequal, "3 fields where the first record has 2"},
-        {number(IntErrorKind::Empty), "record 1 (line 2, byte 10), field 0: not a whole number (the field is empty)"},
+        {number(IntErrorKind::Empty),
+         "record 1 (line 2, byte 10), field 0: not a whole number (the field is empty)"},
         {number(IntErrorKind::InvalidDigit),
          "record 1 (line 2, byte 10), field 0: not a whole number (a character is not a digit)"},
         {number(IntErrorKind::PosOverflow),
-         "record 1 (line 2, byte 10), field 0: not a whole number (above the largest 64-bit integer)"},
+         "record 1 (line 2, byte 10), field 0: not a whole number (above the largest 64-bit "
+         "integer)"},
         {number(IntErrorKind::NegOverflow),
-         "record 1 (line 2, byte 10), field 0: not a whole number (below the smallest 64-bit integer)"},
+         "record 1 (line 2, byte 10), field 0: not a whole number (below the smallest 64-bit "
+         "integer)"},
         {missing, "record 1 (line 2, byte 10): no column \"nom\""},
     };
     for (const auto& [e, text] : cases) EXPECT_EQ(e.diagnostic(), text);
@@ -245,27 +255,26 @@ using std::unexpected;
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ParseI64Test,
-    testing::Values(
-        IntCase{"12", 12}, IntCase{"+12", 12}, IntCase{"012", 12}, IntCase{"0xC", 12},
-        IntCase{"0xc", 12}, IntCase{"-5", -5}, IntCase{"-0", 0}, IntCase{"0", 0},
-        IntCase{"9223372036854775807", kMax}, IntCase{"-9223372036854775808", kMin},
-        IntCase{"0x7FFFFFFFFFFFFFFF", kMax}, IntCase{"0x0", 0},
-        IntCase{"", unexpected(IntErrorKind::Empty)},
-        IntCase{"0x", unexpected(IntErrorKind::Empty)},
-        IntCase{"+", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"-", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"12.0", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{" 12", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"12 ", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"+-1", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"0X1", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"-0xC", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"0x-C", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"0xG", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"0o17", unexpected(IntErrorKind::InvalidDigit)},
-        IntCase{"9223372036854775808", unexpected(IntErrorKind::PosOverflow)},
-        IntCase{"-9223372036854775809", unexpected(IntErrorKind::NegOverflow)},
-        IntCase{"0x8000000000000000", unexpected(IntErrorKind::PosOverflow)}));
+    testing::Values(IntCase{"12", 12}, IntCase{"+12", 12}, IntCase{"012", 12}, IntCase{"0xC", 12},
+                    IntCase{"0xc", 12}, IntCase{"-5", -5}, IntCase{"-0", 0}, IntCase{"0", 0},
+                    IntCase{"9223372036854775807", kMax}, IntCase{"-9223372036854775808", kMin},
+                    IntCase{"0x7FFFFFFFFFFFFFFF", kMax}, IntCase{"0x0", 0},
+                    IntCase{"", unexpected(IntErrorKind::Empty)},
+                    IntCase{"0x", unexpected(IntErrorKind::Empty)},
+                    IntCase{"+", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"-", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"12.0", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{" 12", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"12 ", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"+-1", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"0X1", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"-0xC", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"0x-C", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"0xG", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"0o17", unexpected(IntErrorKind::InvalidDigit)},
+                    IntCase{"9223372036854775808", unexpected(IntErrorKind::PosOverflow)},
+                    IntCase{"-9223372036854775809", unexpected(IntErrorKind::NegOverflow)},
+                    IntCase{"0x8000000000000000", unexpected(IntErrorKind::PosOverflow)}));
 
 }  // namespace
 }  // namespace dv::csv

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,8 +18,8 @@ namespace {
 
 using dv::test::case_name;
 using dv::test::expected_answer;
-using dv::test::reference_cases;
 using dv::test::read_file;
+using dv::test::reference_cases;
 
 // ---------------------------------------------------------------- JSON text of a row
 
@@ -27,13 +27,27 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -90,13 +104,12 @@ class EquipesReference : public testing::TestWithParam<std::filesystem::path> {}
 TEST_P(EquipesReference, ReadsAsExpected) {
     EXPECT_EQ(read_equipes(read_file(GetParam())), expected_answer(GetParam()));
 }
-INSTANTIATE_TEST_SUITE_P(Csv, EquipesReference,
-                         testing::ValuesIn(reference_cases("csv-equipes")), case_name);
+INSTANTIATE_TEST_SUITE_P(Csv, EquipesReference, testing::ValuesIn(reference_cases("csv-equipes")),
+                         case_name);
 
 class IndividuelReference : public testing::TestWithParam<std::filesystem::path> {};
 TEST_P(IndividuelReference, ReadsAsExpected) {
-    EXPECT_EQ(read_individuel(read_file(GetParam())),
-              expected_answer(GetParam()));
+    EXPECT_EQ(read_individuel(read_file(GetParam())), expected_answer(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(Csv, IndividuelReference,
                          testing::ValuesIn(reference_cases("csv-individuel")), case_name);
@@ -111,7 +124,7 @@ struct InputRow {
 };
 
 class RowsParser {
-public:
+  public:
     explicit RowsParser(std::string_view t) : t_(t) {}
 
     std::vector<InputRow> parse() {
@@ -140,7 +153,7 @@ public:
         return rows;
     }
 
-private:
+  private:
     char peek() {
         while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
         return i_ < t_.size() ? t_[i_] : '\0';
@@ -156,7 +169,8 @@ private:
     std::int64_t number() {
         peek();
         std::size_t start = i_;
-        while (i_ < t_.size() && (t_[i_] == '-' || std::isdigit(static_cast<unsigned char>(t_[i_]))))
+        while (i_ < t_.size() &&
+               (t_[i_] == '-' || std::isdigit(static_cast<unsigned char>(t_[i_]))))
             ++i_;
         return std::stoll(std::string(t_.substr(start, i_ - start)));
     }
@@ -193,11 +207,21 @@ private:
             }
             char e = t_.at(i_++);
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u': {
                     unsigned cp = hex4();
                     if (cp >= 0xD800 && cp < 0xDC00) {
@@ -207,7 +231,8 @@ private:
                     append_utf8(out, cp);
                     break;
                 }
-                default: out += e;
+                default:
+                    out += e;
             }
         }
         ++i_;
@@ -221,7 +246,8 @@ private:
 std::string write_equipes(const std::vector<InputRow>& rows) {
     Writer w;
     EXPECT_TRUE(w.write_record(kEquipeColumns));
-    for (const auto& r : rows) EXPECT_TRUE(write_equipe_record(w, r.numero, r.names.at(0), r.names.at(1)));
+    for (const auto& r : rows)
+        EXPECT_TRUE(write_equipe_record(w, r.numero, r.names.at(0), r.names.at(1)));
     return w.finish().value();
 }
 
@@ -249,8 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Csv, WriteIndividuelReference,
                          testing::ValuesIn(reference_cases("csv-write-individuel")), case_name);
 
 TEST(ReferenceSet, EveryFolderHasCases) {
-    for (const char* folder : {"csv-equipes", "csv-individuel", "csv-write-equipes",
-                               "csv-write-individuel"})
+    for (const char* folder :
+         {"csv-equipes", "csv-individuel", "csv-write-equipes", "csv-write-individuel"})
         EXPECT_FALSE(reference_cases(folder).empty()) << folder;
 }
 
@@ -263,7 +289,9 @@ struct ReadCase {
 };
 
 class EquipesReadTest : public testing::TestWithParam<ReadCase> {};
-TEST_P(EquipesReadTest, Reads) { EXPECT_EQ(read_equipes(GetParam().text), GetParam().answer) << GetParam().what; }
+TEST_P(EquipesReadTest, Reads) {
+    EXPECT_EQ(read_equipes(GetParam().text), GetParam().answer) << GetParam().what;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EquipesReadTest,
@@ -285,8 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"numero 012", "numero,joueur1,joueur2\n012,A,B\n",
                  "ROW {\"numero\":12,\"joueur1\":\"A\",\"joueur2\":\"B\"}\nEND\n"},
         ReadCase{"numero 12.0", "numero,joueur1,joueur2\n12.0,A,B\n", "ERROR\n"},
-        ReadCase{"numero i64 min", "numero,joueur1,joueur2\n-9223372036854775808,A,B\n",
-                 "ROW {\"numero\":-9223372036854775808,\"joueur1\":\"A\",\"joueur2\":\"B\"}\nEND\n"},
+        ReadCase{
+            "numero i64 min", "numero,joueur1,joueur2\n-9223372036854775808,A,B\n",
+            "ROW {\"numero\":-9223372036854775808,\"joueur1\":\"A\",\"joueur2\":\"B\"}\nEND\n"},
         ReadCase{"names kept with spaces and quotes", "numero,joueur1,joueur2\n1, A ,B\"\n",
                  "ROW {\"numero\":1,\"joueur1\":\" A \",\"joueur2\":\"B\\\"\"}\nEND\n"},
         ReadCase{"not utf-8", "numero,joueur1,joueur2\n1,Chlo\xE9,B\n",
@@ -299,7 +328,8 @@ TEST(Rows, ErrorsSayWhatIsWrong) {
     ASSERT_FALSE(dup);
     EXPECT_EQ(dup.error().kind, ErrorKind::Deserialize);
     EXPECT_EQ(dup.error().deserialize, DeserializeKind::DuplicateField);
-    EXPECT_EQ(dup.error().diagnostic(), "record 1 (line 2, byte 10): two columns named \"joueur1\"");
+    EXPECT_EQ(dup.error().diagnostic(),
+              "record 1 (line 2, byte 10): two columns named \"joueur1\"");
 
     auto missing = csv_participant_individuel_from_record({"numero"}, {"1"}, pos);
     ASSERT_FALSE(missing);
@@ -309,8 +339,9 @@ TEST(Rows, ErrorsSayWhatIsWrong) {
     auto bad = csv_participant_individuel_from_record({"nom", "numero"}, {"a", "x"}, pos);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().field, 1u);
-    EXPECT_EQ(bad.error().diagnostic(), "record 1 (line 2, byte 10), field 1: not a whole number (a character is "
-                                        "not a digit)");
+    EXPECT_EQ(bad.error().diagnostic(),
+              "record 1 (line 2, byte 10), field 1: not a whole number (a character is "
+              "not a digit)");
 }
 
 TEST(Rows, EmptyNamesAreEmptyTexts) {

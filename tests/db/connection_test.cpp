@@ -18,15 +18,17 @@ namespace fs = std::filesystem;
 struct ConnectionTest : dv::test::DbFixture {
     Connection conn = open_connection();
     void SetUp() override {
-        ASSERT_TRUE(conn.execute_script("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s TEXT, b BLOB, r REAL);"
-                                        "INSERT INTO t VALUES (1, 42, 'quarante-deux', x'0102', 1.5);"
-                                        "INSERT INTO t VALUES (2, NULL, NULL, NULL, NULL);"
-                                        "INSERT INTO t VALUES (3, -7, '', x'', 0);"));
+        ASSERT_TRUE(conn.execute_script(
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s TEXT, b BLOB, r REAL);"
+            "INSERT INTO t VALUES (1, 42, 'quarante-deux', x'0102', 1.5);"
+            "INSERT INTO t VALUES (2, NULL, NULL, NULL, NULL);"
+            "INSERT INTO t VALUES (3, -7, '', x'', 0);"));
     }
     // Runs `fn` on the row of id `id`.
     template <class F>
     void on_row(std::int64_t id, F fn) {
-        auto r = conn.query("SELECT id, n, s, b, r FROM t WHERE id = ?", id, [&](const Row& row) { fn(row); });
+        auto r = conn.query("SELECT id, n, s, b, r FROM t WHERE id = ?", id,
+                            [&](const Row& row) { fn(row); });
         ASSERT_TRUE(r) << r.error().message();
     }
 };
@@ -86,19 +88,21 @@ TEST_F(ConnectionTest, ReadErrorsNameTheColumn) {
             auto r = c.read(row, c.column);
             ASSERT_FALSE(r) << c.column;
             EXPECT_EQ(r.error(), c.expected) << r.error().message();
-            EXPECT_NE(r.error().message().find("\"" + c.column + "\""), std::string::npos) << r.error().message();
+            EXPECT_NE(r.error().message().find("\"" + c.column + "\""), std::string::npos)
+                << r.error().message();
         });
     }
 }
 
 TEST_F(ConnectionTest, DuplicateColumnNamesReadTheFirst) {
-    auto r = conn.query_one("SELECT 1 AS x, 2 AS x, 3 AS y", [](const Row& row) -> DbResult<std::int64_t> {
-        // Reading y first moves the lookup past the second x.
-        auto y = row.get_i64("y");
-        auto x = row.get_i64("x");
-        if (!x || !y) return std::unexpected(DbError::usage("read"));
-        return *x * 10 + *y;
-    });
+    auto r = conn.query_one("SELECT 1 AS x, 2 AS x, 3 AS y",
+                            [](const Row& row) -> DbResult<std::int64_t> {
+                                // Reading y first moves the lookup past the second x.
+                                auto y = row.get_i64("y");
+                                auto x = row.get_i64("x");
+                                if (!x || !y) return std::unexpected(DbError::usage("read"));
+                                return *x * 10 + *y;
+                            });
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 13);
 }
@@ -107,23 +111,32 @@ TEST_F(ConnectionTest, BindsEveryParameterKind) {
     const std::optional<std::int64_t> none;
     const std::optional<std::string> lot = "bouteille";
     const std::string empty;
-    auto n = conn.execute("INSERT INTO t (id, n, s, b) VALUES (?, ?, ?, ?)", 10, none, lot, nullptr);
+    auto n =
+        conn.execute("INSERT INTO t (id, n, s, b) VALUES (?, ?, ?, ?)", 10, none, lot, nullptr);
     ASSERT_TRUE(n) << n.error().message();
     EXPECT_EQ(*n, 1);
     EXPECT_EQ(conn.last_insert_rowid(), 10);
-    ASSERT_TRUE(conn.execute("INSERT INTO t (id, n, s) VALUES (?, ?, ?)", std::int64_t{11}, std::optional<int>(5), empty));
-    ASSERT_TRUE(conn.execute("INSERT INTO t (id, s) VALUES (?, ?)", 12, std::optional<std::string>()));
+    ASSERT_TRUE(conn.execute("INSERT INTO t (id, n, s) VALUES (?, ?, ?)", std::int64_t{11},
+                             std::optional<int>(5), empty));
+    ASSERT_TRUE(
+        conn.execute("INSERT INTO t (id, s) VALUES (?, ?)", 12, std::optional<std::string>()));
 
-    auto row10 = conn.query_one("SELECT n IS NULL AS n_null, s, b IS NULL AS b_null FROM t WHERE id = 10",
-                                [](const Row& r) { return std::pair(r.get_i64("n_null").value() + r.get_i64("b_null").value(), r.get_text("s").value()); });
+    auto row10 = conn.query_one(
+        "SELECT n IS NULL AS n_null, s, b IS NULL AS b_null FROM t WHERE id = 10",
+        [](const Row& r) {
+            return std::pair(r.get_i64("n_null").value() + r.get_i64("b_null").value(),
+                             r.get_text("s").value());
+        });
     ASSERT_TRUE(row10);
     EXPECT_EQ(row10->first, 2);
     EXPECT_EQ(row10->second, "bouteille");
     // An empty text stays a text, not NULL.
-    auto s11 = conn.query_one("SELECT typeof(s) AS k, n FROM t WHERE id = 11",
-                              [](const Row& r) { return r.get_text("k").value() + std::to_string(r.get_i64("n").value()); });
+    auto s11 = conn.query_one("SELECT typeof(s) AS k, n FROM t WHERE id = 11", [](const Row& r) {
+        return r.get_text("k").value() + std::to_string(r.get_i64("n").value());
+    });
     EXPECT_EQ(s11.value(), "text5");
-    auto s12 = conn.query_one("SELECT typeof(s) AS k FROM t WHERE id = 12", [](const Row& r) { return r.get_text("k"); });
+    auto s12 = conn.query_one("SELECT typeof(s) AS k FROM t WHERE id = 12",
+                              [](const Row& r) { return r.get_text("k"); });
     EXPECT_EQ(s12.value(), "null");
 }
 
@@ -154,7 +167,9 @@ TEST_F(ConnectionTest, StatementsStepRowByRowAndRunAgain) {
 
 TEST_F(ConnectionTest, QueryHelpers) {
     std::vector<std::string> seen;
-    auto all = conn.query("SELECT id FROM t ORDER BY id DESC", [&](const Row& r) { seen.push_back(std::to_string(r.get_i64("id").value())); });
+    auto all = conn.query("SELECT id FROM t ORDER BY id DESC", [&](const Row& r) {
+        seen.push_back(std::to_string(r.get_i64("id").value()));
+    });
     ASSERT_TRUE(all);
     EXPECT_EQ(seen, (std::vector<std::string>{"3", "2", "1"}));
 
@@ -170,14 +185,17 @@ TEST_F(ConnectionTest, QueryHelpers) {
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(stopped.error(), DbError::column_decode("s", "unexpected NULL, expected TEXT"));
 
-    auto missing = conn.query_one("SELECT id FROM t WHERE id = ?", 99, [](const Row& r) { return r.get_i64("id"); });
+    auto missing = conn.query_one("SELECT id FROM t WHERE id = ?", 99,
+                                  [](const Row& r) { return r.get_i64("id"); });
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), DbError::row_not_found());
 
-    auto none = conn.query_optional("SELECT id FROM t WHERE id = ?", 99, [](const Row& r) { return r.get_i64("id"); });
+    auto none = conn.query_optional("SELECT id FROM t WHERE id = ?", 99,
+                                    [](const Row& r) { return r.get_i64("id"); });
     ASSERT_TRUE(none);
     EXPECT_EQ(*none, std::nullopt);
-    auto some = conn.query_optional("SELECT id FROM t WHERE id = ?", 3, [](const Row& r) { return r.get_i64("id"); });
+    auto some = conn.query_optional("SELECT id FROM t WHERE id = ?", 3,
+                                    [](const Row& r) { return r.get_i64("id"); });
     EXPECT_EQ(some.value(), std::optional<std::int64_t>(3));
 
     auto changed = conn.execute("UPDATE t SET n = 0 WHERE id <> ?", 1);
@@ -194,23 +212,27 @@ struct OtherError {
 };
 
 TEST_F(ConnectionTest, HelpersCarryTheCallersErrorType) {
-    auto mapped = conn.query_one("SELECT s FROM t WHERE id = 2", [](const Row& r) -> std::expected<std::string, OtherError> {
-        auto s = r.get_opt_text("s");
-        if (!s) return std::unexpected(OtherError(s.error()));
-        if (!*s) return std::unexpected(OtherError(std::string("vide")));
-        return **s;
-    });
+    auto mapped = conn.query_one("SELECT s FROM t WHERE id = 2",
+                                 [](const Row& r) -> std::expected<std::string, OtherError> {
+                                     auto s = r.get_opt_text("s");
+                                     if (!s) return std::unexpected(OtherError(s.error()));
+                                     if (!*s)
+                                         return std::unexpected(OtherError(std::string("vide")));
+                                     return **s;
+                                 });
     static_assert(std::is_same_v<decltype(mapped), std::expected<std::string, OtherError>>);
     ASSERT_FALSE(mapped);
     EXPECT_EQ(mapped.error().text, "vide");
 
-    auto bad_sql = conn.query_one("SELECT nope FROM t", [](const Row&) -> std::expected<int, OtherError> { return 1; });
+    auto bad_sql = conn.query_one("SELECT nope FROM t",
+                                  [](const Row&) -> std::expected<int, OtherError> { return 1; });
     ASSERT_FALSE(bad_sql);
     EXPECT_EQ(bad_sql.error().text, "error returned from database: (code: 1) no such column: nope");
 }
 
 TEST_F(ConnectionTest, PrepareRefusesEmptyOrSeveralStatements) {
-    for (std::string_view sql : {"", "  ;", "-- rien", "SELECT 1; SELECT 2", "SELECT 1; -- puis\nSELECT 2"}) {
+    for (std::string_view sql :
+         {"", "  ;", "-- rien", "SELECT 1; SELECT 2", "SELECT 1; -- puis\nSELECT 2"}) {
         auto st = conn.prepare(sql);
         ASSERT_FALSE(st) << sql;
         EXPECT_EQ(st.error().kind(), DbError::Kind::Usage) << sql;
@@ -249,7 +271,11 @@ TEST_F(ConnectionTest, StatementCacheReusesAndBoundsItsStatements) {
 }
 
 TEST_F(ConnectionTest, TransactionRollsBackWhenDroppedAndKeepsWhenCommitted) {
-    auto count = [&] { return conn.query_one("SELECT count(*) AS c FROM t", [](const Row& r) { return r.get_i64("c"); }).value(); };
+    auto count = [&] {
+        return conn
+            .query_one("SELECT count(*) AS c FROM t", [](const Row& r) { return r.get_i64("c"); })
+            .value();
+    };
     {
         auto tx = conn.begin();
         ASSERT_TRUE(tx);
@@ -280,14 +306,20 @@ TEST_F(ConnectionTest, TransactionRollsBackWhenDroppedAndKeepsWhenCommitted) {
     ASSERT_TRUE(tx);
     auto nested = conn.begin();
     ASSERT_FALSE(nested);
-    EXPECT_EQ(nested.error().message(), "error returned from database: (code: 1) cannot start a transaction within a transaction");
+    EXPECT_EQ(
+        nested.error().message(),
+        "error returned from database: (code: 1) cannot start a transaction within a transaction");
 }
 
 TEST_F(ConnectionTest, ForeignKeysAreOnOnceOpened) {
-    auto fk = conn.query_one("PRAGMA foreign_keys", [](const Row& r) { return r.get_i64("foreign_keys"); });
+    auto fk = conn.query_one("PRAGMA foreign_keys",
+                             [](const Row& r) { return r.get_i64("foreign_keys"); });
     EXPECT_EQ(fk.value(), 1);
     auto off = open_connection(ConnectionOptions{.foreign_keys = false});
-    EXPECT_EQ(off.query_one("PRAGMA foreign_keys", [](const Row& r) { return r.get_i64("foreign_keys"); }).value(), 0);
+    EXPECT_EQ(
+        off.query_one("PRAGMA foreign_keys", [](const Row& r) { return r.get_i64("foreign_keys"); })
+            .value(),
+        0);
 }
 
 TEST(ConnectionOpen, NeverCreatesAMissingFile) {
@@ -296,7 +328,8 @@ TEST(ConnectionOpen, NeverCreatesAMissingFile) {
     auto c = Connection::open(path.string());
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().code(), 14);  // SQLITE_CANTOPEN
-    EXPECT_EQ(c.error().message(), "error returned from database: (code: 14) unable to open database file");
+    EXPECT_EQ(c.error().message(),
+              "error returned from database: (code: 14) unable to open database file");
     EXPECT_FALSE(fs::exists(path));
 
     auto created = Connection::open(path.string(), ConnectionOptions{.create_if_missing = true});
@@ -334,7 +367,8 @@ TEST(ConnectionOpen, MemoryDatabase) {
     auto c = Connection::open_memory();
     ASSERT_TRUE(c);
     ASSERT_TRUE(c->execute_script("CREATE TABLE x (a); INSERT INTO x VALUES (1);"));
-    EXPECT_EQ(c->query_one("SELECT a FROM x", [](const Row& r) { return r.get_i64("a"); }).value(), 1);
+    EXPECT_EQ(c->query_one("SELECT a FROM x", [](const Row& r) { return r.get_i64("a"); }).value(),
+              1);
 }
 
 }  // namespace

@@ -33,17 +33,24 @@ std::vector<std::string> strings(Connection& c, std::string_view sql) {
 }
 
 std::vector<std::string> schema(Connection& c) {
-    return strings(c, "SELECT type || ' ' || name AS v FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+    return strings(c,
+                   "SELECT type || ' ' || name AS v FROM sqlite_master WHERE name NOT LIKE "
+                   "'sqlite_%' ORDER BY name");
 }
 
 std::vector<std::string> ledger(Connection& c) {
     return strings(c,
-                   "SELECT version || '|' || description || '|' || success || '|' || length(checksum) || '|' || "
-                   "(execution_time >= 0) || '|' || typeof(installed_on) AS v FROM schema_migrations ORDER BY version");
+                   "SELECT version || '|' || description || '|' || success || '|' || "
+                   "length(checksum) || '|' || "
+                   "(execution_time >= 0) || '|' || typeof(installed_on) AS v FROM "
+                   "schema_migrations ORDER BY version");
 }
 
 std::int64_t count(Connection& c, const std::string& table) {
-    return c.query_one("SELECT count(*) AS n FROM " + table, [](const Row& r) { return r.get_i64("n"); }).value();
+    return c
+        .query_one("SELECT count(*) AS n FROM " + table,
+                   [](const Row& r) { return r.get_i64("n"); })
+        .value();
 }
 
 std::vector<Migration> only(std::initializer_list<std::int64_t> versions) {
@@ -76,11 +83,13 @@ TEST(BuiltinMigrations, AreTheStoredFilesWithTheirChecksums) {
         EXPECT_EQ(m.version, e.version);
         EXPECT_EQ(m.description, e.description);
         EXPECT_EQ(m.no_transaction, e.no_transaction);
-        const auto stored = dv::test::read_file(fs::path(DV_SOURCE_DIR) / "src/db/migrations" / e.file);
+        const auto stored =
+            dv::test::read_file(fs::path(DV_SOURCE_DIR) / "src/db/migrations" / e.file);
         EXPECT_EQ(m.sql, stored) << e.file;
         // Stored with CR LF line ends, and the checksum covers them.
         EXPECT_NE(stored.find("\r\n"), std::string::npos);
-        for (std::size_t p = stored.find('\n'); p != std::string::npos; p = stored.find('\n', p + 1))
+        for (std::size_t p = stored.find('\n'); p != std::string::npos;
+             p = stored.find('\n', p + 1))
             ASSERT_TRUE(p > 0 && stored[p - 1] == '\r') << e.file << " byte " << p;
         unsigned char sum[48];
         unsigned int len = 0;
@@ -100,7 +109,8 @@ TEST(BuiltinMigrations, NoTransactionMarkerIsTheFirstLine) {
         {"SELECT 1;\r\n-- no-transaction\r\n", false},
         {"", false},
     };
-    for (const auto& [text, flag] : cases) EXPECT_EQ(make_migration(9, "t", text).no_transaction, flag) << text;
+    for (const auto& [text, flag] : cases)
+        EXPECT_EQ(make_migration(9, "t", text).no_transaction, flag) << text;
 }
 
 TEST_F(MigrateTest, FreshDatabaseGetsTheFinalSchemaAndTheLedger) {
@@ -108,26 +118,32 @@ TEST_F(MigrateTest, FreshDatabaseGetsTheFinalSchemaAndTheLedger) {
     ASSERT_TRUE(run_migrations(pool));
     auto c = pool.acquire().value();
     EXPECT_EQ(schema(*c), (std::vector<std::string>{
-                              "table concours", "index idx_parties_concours_id", "index idx_tables_partie_id",
-                              "table participants", "table parties", "table schema_migrations", "table settings",
-                              "table tables"}));
-    EXPECT_EQ(ledger(*c), (std::vector<std::string>{"1|schema|1|48|1|text", "2|suppression limite tables|1|48|1|text",
+                              "table concours", "index idx_parties_concours_id",
+                              "index idx_tables_partie_id", "table participants", "table parties",
+                              "table schema_migrations", "table settings", "table tables"}));
+    EXPECT_EQ(ledger(*c), (std::vector<std::string>{"1|schema|1|48|1|text",
+                                                    "2|suppression limite tables|1|48|1|text",
                                                     "4|participants foreign key|1|48|1|text"}));
-    auto sums = c->query_one("SELECT checksum FROM schema_migrations WHERE version = 4", [](const Row& r) { return r.get_blob("checksum"); });
+    auto sums = c->query_one("SELECT checksum FROM schema_migrations WHERE version = 4",
+                             [](const Row& r) { return r.get_blob("checksum"); });
     EXPECT_TRUE(std::ranges::equal(sums.value(), builtin_migrations()[2].checksum));
-    EXPECT_EQ(strings(*c, "SELECT name AS v FROM pragma_table_info('concours') ORDER BY cid"),
-              (std::vector<std::string>{"id", "nom", "lieu", "date", "nb_parties", "min_points_equipe",
-                                        "donnes_par_partie", "points_par_tour", "total_points_table",
-                                        "mode_participation", "mode_tirage", "inscriptions_bloquees", "reglement",
-                                        "created_at", "updated_at"}));
+    EXPECT_EQ(
+        strings(*c, "SELECT name AS v FROM pragma_table_info('concours') ORDER BY cid"),
+        (std::vector<std::string>{"id", "nom", "lieu", "date", "nb_parties", "min_points_equipe",
+                                  "donnes_par_partie", "points_par_tour", "total_points_table",
+                                  "mode_participation", "mode_tirage", "inscriptions_bloquees",
+                                  "reglement", "created_at", "updated_at"}));
     EXPECT_EQ(strings(*c,
-                      "SELECT m.name || '.' || f.\"from\" || '->' || f.\"table\" || '.' || f.\"to\" || ' ' || f.on_delete AS v "
-                      "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY v"),
+                      "SELECT m.name || '.' || f.\"from\" || '->' || f.\"table\" || '.' || "
+                      "f.\"to\" || ' ' || f.on_delete AS v "
+                      "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = "
+                      "'table' ORDER BY v"),
               (std::vector<std::string>{"participants.concours_id->concours.id CASCADE",
                                         "parties.concours_id->concours.id CASCADE",
                                         "tables.concours_id->concours.id CASCADE",
                                         "tables.partie_id->parties.id CASCADE"}));
-    for (const char* t : {"concours", "participants", "parties", "tables", "settings"}) EXPECT_EQ(count(*c, t), 0) << t;
+    for (const char* t : {"concours", "participants", "parties", "tables", "settings"})
+        EXPECT_EQ(count(*c, t), 0) << t;
     EXPECT_EQ(foreign_keys_of(*c), 1);
 }
 
@@ -143,23 +159,28 @@ TEST_F(MigrateTest, ChangedChecksumStopsBeforeTheRest) {
     ASSERT_TRUE(run_migrations(pool, only({1, 2})));
     {
         auto c = pool.acquire().value();
-        ASSERT_TRUE(c->execute("UPDATE schema_migrations SET checksum = zeroblob(48) WHERE version = 2"));
+        ASSERT_TRUE(
+            c->execute("UPDATE schema_migrations SET checksum = zeroblob(48) WHERE version = 2"));
         // Stopped between the two rebuilds, the foreign keys name the dropped table.
-        ASSERT_TRUE(c->execute("INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie, "
-                               "points_par_tour, total_points_table, mode_participation, mode_tirage) "
-                               "VALUES ('C', 'd', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
+        ASSERT_TRUE(c->execute(
+            "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie, "
+            "points_par_tour, total_points_table, mode_participation, mode_tirage) "
+            "VALUES ('C', 'd', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
         auto p = c->execute("INSERT INTO participants (numero, concours_id) VALUES (1, 1)");
         ASSERT_FALSE(p);
-        EXPECT_EQ(p.error().message(), "error returned from database: (code: 1) no such table: main.concours_old");
+        EXPECT_EQ(p.error().message(),
+                  "error returned from database: (code: 1) no such table: main.concours_old");
     }
     auto r = run_migrations(pool);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::VersionMismatch);
     EXPECT_EQ(r.error().version(), 2);
-    EXPECT_EQ(r.error().message(), "migration 2 was applied to this database but has been modified since");
+    EXPECT_EQ(r.error().message(),
+              "migration 2 was applied to this database but has been modified since");
     auto c = pool.acquire().value();
-    EXPECT_EQ(strings(*c, "SELECT CAST(version AS TEXT) AS v FROM schema_migrations ORDER BY version"),
-              (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(
+        strings(*c, "SELECT CAST(version AS TEXT) AS v FROM schema_migrations ORDER BY version"),
+        (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(MigrateTest, LedgerFromANewerBuildStopsBeforeAnything) {
@@ -167,8 +188,10 @@ TEST_F(MigrateTest, LedgerFromANewerBuildStopsBeforeAnything) {
     {
         auto c = pool.acquire().value();
         ASSERT_TRUE(run_migrations(*c, {}));  // only the ledger
-        ASSERT_TRUE(c->execute("INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                               "VALUES (7, 'later', TRUE, zeroblob(48), 1), (5, 'later', TRUE, zeroblob(48), 1)"));
+        ASSERT_TRUE(c->execute(
+            "INSERT INTO schema_migrations (version, description, success, checksum, "
+            "execution_time) "
+            "VALUES (7, 'later', TRUE, zeroblob(48), 1), (5, 'later', TRUE, zeroblob(48), 1)"));
     }
     auto r = run_migrations(pool);
     ASSERT_FALSE(r);
@@ -183,8 +206,10 @@ TEST_F(MigrateTest, FailedMigrationInTheLedgerStopsBeforeAnything) {
     {
         auto c = pool.acquire().value();
         ASSERT_TRUE(run_migrations(*c, {}));
-        ASSERT_TRUE(c->execute("INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                               "VALUES (4, 'x', FALSE, zeroblob(48), -1), (2, 'x', FALSE, zeroblob(48), -1)"));
+        ASSERT_TRUE(c->execute(
+            "INSERT INTO schema_migrations (version, description, success, checksum, "
+            "execution_time) "
+            "VALUES (4, 'x', FALSE, zeroblob(48), -1), (2, 'x', FALSE, zeroblob(48), -1)"));
     }
     auto r = run_migrations(pool);
     ASSERT_FALSE(r);
@@ -197,12 +222,14 @@ TEST_F(MigrateTest, FailedMigrationInTheLedgerStopsBeforeAnything) {
 TEST_F(MigrateTest, FailingMigrationInsideATransactionLeavesNothing) {
     auto pool = open_pool();
     std::vector<Migration> set = only({1});
-    set.push_back(make_migration(3, "broken", "CREATE TABLE extra (x);\r\nINSERT INTO nowhere VALUES (1);\r\n"));
+    set.push_back(make_migration(3, "broken",
+                                 "CREATE TABLE extra (x);\r\nINSERT INTO nowhere VALUES (1);\r\n"));
     auto r = run_migrations(pool, set);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Execute);
     EXPECT_EQ(r.error().version(), 3);
-    EXPECT_EQ(r.error().message(), "migration 3 failed: error returned from database: (code: 1) no such table: nowhere");
+    EXPECT_EQ(r.error().message(),
+              "migration 3 failed: error returned from database: (code: 1) no such table: nowhere");
     ASSERT_TRUE(r.error().cause());
     EXPECT_EQ(r.error().cause()->code(), 1);
     auto c = pool.acquire().value();
@@ -214,8 +241,9 @@ TEST_F(MigrateTest, FailingMigrationInsideATransactionLeavesNothing) {
 // A migration that switches foreign keys off and fails before switching them on again.
 const Migration& failing_fk_off() {
     static const Migration m = make_migration(
-        7, "fk off", "-- no-transaction\r\nPRAGMA foreign_keys = OFF;\r\nCREATE TABLE done_before (x);\r\n"
-                     "INSERT INTO nowhere VALUES (1);\r\nPRAGMA foreign_keys = ON;\r\n");
+        7, "fk off",
+        "-- no-transaction\r\nPRAGMA foreign_keys = OFF;\r\nCREATE TABLE done_before (x);\r\n"
+        "INSERT INTO nowhere VALUES (1);\r\nPRAGMA foreign_keys = ON;\r\n");
     return m;
 }
 
@@ -246,16 +274,21 @@ TEST_F(MigrateTest, FailingRebuildLeavesNothingAndForeignKeysOn) {
 // A tournament database at schema version 1, with rows in every table (and values in
 // the column that migration 2 drops).
 constexpr std::string_view kOlderRows =
-    "INSERT INTO concours (id, nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, points_par_tour, "
-    "total_points_table, mode_participation, mode_tirage, inscriptions_bloquees, reglement, limite_tables, "
+    "INSERT INTO concours (id, nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, "
+    "points_par_tour, "
+    "total_points_table, mode_participation, mode_tirage, inscriptions_bloquees, reglement, "
+    "limite_tables, "
     "created_at, updated_at) VALUES "
-    "(3, 'Printemps', 'Salle des fêtes', '2024-04-01', 3, 50, 8, 162, 320, 'equipes', 'classement', 1, 'r', 12, "
+    "(3, 'Printemps', 'Salle des fêtes', '2024-04-01', 3, 50, 8, 162, 320, 'equipes', "
+    "'classement', 1, 'r', 12, "
     "'2024-03-01 10:00:00', '2024-03-02 11:00:00'),"
     "(8, 'Été', NULL, '2024-07-01', 2, 0, 6, 162, 320, 'individuel', 'aleatoire', 0, NULL, NULL, "
     "'2024-06-01 10:00:00', '2024-06-01 10:00:00');"
-    "INSERT INTO participants VALUES (5, 1, NULL, 'Anne', 'Paul', 'jambon', 3), (9, 2, NULL, 'Luc', 'Léa', NULL, 3),"
+    "INSERT INTO participants VALUES (5, 1, NULL, 'Anne', 'Paul', 'jambon', 3), (9, 2, NULL, "
+    "'Luc', 'Léa', NULL, 3),"
     "(11, 1, 'Marc', NULL, NULL, NULL, 8);"
-    "INSERT INTO parties VALUES (4, 3, 1, 'finished', '2024-04-01 09:00:00', '2024-04-01 09:00:00'),"
+    "INSERT INTO parties VALUES (4, 3, 1, 'finished', '2024-04-01 09:00:00', '2024-04-01 "
+    "09:00:00'),"
     "(6, 8, 1, 'active', '2024-07-01 09:00:00', '2024-07-01 09:00:00');"
     "INSERT INTO tables VALUES (2, 3, 4, 1, '[5]', '[9]', 170, 150, 'finished'),"
     "(7, 8, 6, 1, '[11,12]', '[13,14]', NULL, NULL, 'pending');"
@@ -264,19 +297,27 @@ constexpr std::string_view kOlderRows =
 // Every row of the four tournament tables, one text a row.
 std::vector<std::string> dump(Connection& c) {
     std::vector<std::string> out;
-    for (const char* sql : {
-             "SELECT id || '|' || nom || '|' || ifnull(lieu, '-') || '|' || date || '|' || nb_parties || '|' || "
-             "min_points_equipe || '|' || donnes_par_partie || '|' || points_par_tour || '|' || total_points_table || "
-             "'|' || mode_participation || '|' || mode_tirage || '|' || inscriptions_bloquees || '|' || "
-             "ifnull(reglement, '-') || '|' || created_at || '|' || updated_at AS v FROM concours ORDER BY id",
-             "SELECT id || '|' || numero || '|' || ifnull(nom, '-') || '|' || ifnull(joueur1, '-') || '|' || "
-             "ifnull(joueur2, '-') || '|' || ifnull(lot, '-') || '|' || concours_id AS v FROM participants ORDER BY id",
-             "SELECT id || '|' || concours_id || '|' || numero || '|' || etat || '|' || created_at || '|' || "
-             "updated_at AS v FROM parties ORDER BY id",
-             "SELECT id || '|' || concours_id || '|' || partie_id || '|' || numero || '|' || equipe_a || '|' || "
-             "equipe_b || '|' || ifnull(score_a, '-') || '|' || ifnull(score_b, '-') || '|' || etat AS v FROM tables "
-             "ORDER BY id",
-             "SELECT code || '|' || value AS v FROM settings ORDER BY code"}) {
+    for (const char* sql : {"SELECT id || '|' || nom || '|' || ifnull(lieu, '-') || '|' || date || "
+                            "'|' || nb_parties || '|' || "
+                            "min_points_equipe || '|' || donnes_par_partie || '|' || "
+                            "points_par_tour || '|' || total_points_table || "
+                            "'|' || mode_participation || '|' || mode_tirage || '|' || "
+                            "inscriptions_bloquees || '|' || "
+                            "ifnull(reglement, '-') || '|' || created_at || '|' || updated_at AS v "
+                            "FROM concours ORDER BY id",
+                            "SELECT id || '|' || numero || '|' || ifnull(nom, '-') || '|' || "
+                            "ifnull(joueur1, '-') || '|' || "
+                            "ifnull(joueur2, '-') || '|' || ifnull(lot, '-') || '|' || concours_id "
+                            "AS v FROM participants ORDER BY id",
+                            "SELECT id || '|' || concours_id || '|' || numero || '|' || etat || "
+                            "'|' || created_at || '|' || "
+                            "updated_at AS v FROM parties ORDER BY id",
+                            "SELECT id || '|' || concours_id || '|' || partie_id || '|' || numero "
+                            "|| '|' || equipe_a || '|' || "
+                            "equipe_b || '|' || ifnull(score_a, '-') || '|' || ifnull(score_b, "
+                            "'-') || '|' || etat AS v FROM tables "
+                            "ORDER BY id",
+                            "SELECT code || '|' || value AS v FROM settings ORDER BY code"}) {
         for (auto& row : strings(c, sql)) out.push_back(std::move(row));
         out.push_back("--");
     }
@@ -285,19 +326,24 @@ std::vector<std::string> dump(Connection& c) {
 
 // The final schema, its ledger and a sound file.
 void expect_final_and_sound(Connection& c) {
-    EXPECT_EQ(strings(c, "SELECT CAST(version AS TEXT) AS v FROM schema_migrations WHERE success ORDER BY version"),
+    EXPECT_EQ(strings(c,
+                      "SELECT CAST(version AS TEXT) AS v FROM schema_migrations WHERE success "
+                      "ORDER BY version"),
               (std::vector<std::string>{"1", "2", "4"}));
     EXPECT_EQ(schema(c), (std::vector<std::string>{
-                             "table concours", "index idx_parties_concours_id", "index idx_tables_partie_id",
-                             "table participants", "table parties", "table schema_migrations", "table settings",
-                             "table tables"}));
+                             "table concours", "index idx_parties_concours_id",
+                             "index idx_tables_partie_id", "table participants", "table parties",
+                             "table schema_migrations", "table settings", "table tables"}));
     EXPECT_EQ(strings(c,
                       "SELECT m.name || '.' || f.\"from\" || '->' || f.\"table\" AS v "
-                      "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' ORDER BY v"),
-              (std::vector<std::string>{"participants.concours_id->concours", "parties.concours_id->concours",
-                                        "tables.concours_id->concours", "tables.partie_id->parties"}));
+                      "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = "
+                      "'table' ORDER BY v"),
+              (std::vector<std::string>{
+                  "participants.concours_id->concours", "parties.concours_id->concours",
+                  "tables.concours_id->concours", "tables.partie_id->parties"}));
     EXPECT_EQ(count(c, "pragma_table_info('concours') WHERE name = 'limite_tables'"), 0);
-    EXPECT_EQ(strings(c, "SELECT integrity_check AS v FROM pragma_integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(strings(c, "SELECT integrity_check AS v FROM pragma_integrity_check"),
+              std::vector<std::string>{"ok"});
     EXPECT_EQ(count(c, "pragma_foreign_key_check"), 0);
 }
 
@@ -316,13 +362,17 @@ TEST_F(MigrateTest, RowsSurviveTheRebuilds) {
     expect_final_and_sound(*c);
 
     // The next ids follow the largest copied ones.
-    ASSERT_TRUE(c->execute("INSERT INTO participants (numero, nom, concours_id) VALUES (2, 'Zoé', 8)"));
+    ASSERT_TRUE(
+        c->execute("INSERT INTO participants (numero, nom, concours_id) VALUES (2, 'Zoé', 8)"));
     EXPECT_EQ(c->last_insert_rowid(), 12);
     // Deleting a tournament takes exactly its participants, rounds and tables with it.
     ASSERT_TRUE(c->execute("DELETE FROM concours WHERE id = ?", 3));
-    EXPECT_EQ(strings(*c, "SELECT CAST(id AS TEXT) AS v FROM participants ORDER BY id"), (std::vector<std::string>{"11", "12"}));
-    EXPECT_EQ(strings(*c, "SELECT CAST(id AS TEXT) AS v FROM parties"), std::vector<std::string>{"6"});
-    EXPECT_EQ(strings(*c, "SELECT CAST(id AS TEXT) AS v FROM tables"), std::vector<std::string>{"7"});
+    EXPECT_EQ(strings(*c, "SELECT CAST(id AS TEXT) AS v FROM participants ORDER BY id"),
+              (std::vector<std::string>{"11", "12"}));
+    EXPECT_EQ(strings(*c, "SELECT CAST(id AS TEXT) AS v FROM parties"),
+              std::vector<std::string>{"6"});
+    EXPECT_EQ(strings(*c, "SELECT CAST(id AS TEXT) AS v FROM tables"),
+              std::vector<std::string>{"7"});
 }
 
 // The statements of a migration script, in order (each ends with ";" and a line end).
@@ -347,8 +397,8 @@ TEST_F(MigrateTest, RebuildsInterruptedByAnEarlierBuildAreRepaired) {
         const auto steps = statements(m.sql);
         ASSERT_GT(steps.size(), 5u);
         for (std::size_t done = 0; done <= steps.size(); ++done) {
-            SCOPED_TRACE("migration " + std::to_string(version) + " stopped after " + std::to_string(done) +
-                         " statements");
+            SCOPED_TRACE("migration " + std::to_string(version) + " stopped after " +
+                         std::to_string(done) + " statements");
             dv::test::TempDir folder;
             const std::string file = folder.write("belote.db").string();
             std::vector<std::string> before;
@@ -364,7 +414,8 @@ TEST_F(MigrateTest, RebuildsInterruptedByAnEarlierBuildAreRepaired) {
             }
             {
                 auto old_build = Connection::open(file).value();
-                for (std::size_t i = 0; i < done; ++i) ASSERT_TRUE(old_build.execute_script(steps[i])) << steps[i];
+                for (std::size_t i = 0; i < done; ++i)
+                    ASSERT_TRUE(old_build.execute_script(steps[i])) << steps[i];
             }
             auto pool = DbPool::open(file).value();
             auto r = run_migrations(pool);
@@ -385,10 +436,12 @@ TEST_F(MigrateTest, RepairKeepsTheRowsOfBothCopies) {
     {
         auto c = pool.acquire().value();
         ASSERT_TRUE(c->execute_script(kOlderRows));
-        for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(c->execute_script(steps[i]));  // up to the new table
-        ASSERT_TRUE(c->execute("INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie, "
-                               "points_par_tour, total_points_table, mode_participation, mode_tirage) "
-                               "VALUES ('Later', '2025-01-01', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
+        for (std::size_t i = 0; i < 3; ++i)
+            ASSERT_TRUE(c->execute_script(steps[i]));  // up to the new table
+        ASSERT_TRUE(c->execute(
+            "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie, "
+            "points_par_tour, total_points_table, mode_participation, mode_tirage) "
+            "VALUES ('Later', '2025-01-01', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
         ASSERT_TRUE(c->execute_script("PRAGMA foreign_keys = ON"));
     }
     ASSERT_TRUE(run_migrations(pool));
@@ -409,7 +462,8 @@ TEST_F(MigrateTest, RepairStopsWhereTheCopiesDisagree) {
     {
         auto c = pool.acquire().value();
         ASSERT_TRUE(c->execute_script(kOlderRows));
-        for (std::size_t i = 0; i < 4; ++i) ASSERT_TRUE(c->execute_script(steps[i]));  // up to the copy
+        for (std::size_t i = 0; i < 4; ++i)
+            ASSERT_TRUE(c->execute_script(steps[i]));  // up to the copy
         ASSERT_TRUE(c->execute("UPDATE concours SET nom = 'Renamed' WHERE id = 3"));
         ASSERT_TRUE(c->execute_script("PRAGMA foreign_keys = ON"));
     }
@@ -419,7 +473,8 @@ TEST_F(MigrateTest, RepairStopsWhereTheCopiesDisagree) {
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Check);
     EXPECT_EQ(r.error().version(), 2);
     EXPECT_EQ(r.error().message(),
-              "migration 2 was not applied: tables concours_old and concours hold different rows under the same "
+              "migration 2 was not applied: tables concours_old and concours hold different rows "
+              "under the same "
               "id; both are kept as they are");
     EXPECT_EQ(dv::test::read_file(file_), file_before);
 }
@@ -430,18 +485,22 @@ TEST_F(MigrateTest, RebuildThatBreaksAForeignKeyIsRolledBack) {
     {
         auto c = pool.acquire().value();
         ASSERT_TRUE(c->execute_script(
-            "INSERT INTO concours (id, nom, date, nb_parties, min_points_equipe, donnes_par_partie, points_par_tour, "
-            "total_points_table, mode_participation, mode_tirage) VALUES (3, 'C', 'd', 1, 1, 1, 1, 1, 'e', 'a');"
+            "INSERT INTO concours (id, nom, date, nb_parties, min_points_equipe, "
+            "donnes_par_partie, points_par_tour, "
+            "total_points_table, mode_participation, mode_tirage) VALUES (3, 'C', 'd', 1, 1, 1, 1, "
+            "1, 'e', 'a');"
             "INSERT INTO participants (id, numero, concours_id) VALUES (5, 1, 3)"));
     }
     std::vector<Migration> set(builtin_migrations().begin(), builtin_migrations().end());
-    set.push_back(make_migration(9, "loses a tournament",
-                                 "-- no-transaction\r\nPRAGMA foreign_keys = OFF;\r\nCREATE TABLE keep (x);\r\n"
-                                 "DELETE FROM concours WHERE id = 3;\r\nPRAGMA foreign_keys = ON;\r\n"));
+    set.push_back(make_migration(
+        9, "loses a tournament",
+        "-- no-transaction\r\nPRAGMA foreign_keys = OFF;\r\nCREATE TABLE keep (x);\r\n"
+        "DELETE FROM concours WHERE id = 3;\r\nPRAGMA foreign_keys = ON;\r\n"));
     auto r = run_migrations(pool, set);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Check);
-    EXPECT_EQ(r.error().message(), "migration 9 was not applied: foreign key check failed: participants row 5 (key 0)");
+    EXPECT_EQ(r.error().message(),
+              "migration 9 was not applied: foreign key check failed: participants row 5 (key 0)");
     auto c = pool.acquire().value();
     EXPECT_EQ(count(*c, "concours"), 1);
     EXPECT_EQ(count(*c, "sqlite_master WHERE name = 'keep'"), 0);
@@ -477,7 +536,7 @@ TEST_F(MigrateTest, RowsLeftByAnEarlierDeletionDoNotStopTheRebuild) {
 // Runs the start-up task of the program (through donnevale-invoke, which then
 // answers count_concours) as a child process on a data folder of its own.
 class StartUpProcess : public ::testing::Test {
-protected:
+  protected:
     struct Ended {
         int status = 0;
         std::string out, err;
@@ -488,12 +547,15 @@ protected:
         if (!fs::exists(tool_)) GTEST_SKIP() << "donnevale-invoke is not built";
     }
 
-    static fs::path db_file(const fs::path& folder) { return folder / "Donnevale" / "db" / "belote.db"; }
+    static fs::path db_file(const fs::path& folder) {
+        return folder / "Donnevale" / "db" / "belote.db";
+    }
 
     // A file-size limit stops the child (SIGXFSZ) at the first write past it: the
     // disk is full, for this program.
     // The child's outputs go to out-<slot>.txt and err-<slot>.txt in the folder.
-    pid_t start(const fs::path& folder, std::optional<rlim_t> file_size_limit = std::nullopt, int slot = 0) const {
+    pid_t start(const fs::path& folder, std::optional<rlim_t> file_size_limit = std::nullopt,
+                int slot = 0) const {
         const std::string dir = folder.string();
         const std::string out = (folder / ("out-" + std::to_string(slot) + ".txt")).string();
         const std::string err = (folder / ("err-" + std::to_string(slot) + ".txt")).string();
@@ -507,7 +569,8 @@ protected:
             }
             ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            ::execl(tool_.c_str(), tool_.c_str(), "--data-dir", dir.c_str(), "count_concours", nullptr);
+            ::execl(tool_.c_str(), tool_.c_str(), "--data-dir", dir.c_str(), "count_concours",
+                    nullptr);
             ::_exit(127);
         }
         return pid;
@@ -526,7 +589,8 @@ protected:
     // After a stopped start, the next one works and finds a sound, complete database.
     void expect_recovered(const fs::path& folder, const std::string& answer) const {
         const Ended next = run(folder);
-        EXPECT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status << " " << next.err;
+        EXPECT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0)
+            << next.status << " " << next.err;
         EXPECT_EQ(next.out, answer);
         EXPECT_EQ(next.err, "");
         auto c = Connection::open(db_file(folder).string()).value();
@@ -536,8 +600,9 @@ protected:
     // Stops a start of `prepared` (the data folder holds a copy of it, or nothing: a
     // first start) at every file-size limit of `limits` and at `kills` random moments,
     // and checks the start after each. Gives how many kills landed.
-    int stop_and_restart(const std::optional<fs::path>& prepared, const std::vector<rlim_t>& limits, int kills,
-                         const std::string& answer, const std::vector<std::string>& rows) const {
+    int stop_and_restart(const std::optional<fs::path>& prepared, const std::vector<rlim_t>& limits,
+                         int kills, const std::string& answer,
+                         const std::vector<std::string>& rows) const {
         auto fresh = [&](dv::test::TempDir& folder) {
             if (prepared) {
                 fs::create_directories(db_file(folder.path()).parent_path());
@@ -558,7 +623,8 @@ protected:
             fresh(folder);
             const auto t0 = std::chrono::steady_clock::now();
             const Ended e = run(folder.path());
-            span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+            span = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - t0);
             EXPECT_EQ(e.out, answer) << e.err;
         }
         // Past the limit a write fails as on a full disk: the start ends with its
@@ -580,7 +646,8 @@ protected:
         for (int k = 0; stopped < kills && k < 3 * kills; ++k) {
             const auto delay = std::chrono::microseconds(
                 std::uniform_int_distribution<std::int64_t>(0, span.count())(rng));
-            SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us (seed " + std::to_string(seed) + ")");
+            SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us (seed " +
+                         std::to_string(seed) + ")");
             dv::test::TempDir folder;
             fresh(folder);
             const pid_t pid = start(folder.path());
@@ -602,7 +669,8 @@ protected:
 TEST_F(StartUpProcess, FirstStartStoppedAnywhereIsCompletedByTheNext) {
     std::vector<rlim_t> limits;
     for (rlim_t l = 0; l <= 96 * 1024; l += 2048) limits.push_back(l);
-    const int stopped = stop_and_restart(std::nullopt, limits, 20, "event theme:init \"default\"\nok 0\n", {});
+    const int stopped =
+        stop_and_restart(std::nullopt, limits, 20, "event theme:init \"default\"\nok 0\n", {});
     EXPECT_GE(stopped, 20);
 }
 
@@ -610,24 +678,36 @@ TEST_F(StartUpProcess, FirstStartStoppedAnywhereIsCompletedByTheNext) {
 // tournaments with their participants, rounds and tables.
 constexpr std::string_view kManyOlderRows =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
-    "INSERT INTO concours (id, nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, points_par_tour, "
-    "total_points_table, mode_participation, mode_tirage, inscriptions_bloquees, reglement, limite_tables, created_at, "
-    "updated_at) SELECT i, 'Concours ' || i, CASE WHEN i % 2 THEN 'Salle ' || i END, '2024-05-0' || i, 5, 50, 8, 162, "
-    "1296, CASE WHEN i % 2 THEN 'equipes' ELSE 'individuel' END, 'classement', i % 2, 'Règlement ' || i, i * 3, "
+    "INSERT INTO concours (id, nom, lieu, date, nb_parties, min_points_equipe, donnes_par_partie, "
+    "points_par_tour, "
+    "total_points_table, mode_participation, mode_tirage, inscriptions_bloquees, reglement, "
+    "limite_tables, created_at, "
+    "updated_at) SELECT i, 'Concours ' || i, CASE WHEN i % 2 THEN 'Salle ' || i END, '2024-05-0' "
+    "|| i, 5, 50, 8, 162, "
+    "1296, CASE WHEN i % 2 THEN 'equipes' ELSE 'individuel' END, 'classement', i % 2, 'Règlement ' "
+    "|| i, i * 3, "
     "'2024-05-01 10:00:0' || i, '2024-05-02 10:00:0' || i FROM n WHERE i <= 6;"
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 240) "
-    "INSERT INTO participants (id, numero, nom, joueur1, joueur2, lot, concours_id) SELECT i + 100, (i - 1) % 40 + 1, "
-    "CASE WHEN ((i - 1) / 40 + 1) % 2 = 0 THEN 'Joueur ' || i END, CASE WHEN ((i - 1) / 40 + 1) % 2 THEN 'Anne ' || i END, "
-    "CASE WHEN ((i - 1) / 40 + 1) % 2 THEN 'Paul ' || i END, CASE WHEN i % 7 = 0 THEN 'Lot ' || i END, (i - 1) / 40 + 1 "
+    "INSERT INTO participants (id, numero, nom, joueur1, joueur2, lot, concours_id) SELECT i + "
+    "100, (i - 1) % 40 + 1, "
+    "CASE WHEN ((i - 1) / 40 + 1) % 2 = 0 THEN 'Joueur ' || i END, CASE WHEN ((i - 1) / 40 + 1) % "
+    "2 THEN 'Anne ' || i END, "
+    "CASE WHEN ((i - 1) / 40 + 1) % 2 THEN 'Paul ' || i END, CASE WHEN i % 7 = 0 THEN 'Lot ' || i "
+    "END, (i - 1) / 40 + 1 "
     "FROM n;"
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
-    "INSERT INTO parties (id, concours_id, numero, etat, created_at, updated_at) SELECT i + 10, (i - 1) / 5 + 1, "
-    "(i - 1) % 5 + 1, CASE WHEN (i - 1) % 5 < 3 THEN 'finished' ELSE 'pending' END, '2024-05-03 09:00:00', "
+    "INSERT INTO parties (id, concours_id, numero, etat, created_at, updated_at) SELECT i + 10, (i "
+    "- 1) / 5 + 1, "
+    "(i - 1) % 5 + 1, CASE WHEN (i - 1) % 5 < 3 THEN 'finished' ELSE 'pending' END, '2024-05-03 "
+    "09:00:00', "
     "'2024-05-03 09:00:00' FROM n;"
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-    "INSERT INTO tables (id, concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat) "
-    "SELECT i + 1000, (i - 1) / 100 + 1, (i - 1) / 20 + 11, (i - 1) % 20 + 1, '[' || (i % 240 + 100) || ']', "
-    "'[' || ((i + 1) % 240 + 100) || ']', CASE WHEN i % 3 THEN 700 + i END, CASE WHEN i % 3 THEN 596 - i END, "
+    "INSERT INTO tables (id, concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, "
+    "etat) "
+    "SELECT i + 1000, (i - 1) / 100 + 1, (i - 1) / 20 + 11, (i - 1) % 20 + 1, '[' || (i % 240 + "
+    "100) || ']', "
+    "'[' || ((i + 1) % 240 + 100) || ']', CASE WHEN i % 3 THEN 700 + i END, CASE WHEN i % 3 THEN "
+    "596 - i END, "
     "CASE WHEN i % 3 THEN 'finished' ELSE 'pending' END FROM n;"
     "INSERT INTO settings (code, value, type) VALUES ('theme', 'gold', 'enum');";
 
@@ -648,7 +728,8 @@ TEST_F(StartUpProcess, UpgradeStoppedAnywhereKeepsEveryRow) {
         const rlim_t size = fs::file_size(file);
         std::vector<rlim_t> limits;
         for (rlim_t l = 0; l <= 3 * size; l += size / 8) limits.push_back(l);
-        const int stopped = stop_and_restart(file, limits, 12, "event theme:init \"gold\"\nok 6\n", rows);
+        const int stopped =
+            stop_and_restart(file, limits, 12, "event theme:init \"gold\"\nok 6\n", rows);
         EXPECT_GE(stopped, 12);
     }
 }
@@ -697,7 +778,8 @@ TEST_F(MigrateTest, LedgerThatCannotBeCreated) {
     auto r = run_migrations(*pool);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), MigrateError::Kind::Database);
-    EXPECT_EQ(r.error().message(), "error returned from database: (code: 26) file is not a database");
+    EXPECT_EQ(r.error().message(),
+              "error returned from database: (code: 26) file is not a database");
     EXPECT_EQ(dv::test::read_file(file_), junk);
 }
 

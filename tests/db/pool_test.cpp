@@ -32,7 +32,7 @@ using dv::test::foreign_keys_of;
 // A clock that moves only when the test moves it. It counts the waits begun on
 // it by their deadline, so that a test knows when the pool has looked at the time.
 class HandClock final : public PoolClock {
-public:
+  public:
     time_point now() const override { return time_point(std::chrono::nanoseconds(now_.load())); }
 
     void wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
@@ -68,7 +68,7 @@ public:
         return waits_cv_.wait_for(g, 30s, [&] { return waits_[deadline] >= count; });
     }
 
-private:
+  private:
     std::atomic<std::int64_t> now_{std::chrono::nanoseconds(1h).count()};
     mutable std::mutex waits_m_;
     mutable std::condition_variable waits_cv_;
@@ -216,10 +216,16 @@ TEST_F(PoolTest, WaitersAreServedInArrivalOrder) {
         ASSERT_TRUE(eventually([&] { return pool.waiting() == static_cast<std::size_t>(i + 1); }));
     }
     held.pop_back();
-    ASSERT_TRUE(eventually([&] { std::lock_guard lk(m); return order.size() == 1; }));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lk(m);
+        return order.size() == 1;
+    }));
     EXPECT_EQ(pool.waiting(), 2u);
     held.pop_back();
-    ASSERT_TRUE(eventually([&] { std::lock_guard lk(m); return order.size() == 2; }));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lk(m);
+        return order.size() == 2;
+    }));
     {
         std::lock_guard lk(m);
         got[0].reset();
@@ -271,7 +277,8 @@ TEST_F(PoolTest, ForeignKeysOnInEveryNewConnection) {
     for (int i = 0; i < 10; ++i) {
         held.push_back(std::move(pool.acquire().value()));
         EXPECT_EQ(foreign_keys_of(*held.back()), 1) << i;
-        auto orphan = held.back()->execute("INSERT INTO parties (concours_id, numero) VALUES (?, ?)", 42, 1);
+        auto orphan =
+            held.back()->execute("INSERT INTO parties (concours_id, numero) VALUES (?, ?)", 42, 1);
         ASSERT_FALSE(orphan);
         EXPECT_EQ(orphan.error().code(), 787);
     }
@@ -284,12 +291,15 @@ TEST_F(PoolTest, ATransactionLeftOpenIsRolledBackOnReturn) {
     {
         auto c = pool.acquire();
         ASSERT_TRUE(c) << c.error().message();
-        ASSERT_TRUE((*c)->execute_script("BEGIN; INSERT INTO settings (code, value) VALUES ('x', 'y');"));
+        ASSERT_TRUE(
+            (*c)->execute_script("BEGIN; INSERT INTO settings (code, value) VALUES ('x', 'y');"));
     }
     auto c = pool.acquire();
     ASSERT_TRUE(c) << c.error().message();
     EXPECT_FALSE((*c)->in_transaction());
-    EXPECT_EQ((*c)->query_optional("SELECT value FROM settings WHERE code = 'x'", [](const Row& r) { return r.get_text("value"); }).value(),
+    EXPECT_EQ((*c)->query_optional("SELECT value FROM settings WHERE code = 'x'",
+                                   [](const Row& r) { return r.get_text("value"); })
+                  .value(),
               std::nullopt);
 }
 
@@ -392,7 +402,8 @@ TEST_F(PoolTest, DiscardedConnectionIsNotReused) {
 TEST_F(PoolTest, LockedDatabaseFailsAfterTheBusyTimeout) {
     auto pool = migrated_pool();
     auto holder = open_connection();
-    ASSERT_TRUE(holder.execute_script("BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('held', '1');"));
+    ASSERT_TRUE(holder.execute_script(
+        "BEGIN IMMEDIATE; INSERT INTO settings (code, value) VALUES ('held', '1');"));
     auto c = pool.acquire();
     ASSERT_TRUE(c);
     const auto start = std::chrono::steady_clock::now();
@@ -442,9 +453,11 @@ TEST_F(PoolTest, ReadOnlyFolder) {
             report = "open: " + p.error().message();
         } else {
             auto c = p->acquire();
-            auto n = (*c)->query_one("SELECT count(*) AS n FROM schema_migrations", [](const Row& r) { return r.get_i64("n"); });
+            auto n = (*c)->query_one("SELECT count(*) AS n FROM schema_migrations",
+                                     [](const Row& r) { return r.get_i64("n"); });
             auto w = (*c)->execute("INSERT INTO settings (code, value) VALUES ('theme', 'red')");
-            report = (n ? std::to_string(*n) : n.error().message()) + "|" + (w ? std::string("written") : w.error().message());
+            report = (n ? std::to_string(*n) : n.error().message()) + "|" +
+                     (w ? std::string("written") : w.error().message());
         }
         // Nor is any file created in the folder.
         auto missing = DbPool::open((dir_.path() / "other.db").string());
@@ -455,13 +468,16 @@ TEST_F(PoolTest, ReadOnlyFolder) {
     close(fds[1]);
     std::string report;
     char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(report, "3|error returned from database: (code: 1544) attempt to write a readonly database|14");
+    EXPECT_EQ(
+        report,
+        "3|error returned from database: (code: 1544) attempt to write a readonly database|14");
     EXPECT_FALSE(fs::exists(dir_.file("other.db")));
 }
 

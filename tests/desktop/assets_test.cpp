@@ -1,5 +1,5 @@
-#include "desktop/app_config.hpp"
 #include "desktop/assets.hpp"
+#include "desktop/app_config.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -145,13 +145,13 @@ TEST(AppConfig, FixedValues) {
 TEST(AppIcon, GreenTileWithAWhiteCardOnATransparentGround) {
     Icon icon = draw_app_icon();
     auto px = [&](int x, int y) { return &icon.rgba[(static_cast<std::size_t>(y) * 256 + x) * 4]; };
-    EXPECT_EQ(px(0, 0)[3], 0);                     // corner outside the rounded tile
-    const std::uint8_t* tile = px(20, 128);        // the tile, beside the card
+    EXPECT_EQ(px(0, 0)[3], 0);               // corner outside the rounded tile
+    const std::uint8_t* tile = px(20, 128);  // the tile, beside the card
     EXPECT_EQ(tile[0], 0x16);
     EXPECT_EQ(tile[1], 0xa3);
     EXPECT_EQ(tile[2], 0x4a);
     EXPECT_EQ(tile[3], 255);
-    const std::uint8_t* card = px(80, 60);         // the card, away from the club
+    const std::uint8_t* card = px(80, 60);  // the card, away from the club
     EXPECT_EQ(card[0], 255);
     EXPECT_EQ(card[3], 255);
 }
@@ -164,7 +164,8 @@ TEST(HexColour, SixOrEightDigits) {
     auto t = parse_hex_colour("#00000000");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->a, 0);
-    for (const char* bad : {"16a34a", "#16a34", "#16a34g", "#16a34a0", ""}) EXPECT_FALSE(parse_hex_colour(bad)) << bad;
+    for (const char* bad : {"16a34a", "#16a34", "#16a34g", "#16a34a0", ""})
+        EXPECT_FALSE(parse_hex_colour(bad)) << bad;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // platform whose windows record what the bridge asks of them. The pages'
 // messages go in as the platform hands them over; the answers and the scripts
 // run in each page come out.
-#include "desktop/app.hpp"
 #include "desktop/bridge.hpp"
+#include "desktop/app.hpp"
 #include "desktop/platform.hpp"
 #include "json/json.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 // A message's arguments read from JSON text, as the platform reads them from
 // the page's JavaScript value.
 class JsonArgs final : public Args {
-public:
+  public:
     explicit JsonArgs(json::Value v) : v_(std::move(v)) {}
     static std::unique_ptr<Args> parse(std::string_view text) {
         return std::make_unique<JsonArgs>(json::parse(text).value());
@@ -39,10 +39,14 @@ public:
         const json::Value* p = get(key);
         if (!p) return std::nullopt;
         switch (p->kind()) {
-            case json::Value::Kind::Int: return static_cast<double>(p->as_int());
-            case json::Value::Kind::UInt: return static_cast<double>(p->as_uint());
-            case json::Value::Kind::Double: return p->as_double();
-            default: return std::nullopt;
+            case json::Value::Kind::Int:
+                return static_cast<double>(p->as_int());
+            case json::Value::Kind::UInt:
+                return static_cast<double>(p->as_uint());
+            case json::Value::Kind::Double:
+                return p->as_double();
+            default:
+                return std::nullopt;
         }
     }
     std::optional<bool> boolean(std::string_view key) const override {
@@ -72,8 +76,10 @@ public:
         return p ? json::to_compact(*p) : "null";
     }
 
-private:
-    const json::Value* get(std::string_view key) const { return v_.is_object() ? v_.find(key) : nullptr; }
+  private:
+    const json::Value* get(std::string_view key) const {
+        return v_.is_object() ? v_.find(key) : nullptr;
+    }
     json::Value v_;
 };
 
@@ -88,13 +94,13 @@ std::ostream& operator<<(std::ostream& os, const Answer& a) {
 }
 
 class RecordedReply final : public Reply {
-public:
+  public:
     explicit RecordedReply(std::optional<Answer>& out) : out_(out) {}
     void ok(std::string value_json) override { settle({true, std::move(value_json)}); }
     void error(std::string text) override { settle({false, json_quote(text)}); }
     void error_json(std::string value_json) override { settle({false, std::move(value_json)}); }
 
-private:
+  private:
     void settle(Answer a) {
         EXPECT_FALSE(out_.has_value()) << "answered twice: " << *out_ << ", then " << a;
         out_ = std::move(a);
@@ -110,7 +116,7 @@ struct Delivered {
 };
 
 class FakeWindow final : public Window {
-public:
+  public:
     FakeWindow(WindowOptions o, WindowEvents& events) : Window(std::move(o)), events_(events) {}
 
     bool local = true;
@@ -125,7 +131,8 @@ public:
         std::vector<Delivered> out;
         for (const std::string& s : scripts) {
             if (!s.starts_with(head)) continue;
-            auto args = json::parse("[" + s.substr(head.size(), s.size() - head.size() - 1) + "]").value();
+            auto args =
+                json::parse("[" + s.substr(head.size(), s.size() - head.size() - 1) + "]").value();
             const auto& a = args.as_array();
             out.push_back({a[0].as_string(), a[1].as_string(),
                            a[2].is_null() ? std::nullopt : std::optional(a[2].as_string())});
@@ -156,7 +163,9 @@ public:
         calls.push_back("destroy");
         events_.gone(*this);
     }
-    void set_fullscreen(bool on) override { calls.push_back(on ? "fullscreen on" : "fullscreen off"); }
+    void set_fullscreen(bool on) override {
+        calls.push_back(on ? "fullscreen on" : "fullscreen off");
+    }
     void move_to(double x, double y) override {
         calls.push_back("move " + std::to_string(int(x)) + " " + std::to_string(int(y)));
     }
@@ -168,7 +177,7 @@ public:
         return pointer_pressed;
     }
 
-private:
+  private:
     WindowEvents& events_;
 };
 
@@ -178,7 +187,7 @@ struct Created {
 };
 
 class FakePlatform final : public Platform {
-public:
+  public:
     explicit FakePlatform(WindowEvents& events) : events_(events) {}
 
     std::vector<Created> created;
@@ -186,9 +195,9 @@ public:
     std::vector<std::function<void()>> pending;
     int quits = 0;
 
-    std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowOptions& options,
-                                                                     const std::string& address,
-                                                                     const std::vector<std::string>& scripts) override {
+    std::expected<std::unique_ptr<Window>, std::string> create_window(
+        const WindowOptions& options, const std::string& address,
+        const std::vector<std::string>& scripts) override {
         if (refuse_next) return std::unexpected(*std::exchange(refuse_next, std::nullopt));
         created.push_back({options.label, address, scripts});
         return std::make_unique<FakeWindow>(options, events_);
@@ -208,29 +217,30 @@ public:
         for (auto& fn : now) fn();
     }
 
-private:
+  private:
     WindowEvents& events_;
 };
 
 // A plugin that records the operations it is handed; it knows "open_url" only.
 class RecordingPlugin final : public Plugin {
-public:
+  public:
     explicit RecordingPlugin(std::vector<std::string>& seen) : seen_(seen) {}
     std::string_view area() const override { return "opener"; }
     std::vector<std::string> page_scripts() const override { return {"window.__opener = 1;"}; }
     bool handle(PluginCall& call) override {
-        seen_.push_back(call.window.label + " " + std::string(call.op) + " " + call.args.json("url"));
+        seen_.push_back(call.window.label + " " + std::string(call.op) + " " +
+                        call.args.json("url"));
         if (call.op != "open_url") return false;
         call.reply->ok("null");
         return true;
     }
 
-private:
+  private:
     std::vector<std::string>& seen_;
 };
 
 class Bridge : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { build(); }
 
     // The application over the stand-in platform, with a program command
@@ -242,18 +252,21 @@ protected:
         AppBuilder builder;
         builder.plugin(std::make_unique<RecordingPlugin>(plugin_calls));
         if (!no_handler) {
-            builder.commands([this](App&, std::string_view name, std::string args_json, Completion done) {
-                routed.push_back(std::string(name) + " " + args_json);
-                if (name == "count_concours") return done(true, "3"), true;
-                if (name == "delete_concours") return done(false, json_quote("Concours verrouillé")), true;
-                return false;
-            });
+            builder.commands(
+                [this](App&, std::string_view name, std::string args_json, Completion done) {
+                    routed.push_back(std::string(name) + " " + args_json);
+                    if (name == "count_concours") return done(true, "3"), true;
+                    if (name == "delete_concours")
+                        return done(false, json_quote("Concours verrouillé")), true;
+                    return false;
+                });
         }
-        auto built = builder.build(std::move(*config), {}, [this](const AppConfig&, RunOptions, WindowEvents& events) {
-            auto p = std::make_unique<FakePlatform>(events);
-            platform = p.get();
-            return std::expected<std::unique_ptr<Platform>, std::string>(std::move(p));
-        });
+        auto built = builder.build(
+            std::move(*config), {}, [this](const AppConfig&, RunOptions, WindowEvents& events) {
+                auto p = std::make_unique<FakePlatform>(events);
+                platform = p.get();
+                return std::expected<std::unique_ptr<Platform>, std::string>(std::move(p));
+            });
         ASSERT_TRUE(built.has_value()) << built.error();
         app = std::move(*built);
     }
@@ -271,13 +284,14 @@ protected:
     // A page message as the platform hands it over, with the run key unless given.
     Answer post(Window& from, const std::string& message_json) {
         std::optional<Answer> answer;
-        app->internals().message(from, *JsonArgs::parse(message_json), std::make_shared<RecordedReply>(answer));
+        app->internals().message(from, *JsonArgs::parse(message_json),
+                                 std::make_shared<RecordedReply>(answer));
         EXPECT_TRUE(answer.has_value()) << message_json << " got no answer";
         return answer.value_or(Answer{false, "<none>"});
     }
     Answer call(Window& from, std::string_view cmd, std::string_view args_json = "{}") {
-        return post(from, "{\"key\":" + json_quote(app->internals().key) + ",\"id\":1,\"cmd\":" + json_quote(cmd) +
-                              ",\"args\":" + std::string(args_json) + "}");
+        return post(from, "{\"key\":" + json_quote(app->internals().key) + ",\"id\":1,\"cmd\":" +
+                              json_quote(cmd) + ",\"args\":" + std::string(args_json) + "}");
     }
 
     static Answer refused(std::string_view text) { return {false, json_quote(text)}; }
@@ -305,16 +319,19 @@ TEST_F(Bridge, OnlyPagesOfTheAppOriginWithThisRunsKeyAreServed) {
         Answer answer;
     };
     const Case cases[] = {
-        {"the run key", &main, "{\"key\":" + json_quote(key) + ",\"id\":1,\"cmd\":\"count_concours\"}", answered("3")},
-        {"one digit off", &main, "{\"key\":" + json_quote(near) + ",\"id\":1,\"cmd\":\"count_concours\"}",
-         not_recognised},
-        {"a prefix of it", &main, "{\"key\":" + json_quote(key.substr(0, 31)) + ",\"cmd\":\"count_concours\"}",
+        {"the run key", &main,
+         "{\"key\":" + json_quote(key) + ",\"id\":1,\"cmd\":\"count_concours\"}", answered("3")},
+        {"one digit off", &main,
+         "{\"key\":" + json_quote(near) + ",\"id\":1,\"cmd\":\"count_concours\"}", not_recognised},
+        {"a prefix of it", &main,
+         "{\"key\":" + json_quote(key.substr(0, 31)) + ",\"cmd\":\"count_concours\"}",
          not_recognised},
         {"no key", &main, "{\"id\":1,\"cmd\":\"count_concours\"}", not_recognised},
         {"a key that is no text", &main, "{\"key\":1,\"cmd\":\"count_concours\"}", not_recognised},
         {"the run key from another origin", &foreign,
          "{\"key\":" + json_quote(key) + ",\"id\":1,\"cmd\":\"count_concours\"}", not_recognised},
-        {"no command", &main, "{\"key\":" + json_quote(key) + ",\"id\":1}", refused("Appel sans nom de commande")},
+        {"no command", &main, "{\"key\":" + json_quote(key) + ",\"id\":1}",
+         refused("Appel sans nom de commande")},
         {"an empty command", &main, "{\"key\":" + json_quote(key) + ",\"cmd\":\"\"}",
          refused("Appel sans nom de commande")},
     };
@@ -333,10 +350,13 @@ TEST_F(Bridge, ProgramCommandsGoToTheHandlerWithTheirArguments) {
     const Case cases[] = {
         {"count_concours", "{}", answered("3"), "count_concours {}"},
         {"count_concours", "null", answered("3"), "count_concours {}"},
-        {"count_concours", "{\"limit\":2,\"nom\":\"é\"}", answered("3"), "count_concours {\"limit\":2,\"nom\":\"é\"}"},
+        {"count_concours", "{\"limit\":2,\"nom\":\"é\"}", answered("3"),
+         "count_concours {\"limit\":2,\"nom\":\"é\"}"},
         // The command's own error text reaches the page as it is.
-        {"delete_concours", "{\"id\":4}", refused("Concours verrouillé"), "delete_concours {\"id\":4}"},
-        {"Count_concours", "{}", refused("Commande « Count_concours » introuvable"), "Count_concours {}"},
+        {"delete_concours", "{\"id\":4}", refused("Concours verrouillé"),
+         "delete_concours {\"id\":4}"},
+        {"Count_concours", "{}", refused("Commande « Count_concours » introuvable"),
+         "Count_concours {}"},
     };
     for (const Case& c : cases) {
         routed.clear();
@@ -345,8 +365,9 @@ TEST_F(Bridge, ProgramCommandsGoToTheHandlerWithTheirArguments) {
     }
     // A message without arguments counts as an empty object.
     routed.clear();
-    EXPECT_EQ(post(main, "{\"key\":" + json_quote(app->internals().key) + ",\"cmd\":\"count_concours\"}"),
-              answered("3"));
+    EXPECT_EQ(
+        post(main, "{\"key\":" + json_quote(app->internals().key) + ",\"cmd\":\"count_concours\"}"),
+        answered("3"));
     EXPECT_EQ(routed, std::vector<std::string>{"count_concours {}"});
     EXPECT_TRUE(plugin_calls.empty());
 }
@@ -374,20 +395,26 @@ TEST_F(Bridge, EachFrameworkOperationIsCheckedForTheCallingWindow) {
     const Case cases[] = {
         {&main, "plugin:opener|open_url", url, answered("null")},
         {&splash, "plugin:opener|open_url", url, answered("null")},
-        {&other, "plugin:opener|open_url", url, refused("Command plugin:opener|open_url not allowed by ACL")},
+        {&other, "plugin:opener|open_url", url,
+         refused("Command plugin:opener|open_url not allowed by ACL")},
         {&main, "plugin:app|version", "{}", answered("\"1.2.3\"")},
-        {&other, "plugin:app|version", "{}", refused("Command plugin:app|version not allowed by ACL")},
+        {&other, "plugin:app|version", "{}",
+         refused("Command plugin:app|version not allowed by ACL")},
         {&main, "plugin:app|framework_version", "{}", answered("\"2.50.1\"")},
         // Not in the table for any window.
-        {&main, "plugin:app|restart", "{}", refused("Command plugin:app|restart not allowed by ACL")},
-        {&main, "plugin:window|set_title", "{}", refused("Command plugin:window|set_title not allowed by ACL")},
+        {&main, "plugin:app|restart", "{}",
+         refused("Command plugin:app|restart not allowed by ACL")},
+        {&main, "plugin:window|set_title", "{}",
+         refused("Command plugin:window|set_title not allowed by ACL")},
         {&main, "plugin:opener", "{}", refused("Command plugin:opener not allowed by ACL")},
         // Allowed, but handled by no plugin of this build, or unknown to the plugin.
-        {&main, "plugin:updater|check", "{}", refused("Commande « plugin:updater|check » introuvable")},
+        {&main, "plugin:updater|check", "{}",
+         refused("Commande « plugin:updater|check » introuvable")},
         {&main, "plugin:opener|reveal_item_in_dir", "{}",
          refused("Commande « plugin:opener|reveal_item_in_dir » introuvable")},
     };
-    for (const Case& c : cases) EXPECT_EQ(call(*c.from, c.cmd, c.args), c.answer) << c.from->label << " " << c.cmd;
+    for (const Case& c : cases)
+        EXPECT_EQ(call(*c.from, c.cmd, c.args), c.answer) << c.from->label << " " << c.cmd;
     // Refused calls never reached the plugin.
     EXPECT_EQ(plugin_calls, (std::vector<std::string>{"main open_url \"https://example.org/\"",
                                                       "splash open_url \"https://example.org/\"",
@@ -397,7 +424,8 @@ TEST_F(Bridge, EachFrameworkOperationIsCheckedForTheCallingWindow) {
 
     // A page of another origin gets no message through; were one to reach the
     // table, its window's label would not be enough.
-    EXPECT_EQ(call(foreign_hall, "plugin:opener|open_url", url), refused("Appel refusé : page non reconnue"));
+    EXPECT_EQ(call(foreign_hall, "plugin:opener|open_url", url),
+              refused("Appel refusé : page non reconnue"));
     std::optional<Answer> answer;
     app->internals().framework_call(foreign_hall, "plugin:opener|open_url", *JsonArgs::parse(url),
                                     std::make_shared<RecordedReply>(answer));
@@ -410,19 +438,23 @@ TEST_F(Bridge, EventsReachTheirTargetsAmongTheAppsPages) {
     FakeWindow& hall = open("ecran-salle");
     FakeWindow& foreign = open("splash", false);
 
-    EXPECT_EQ(call(main, "plugin:event|emit", "{\"event\":\"salle:view\",\"payload\":{\"view\":\"tables\"}}"),
+    EXPECT_EQ(call(main, "plugin:event|emit",
+                   "{\"event\":\"salle:view\",\"payload\":{\"view\":\"tables\"}}"),
               answered("null"));
     const Delivered to_all{"salle:view", "{\"view\":\"tables\"}", std::nullopt};
     EXPECT_EQ(main.delivered(), std::vector<Delivered>{to_all});  // the sender included
     EXPECT_EQ(hall.delivered(), std::vector<Delivered>{to_all});
     EXPECT_TRUE(foreign.delivered().empty());
 
-    EXPECT_EQ(call(main, "plugin:event|emit_to", "{\"event\":\"salle:zoom\",\"target\":\"ecran-salle\",\"payload\":2}"),
+    EXPECT_EQ(call(main, "plugin:event|emit_to",
+                   "{\"event\":\"salle:zoom\",\"target\":\"ecran-salle\",\"payload\":2}"),
               answered("null"));
     EXPECT_EQ(hall.delivered().back(), (Delivered{"salle:zoom", "2", "ecran-salle"}));
     EXPECT_EQ(main.delivered().size(), 1u);
     // A target with no window reaches nobody; the call still succeeds.
-    EXPECT_EQ(call(main, "plugin:event|emit_to", "{\"event\":\"salle:zoom\",\"target\":\"absente\"}"), answered("null"));
+    EXPECT_EQ(
+        call(main, "plugin:event|emit_to", "{\"event\":\"salle:zoom\",\"target\":\"absente\"}"),
+        answered("null"));
     EXPECT_EQ(main.delivered().size() + hall.delivered().size(), 3u);
     // No payload is null.
     EXPECT_EQ(call(hall, "plugin:event|emit", "{\"event\":\"salle:closed\"}"), answered("null"));
@@ -438,7 +470,8 @@ TEST_F(Bridge, EventsReachTheirTargetsAmongTheAppsPages) {
         {"emit", "{}", refused("Nom d’événement invalide")},
         {"listen", "{\"event\":\"\"}", refused("Nom d’événement invalide")},
     };
-    for (const Refusal& r : refusals) EXPECT_EQ(call(main, "plugin:event|" + r.op, r.args), r.answer) << r.args;
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(call(main, "plugin:event|" + r.op, r.args), r.answer) << r.args;
     EXPECT_EQ(main.delivered().size() + hall.delivered().size(), 5u);
 }
 
@@ -447,7 +480,8 @@ TEST_F(Bridge, AWindowsOwnNoticesGoToItsPageOnlyWhileItListens) {
     FakeWindow& main = open("main");
     FakeWindow& hall = open("ecran-salle");
     auto& events = app->internals();
-    const auto listen = [&](FakeWindow& w, std::string_view op, std::string_view event, std::string_view target) {
+    const auto listen = [&](FakeWindow& w, std::string_view op, std::string_view event,
+                            std::string_view target) {
         return call(w, std::string("plugin:event|") + std::string(op),
                     "{\"event\":" + json_quote(event) + ",\"target\":" + json_quote(target) + "}");
     };
@@ -465,7 +499,9 @@ TEST_F(Bridge, AWindowsOwnNoticesGoToItsPageOnlyWhileItListens) {
     listen(hall, "listen", "window:resized", "ecran-salle");
     listen(hall, "unlisten", "window:resized", "ecran-salle");
     events.resized(hall, 1024, 768);
-    EXPECT_EQ(hall.delivered(), (std::vector<Delivered>{{"window:resized", "{\"width\":1024,\"height\":768}", "ecran-salle"}}));
+    EXPECT_EQ(hall.delivered(),
+              (std::vector<Delivered>{
+                  {"window:resized", "{\"width\":1024,\"height\":768}", "ecran-salle"}}));
     listen(hall, "unlisten", "window:resized", "ecran-salle");
     listen(hall, "unlisten", "window:resized", "ecran-salle");  // never below none
     events.resized(hall, 640, 480);
@@ -479,7 +515,8 @@ TEST_F(Bridge, AWindowsOwnNoticesGoToItsPageOnlyWhileItListens) {
     EXPECT_FALSE(events.close_requested(hall));
     listen(main, "listen", "window:close-requested", "main");
     EXPECT_TRUE(events.close_requested(main));
-    EXPECT_EQ(main.delivered(), (std::vector<Delivered>{{"window:close-requested", "null", "main"}}));
+    EXPECT_EQ(main.delivered(),
+              (std::vector<Delivered>{{"window:close-requested", "null", "main"}}));
     EXPECT_EQ(call(main, "plugin:window|close", "{\"label\":\"main\"}"), answered("null"));
     EXPECT_EQ(main.delivered().size(), 2u);
     EXPECT_TRUE(main.calls.empty());
@@ -504,31 +541,39 @@ TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
         {"is_maximized", "{}", answered("false"), &main, "unmaximize"},
         {"minimize", "{\"label\":\"ecran-salle\"}", answered("null"), &hall, "minimize"},
         {"hide", "{\"label\":\"ecran-salle\"}", answered("null"), &hall, "hide"},
-        {"set_fullscreen", "{\"label\":\"ecran-salle\",\"value\":true}", answered("null"), &hall, "fullscreen on"},
-        {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1920,\"y\":0}}", answered("null"), &hall,
-         "move 1920 0"},
-        {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":1280,\"height\":1024}}", answered("null"), &hall,
-         "resize 1280 1024"},
+        {"set_fullscreen", "{\"label\":\"ecran-salle\",\"value\":true}", answered("null"), &hall,
+         "fullscreen on"},
+        {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1920,\"y\":0}}",
+         answered("null"), &hall, "move 1920 0"},
+        {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":1280,\"height\":1024}}",
+         answered("null"), &hall, "resize 1280 1024"},
         {"set_focus", "{\"label\":\"ecran-salle\"}", answered("null"), &hall, "focus"},
         {"show", "{\"label\":\"ecran-salle\"}", answered("null"), &hall, "show asked by main"},
         {"start_dragging", "{}", answered("null"), &main, "drag"},
         {"get_all_windows", "{}", answered("[\"main\",\"ecran-salle\"]"), nullptr, ""},
         {"available_monitors", "{}",
-         answered("[{\"name\":\"HDMI-1\",\"position\":{\"x\":0,\"y\":0},\"size\":{\"width\":1920,\"height\":1080},"
-                  "\"scaleFactor\":1},{\"name\":null,\"position\":{\"x\":1920,\"y\":0},\"size\":{\"width\":1280,"
+         answered("[{\"name\":\"HDMI-1\",\"position\":{\"x\":0,\"y\":0},\"size\":{\"width\":1920,"
+                  "\"height\":1080},"
+                  "\"scaleFactor\":1},{\"name\":null,\"position\":{\"x\":1920,\"y\":0},\"size\":{"
+                  "\"width\":1280,"
                   "\"height\":1024},\"scaleFactor\":2}]"),
          nullptr, ""},
         {"primary_monitor", "{}",
-         answered("{\"name\":\"HDMI-1\",\"position\":{\"x\":0,\"y\":0},\"size\":{\"width\":1920,\"height\":1080},"
+         answered("{\"name\":\"HDMI-1\",\"position\":{\"x\":0,\"y\":0},\"size\":{\"width\":1920,"
+                  "\"height\":1080},"
                   "\"scaleFactor\":1}"),
          nullptr, ""},
         // Refusals: the window operation does not run.
-        {"maximize", "{\"label\":\"absente\"}", refused("Fenêtre « absente » introuvable"), nullptr, ""},
-        {"set_fullscreen", "{\"label\":\"ecran-salle\"}", refused("Plein écran : valeur manquante"), nullptr, ""},
-        {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1}}", refused("Position manquante"), nullptr, ""},
+        {"maximize", "{\"label\":\"absente\"}", refused("Fenêtre « absente » introuvable"), nullptr,
+         ""},
+        {"set_fullscreen", "{\"label\":\"ecran-salle\"}", refused("Plein écran : valeur manquante"),
+         nullptr, ""},
+        {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1}}",
+         refused("Position manquante"), nullptr, ""},
         {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":0,\"height\":10}}",
          refused("Taille manquante ou invalide"), nullptr, ""},
-        {"set_size", "{\"label\":\"ecran-salle\"}", refused("Taille manquante ou invalide"), nullptr, ""},
+        {"set_size", "{\"label\":\"ecran-salle\"}", refused("Taille manquante ou invalide"),
+         nullptr, ""},
     };
     for (const Case& c : cases) {
         const std::size_t main_calls = main.calls.size(), hall_calls = hall.calls.size();
@@ -543,7 +588,8 @@ TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
         }
     }
     main.pointer_pressed = false;
-    EXPECT_EQ(call(main, "plugin:window|start_dragging"), refused("Aucun appui du pointeur d’où déplacer la fenêtre"));
+    EXPECT_EQ(call(main, "plugin:window|start_dragging"),
+              refused("Aucun appui du pointeur d’où déplacer la fenêtre"));
 }
 
 TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {
@@ -559,7 +605,8 @@ TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {
     platform->run_pending();
     EXPECT_EQ(app->live_window_objects(), 1u);
     // The same label can be used again.
-    EXPECT_EQ(call(main, "plugin:webview|create_webview_window", "{\"options\":{\"label\":\"ecran-salle\"}}"),
+    EXPECT_EQ(call(main, "plugin:webview|create_webview_window",
+                   "{\"options\":{\"label\":\"ecran-salle\"}}"),
               answered("null"));
     EXPECT_EQ(app->window_labels(), (std::vector<std::string>{"main", "ecran-salle"}));
 }
@@ -567,9 +614,11 @@ TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {
 TEST_F(Bridge, PagesCreateWindowsOfTheAppOnly) {
     FakeWindow& main = open("main");
     const auto create = [&](std::string_view options) {
-        return call(main, "plugin:webview|create_webview_window", "{\"options\":" + std::string(options) + "}");
+        return call(main, "plugin:webview|create_webview_window",
+                    "{\"options\":" + std::string(options) + "}");
     };
-    EXPECT_EQ(create("{\"label\":\"ecran-salle\",\"url\":\"/?concoursId=3\",\"visible\":false}"), answered("null"));
+    EXPECT_EQ(create("{\"label\":\"ecran-salle\",\"url\":\"/?concoursId=3\",\"visible\":false}"),
+              answered("null"));
     ASSERT_EQ(platform->created.size(), 2u);
     const Created& made = platform->created.back();
     EXPECT_EQ(made.label, "ecran-salle");
@@ -594,10 +643,12 @@ TEST_F(Bridge, PagesCreateWindowsOfTheAppOnly) {
          refused("Adresse de fenêtre hors de l’application : https://example.org/")},
         {"{\"label\":\"x\",\"url\":\"//example.org/\"}",
          refused("Adresse de fenêtre hors de l’application : //example.org/")},
-        {"{\"label\":\"x\",\"backgroundColor\":\"vert\"}", refused("Couleur de fond invalide : vert")},
+        {"{\"label\":\"x\",\"backgroundColor\":\"vert\"}",
+         refused("Couleur de fond invalide : vert")},
     };
     for (const Case& c : refusals) EXPECT_EQ(create(c.options), c.answer) << c.options;
-    EXPECT_EQ(call(main, "plugin:webview|create_webview_window"), refused("Options de fenêtre manquantes"));
+    EXPECT_EQ(call(main, "plugin:webview|create_webview_window"),
+              refused("Options de fenêtre manquantes"));
     // The platform's own failure reaches the page.
     platform->refuse_next = "plus de mémoire";
     EXPECT_EQ(create("{\"label\":\"x\"}"), refused("plus de mémoire"));

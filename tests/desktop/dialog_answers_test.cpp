@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace dv::desktop {
 namespace {
@@ -30,7 +30,7 @@ TEST(DialogAnswers, TakesOneLineAtATimeAndKeepsTheRest) {
     auto c = take_queued_answer(file);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->text, "/tmp/b.csv");
-    EXPECT_FALSE(take_queued_answer(file));                       // empty now
+    EXPECT_FALSE(take_queued_answer(file));                         // empty now
     EXPECT_FALSE(take_queued_answer(std::string(tmpl) + "/none"));  // no file
     std::filesystem::remove_all(tmpl);
 }

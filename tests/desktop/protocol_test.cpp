@@ -71,13 +71,16 @@ TEST(Answer, JsonFormsOfTheWire) {
 }
 
 TEST(EventNames, LettersDigitsAndFewMarks) {
-    for (const char* ok : {"theme:changed", "salle:results:index", "window:close-requested", "a_b/c"})
+    for (const char* ok :
+         {"theme:changed", "salle:results:index", "window:close-requested", "a_b/c"})
         EXPECT_TRUE(valid_event_name(ok)) << ok;
-    for (const char* bad : {"", "a b", "x\"y", "é", "a;b"}) EXPECT_FALSE(valid_event_name(bad)) << bad;
+    for (const char* bad : {"", "a b", "x\"y", "é", "a;b"})
+        EXPECT_FALSE(valid_event_name(bad)) << bad;
 }
 
 TEST(Downloads, NamesStayInTheFolderAndNothingIsOverwritten) {
-    EXPECT_EQ(safe_download_name("Coupe d'hiver - feuille de points.pdf"), "Coupe d'hiver - feuille de points.pdf");
+    EXPECT_EQ(safe_download_name("Coupe d'hiver - feuille de points.pdf"),
+              "Coupe d'hiver - feuille de points.pdf");
     EXPECT_EQ(safe_download_name("../../.bashrc"), ".bashrc");
     EXPECT_EQ(safe_download_name("a/b\\c.pdf"), "c.pdf");
     EXPECT_EQ(safe_download_name(".."), "telechargement");

@@ -9,7 +9,7 @@ namespace {
 
 // Page arguments as the bridge receives them: a JavaScript object.
 class PageArgs {
-public:
+  public:
     explicit PageArgs(const char* source) : context_(jsc_context_new()) {
         value_ = jsc_context_evaluate(context_, source, -1);
     }
@@ -19,7 +19,7 @@ public:
     }
     std::unique_ptr<Args> args() const { return wrap_js_args(value_); }
 
-private:
+  private:
     JSCContext* context_;
     JSCValue* value_;
 };
@@ -45,7 +45,8 @@ TEST(WindowOptionsFromPage, TheMainWindowOfTheSplashPage) {
 }
 
 TEST(WindowOptionsFromPage, WrongTypesKeepDefaultsAndBadValuesAreRefused) {
-    PageArgs loose(R"(({ label: "ecran-salle", width: "1200", height: -5, visible: 0, resizable: null,
+    PageArgs loose(
+        R"(({ label: "ecran-salle", width: "1200", height: -5, visible: 0, resizable: null,
         backgroundColor: "#16a34a" }))");
     auto o = read_window_options(*loose.args());
     ASSERT_TRUE(o.has_value()) << o.error();
@@ -65,7 +66,8 @@ TEST(WindowOptionsFromPage, WrongTypesKeepDefaultsAndBadValuesAreRefused) {
 }
 
 TEST(PageArgsReader, NestedObjectsArraysAndJson) {
-    PageArgs page(R"(({ options: { filters: [{ name: "Archive", extensions: ["json", 3, "JSON"] }, "x"] },
+    PageArgs page(
+        R"(({ options: { filters: [{ name: "Archive", extensions: ["json", 3, "JSON"] }, "x"] },
         payload: { a: [1, "é"] }, n: NaN }))");
     auto args = page.args();
     auto options = args->object("options");

@@ -158,7 +158,8 @@ TEST(DirectWriters, PrettyLayout) {
     // Two spaces a level, ": " after keys, empty lists and records on the key's
     // line, no final line feed.
     EXPECT_NE(pretty.find("\n  \"ids\": [\n    4\n  ],\n"), std::string::npos) << pretty;
-    EXPECT_NE(pretty.find("\n  \"leaves\": [\n    {\n      \"n\": 1,\n      \"la\\\"bel\\\\ é\": null\n    }\n  ],"),
+    EXPECT_NE(pretty.find("\n  \"leaves\": [\n    {\n      \"n\": 1,\n      \"la\\\"bel\\\\ é\": "
+                          "null\n    }\n  ],"),
               std::string::npos)
         << pretty;
     EXPECT_NE(pretty.find("\n  \"names\": [],\n"), std::string::npos) << pretty;
@@ -170,7 +171,8 @@ TEST(DirectWriters, DeepNestingIndentsPastTheUsualDepth) {
     // Two levels of indentation a link: the twentieth link's keys sit 82 spaces in.
     const direct::Chain deep = direct::make_chain(40);
     expect_same_as_value_writers(deep);
-    EXPECT_NE(dv::json::to_pretty_text(deep).find("\n" + std::string(82, ' ') + "\"n\": -7"), std::string::npos);
+    EXPECT_NE(dv::json::to_pretty_text(deep).find("\n" + std::string(82, ' ') + "\"n\": -7"),
+              std::string::npos);
 }
 
 }  // namespace

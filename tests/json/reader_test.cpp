@@ -28,46 +28,46 @@ TEST_P(ParseRefusal, GivesMessageAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ParseRefusal,
-    testing::Values(
-        Refusal{"", "EOF while parsing a value at line 1 column 0"},
-        Refusal{"[1,]", "trailing comma at line 1 column 4"},
-        Refusal{"{\"a\":1,}", "trailing comma at line 1 column 8"},
-        Refusal{"{\"a\" 1}", "expected `:` at line 1 column 6"},
-        Refusal{"[1 2]", "expected `,` or `]` at line 1 column 4"},
-        Refusal{"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
-        Refusal{"tru", "EOF while parsing a value at line 1 column 3"},
-        Refusal{"trux", "expected ident at line 1 column 4"},
-        Refusal{"\"a\\qb\"", "invalid escape at line 1 column 4"},
-        Refusal{"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
-        Refusal{"\"ab", "EOF while parsing a string at line 1 column 3"},
-        Refusal{"\"\xff\"", "invalid unicode code point at line 1 column 3"},
-        Refusal{"{1:2}", "key must be a string at line 1 column 2"},
-        Refusal{"[", "EOF while parsing a list at line 1 column 1"},
-        Refusal{"{", "EOF while parsing an object at line 1 column 1"},
-        Refusal{"1e400", "number out of range at line 1 column 5"},
-        Refusal{"-", "EOF while parsing a value at line 1 column 1"},
-        Refusal{"-x", "invalid number at line 1 column 2"},
-        Refusal{"1.", "EOF while parsing a value at line 1 column 2"},
-        Refusal{"1.x", "invalid number at line 1 column 3"},
-        Refusal{"[1]\r\n x", "trailing characters at line 2 column 2"},
-        // A lone CR does not start a line; columns count bytes.
-        Refusal{"[1,\r2,\rx]", "expected value at line 1 column 8"},
-        Refusal{"[\"é\",\n \"è\" x]", "expected `,` or `]` at line 2 column 7"}));
+    testing::Values(Refusal{"", "EOF while parsing a value at line 1 column 0"},
+                    Refusal{"[1,]", "trailing comma at line 1 column 4"},
+                    Refusal{"{\"a\":1,}", "trailing comma at line 1 column 8"},
+                    Refusal{"{\"a\" 1}", "expected `:` at line 1 column 6"},
+                    Refusal{"[1 2]", "expected `,` or `]` at line 1 column 4"},
+                    Refusal{"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+                    Refusal{"tru", "EOF while parsing a value at line 1 column 3"},
+                    Refusal{"trux", "expected ident at line 1 column 4"},
+                    Refusal{"\"a\\qb\"", "invalid escape at line 1 column 4"},
+                    Refusal{"\"\\uDC00\"",
+                            "lone leading surrogate in hex escape at line 1 column 7"},
+                    Refusal{"\"ab", "EOF while parsing a string at line 1 column 3"},
+                    Refusal{"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+                    Refusal{"{1:2}", "key must be a string at line 1 column 2"},
+                    Refusal{"[", "EOF while parsing a list at line 1 column 1"},
+                    Refusal{"{", "EOF while parsing an object at line 1 column 1"},
+                    Refusal{"1e400", "number out of range at line 1 column 5"},
+                    Refusal{"-", "EOF while parsing a value at line 1 column 1"},
+                    Refusal{"-x", "invalid number at line 1 column 2"},
+                    Refusal{"1.", "EOF while parsing a value at line 1 column 2"},
+                    Refusal{"1.x", "invalid number at line 1 column 3"},
+                    Refusal{"[1]\r\n x", "trailing characters at line 2 column 2"},
+                    // A lone CR does not start a line; columns count bytes.
+                    Refusal{"[1,\r2,\rx]", "expected value at line 1 column 8"},
+                    Refusal{"[\"é\",\n \"è\" x]", "expected `,` or `]` at line 2 column 7"}));
 
 TEST(Parse, KeepsNumberKinds) {
     struct Case {
         const char* text;
         Value::Kind kind;
     };
-    for (const Case& c : {Case{"0", Value::Kind::Int}, Case{"-12", Value::Kind::Int},
-                          Case{"9223372036854775807", Value::Kind::Int},
-                          Case{"9223372036854775808", Value::Kind::UInt},
-                          Case{"18446744073709551615", Value::Kind::UInt},
-                          Case{"18446744073709551616", Value::Kind::Double},
-                          Case{"-9223372036854775808", Value::Kind::Int},
-                          Case{"-9223372036854775809", Value::Kind::Double},
-                          Case{"-0", Value::Kind::Double}, Case{"1.5", Value::Kind::Double},
-                          Case{"2E3", Value::Kind::Double}}) {
+    for (const Case& c :
+         {Case{"0", Value::Kind::Int}, Case{"-12", Value::Kind::Int},
+          Case{"9223372036854775807", Value::Kind::Int},
+          Case{"9223372036854775808", Value::Kind::UInt},
+          Case{"18446744073709551615", Value::Kind::UInt},
+          Case{"18446744073709551616", Value::Kind::Double},
+          Case{"-9223372036854775808", Value::Kind::Int},
+          Case{"-9223372036854775809", Value::Kind::Double}, Case{"-0", Value::Kind::Double},
+          Case{"1.5", Value::Kind::Double}, Case{"2E3", Value::Kind::Double}}) {
         auto v = parse(c.text);
         ASSERT_TRUE(v.has_value()) << c.text;
         EXPECT_EQ(v->kind(), c.kind) << c.text;
@@ -103,7 +103,8 @@ TEST(Parse, ObjectKeepsOrderAndLastValueOfRepeatedKey) {
 
 TEST(Parse, LargeObjectWithRepeatedKeys) {
     std::string text = "{";
-    for (int i = 0; i < 200; ++i) text += "\"k" + std::to_string(i % 50) + "\":" + std::to_string(i) + ",";
+    for (int i = 0; i < 200; ++i)
+        text += "\"k" + std::to_string(i % 50) + "\":" + std::to_string(i) + ",";
     text.back() = '}';
     auto v = parse(text);
     ASSERT_TRUE(v.has_value());
@@ -150,19 +151,21 @@ TEST(Utf8, AcceptsOnlyWellFormedSequences) {
         std::string bytes;
         bool valid;
     };
-    for (const Case& c : {Case{"", true}, Case{"abc", true}, Case{"f\xC3\xAAtes", true},
-                          Case{"\xE2\x82\xAC", true}, Case{"\xF0\x9F\x98\x80", true},
-                          Case{"\xF4\x8F\xBF\xBF", true}, Case{"\xEF\xBB\xBF[]", true},
-                          Case{"\xEF\xBB\xBF", true}, Case{"\xE2\x82\xAC \xF0\x9F\x83\x8F", true},
-                          Case{"f\xEAtes", false},          // Latin-1
-                          Case{"\xC0\xAF", false},          // overlong
-                          Case{"\xE0\x80\xAF", false},      // overlong
-                          Case{"\xED\xA0\x80", false},      // surrogate
-                          Case{"\xF4\x90\x80\x80", false},  // above U+10FFFF
-                          Case{"\xC3", false},              // cut short
-                          Case{"\xE2\x82", false},          // cut short
-                          Case{"\xE2\x82" "A", false},     // not a continuation byte
-                          Case{"\x80", false}, Case{"\xFF", false}}) {
+    for (const Case& c :
+         {Case{"", true}, Case{"abc", true}, Case{"f\xC3\xAAtes", true}, Case{"\xE2\x82\xAC", true},
+          Case{"\xF0\x9F\x98\x80", true}, Case{"\xF4\x8F\xBF\xBF", true},
+          Case{"\xEF\xBB\xBF[]", true}, Case{"\xEF\xBB\xBF", true},
+          Case{"\xE2\x82\xAC \xF0\x9F\x83\x8F", true}, Case{"f\xEAtes", false},  // Latin-1
+          Case{"\xC0\xAF", false},                                               // overlong
+          Case{"\xE0\x80\xAF", false},                                           // overlong
+          Case{"\xED\xA0\x80", false},                                           // surrogate
+          Case{"\xF4\x90\x80\x80", false},                                       // above U+10FFFF
+          Case{"\xC3", false},                                                   // cut short
+          Case{"\xE2\x82", false},                                               // cut short
+          Case{"\xE2\x82"
+               "A",
+               false},  // not a continuation byte
+          Case{"\x80", false}, Case{"\xFF", false}}) {
         EXPECT_EQ(dv::json::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
     }
 }

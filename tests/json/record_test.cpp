@@ -105,20 +105,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"lot":"x"})", "missing field `numero` at line 1 column 11"},
         Refusal{R"({"numero":1} )", "missing field `equipe_a` at line 1 column 12"},
         // A wrong value is reported at once, before any missing field.
-        Refusal{R"({"numero":"4"})", "invalid type: string \"4\", expected i64 at line 1 column 13"},
-        Refusal{R"({"numero":4.0})", "invalid type: floating point `4`, expected i64 at line 1 column 13"},
+        Refusal{R"({"numero":"4"})",
+                "invalid type: string \"4\", expected i64 at line 1 column 13"},
+        Refusal{R"({"numero":4.0})",
+                "invalid type: floating point `4`, expected i64 at line 1 column 13"},
         Refusal{R"({"numero":null})", "invalid type: null, expected i64 at line 1 column 14"},
         Refusal{R"({"numero":9223372036854775808})",
                 "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 29"},
-        Refusal{R"({"numero":1,"equipe_a":[1]})", "invalid type: sequence, expected a string at line 1 column 23"},
+        Refusal{R"({"numero":1,"equipe_a":[1]})",
+                "invalid type: sequence, expected a string at line 1 column 23"},
         Refusal{R"({"numero":1,"numero":2})", "duplicate field `numero` at line 1 column 20"},
         Refusal{R"("x")", "invalid type: string \"x\", expected struct Seat at line 1 column 3"},
         Refusal{R"(true)", "invalid type: boolean `true`, expected struct Seat at line 1 column 4"},
-        Refusal{R"([1,"a"])", "invalid length 2, expected struct Seat with 3 elements at line 1 column 7"},
+        Refusal{R"([1,"a"])",
+                "invalid length 2, expected struct Seat with 3 elements at line 1 column 7"},
         Refusal{R"([1,"a",null,4])", "trailing characters at line 1 column 13"},
         Refusal{R"([1,"a",null,])", "trailing comma at line 1 column 13"},
         Refusal{R"({"numero":1,"equipe_a":"a"} x)", "trailing characters at line 1 column 29"},
-        Refusal{R"({"numero":1,"equipe_a":"a")", "EOF while parsing an object at line 1 column 26"}));
+        Refusal{R"({"numero":1,"equipe_a":"a")",
+                "EOF while parsing an object at line 1 column 26"}));
 
 // A fault inside the value of an unknown key is told as the reader of a kept value
 // tells it, with the same position: within the record, and where the text ends
@@ -133,11 +138,15 @@ TEST(RecordText, FaultsInsideASkippedValue) {
         }
     };
     const std::string before = R"({"numero":1,"x":)";
-    for (const char* inner : {"[1,]", "{\"a\":1,}", "[[1,2,],3]", "{\"a\":{\"b\":[],}}", "[1 2]", "{\"a\" 1}",
-                              "{1:2}", "[1,,2]", "{\"a\":1,,}", "[", "{\"a\":", "[1,\n ]", "tru", "-", "[\"\\x\"]",
-                              "{,}", "[,]", "[]", "{}", "\"a\x01b\"", "[1.]", "1e+x", "-x", "{\"a\":1,\"b\":]}"})
+    for (const char* inner : {"[1,]",        "{\"a\":1,}", "[[1,2,],3]", "{\"a\":{\"b\":[],}}",
+                              "[1 2]",       "{\"a\" 1}",  "{1:2}",      "[1,,2]",
+                              "{\"a\":1,,}", "[",          "{\"a\":",    "[1,\n ]",
+                              "tru",         "-",          "[\"\\x\"]",  "{,}",
+                              "[,]",         "[]",         "{}",         "\"a\x01b\"",
+                              "[1.]",        "1e+x",       "-x",         "{\"a\":1,\"b\":]}"})
         same_reading(before + inner + R"(,"equipe_a":"a"})");
-    for (const char* cut : {"-", "1.", "-0.", "1e", "1E-", "[1,", "{\"a\":1,", "{\"a\":1, ", "{", "\"ab", "[\"a\",{\"b\""})
+    for (const char* cut : {"-", "1.", "-0.", "1e", "1E-", "[1,", "{\"a\":1,", "{\"a\":1, ", "{",
+                            "\"ab", "[\"a\",{\"b\""})
         same_reading(before + cut);
 }
 
@@ -156,7 +165,8 @@ TEST(RecordText, NestedFaultNamesInnerRecord) {
     EXPECT_EQ(r.error().message, "missing field `equipe_a` at line 2 column 14");
     auto s = from_json<Round>(R"({"seats":7})");
     ASSERT_FALSE(s.has_value());
-    EXPECT_EQ(s.error().message, "invalid type: integer `7`, expected a sequence at line 1 column 10");
+    EXPECT_EQ(s.error().message,
+              "invalid type: integer `7`, expected a sequence at line 1 column 10");
 }
 
 TEST(RecordValue, ReadsBothFormsWithoutPosition) {
@@ -180,7 +190,8 @@ TEST(RecordValue, RefusalsHaveTheReaderWording) {
     };
     for (const Case& c : {
              Case{R"({"equipe_a":"x"})", "missing field `numero`"},
-             Case{R"({"numero":4.0,"equipe_a":"x"})", "invalid type: floating point `4`, expected i64"},
+             Case{R"({"numero":4.0,"equipe_a":"x"})",
+                  "invalid type: floating point `4`, expected i64"},
              Case{R"({"numero":"4"})", "invalid type: string \"4\", expected i64"},
              Case{R"({"numero":9223372036854775808})",
                   "invalid value: integer `9223372036854775808`, expected i64"},
@@ -211,8 +222,9 @@ TEST(RecordWrite, AllKeysInTableOrderWithNullForAbsent) {
     r.seats = {Seat{2, "a\"b", std::nullopt}, Seat{-3, "", "lot"}};
     r.ids = {};
     const std::string compact = dv::json::to_compact(dv::json::to_value(r));
-    EXPECT_EQ(compact,
-              R"({"version":1,"seats":[{"numero":2,"equipe_a":"a\"b","lot":null},{"numero":-3,"equipe_a":"","lot":"lot"}],"spare":null,"ids":[]})");
+    EXPECT_EQ(
+        compact,
+        R"({"version":1,"seats":[{"numero":2,"equipe_a":"a\"b","lot":null},{"numero":-3,"equipe_a":"","lot":"lot"}],"spare":null,"ids":[]})");
     // What is written reads back as the same record.
     auto back = from_json<Round>(compact);
     ASSERT_TRUE(back.has_value());

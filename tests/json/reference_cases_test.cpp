@@ -39,6 +39,8 @@ TEST_P(IdsCase, AnswersAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Reference, IdsCase, testing::ValuesIn(reference_cases("ids")), case_name);
 
 // The folder holds the whole set.
-TEST(ReferenceFolders, HoldCases) { EXPECT_GT(reference_cases("ids").size(), 15u); }
+TEST(ReferenceFolders, HoldCases) {
+    EXPECT_GT(reference_cases("ids").size(), 15u);
+}
 
 }  // namespace

@@ -36,15 +36,14 @@ struct Recorder {
     std::vector<std::string> reports;
 
     SetupHost host() {
-        return SetupHost{
-            [this](std::string_view e, std::string_view payload) {
-                calls.push_back("emit");
-                events.emplace_back(std::string(e), std::string(payload));
-            },
-            [this](std::shared_ptr<db::DbPool> p) {
-                calls.push_back("register");
-                pools.push_back(std::move(p));
-            }};
+        return SetupHost{[this](std::string_view e, std::string_view payload) {
+                             calls.push_back("emit");
+                             events.emplace_back(std::string(e), std::string(payload));
+                         },
+                         [this](std::shared_ptr<db::DbPool> p) {
+                             calls.push_back("register");
+                             pools.push_back(std::move(p));
+                         }};
     }
 
     SetupOptions options(std::map<std::string, std::string> vars) {
@@ -64,7 +63,9 @@ struct Recorder {
     }
 };
 
-fs::path db_file(const fs::path& root) { return root / "Donnevale" / "db" / "belote.db"; }
+fs::path db_file(const fs::path& root) {
+    return root / "Donnevale" / "db" / "belote.db";
+}
 
 // A plain connection to look at (or prepare) a database file.
 db::Connection open_file(const fs::path& p) {
@@ -77,7 +78,8 @@ std::vector<std::string> settings_rows(db::Connection& c) {
     std::vector<std::string> rows;
     auto r = c.query("SELECT code, value, coalesce(type, 'NULL') AS type FROM settings ORDER BY id",
                      [&](const db::Row& row) {
-                         rows.push_back(value_of(row.get_text("code")) + "=" + value_of(row.get_text("value")) + "/" +
+                         rows.push_back(value_of(row.get_text("code")) + "=" +
+                                        value_of(row.get_text("value")) + "/" +
                                         value_of(row.get_text("type")));
                      });
     EXPECT_TRUE(r) << r.error().message();
@@ -100,7 +102,8 @@ TEST(SetupDatabaseTest, FirstStartCreatesEverything) {
 
     ASSERT_TRUE(fs::is_regular_file(db_file(dir.path())));
     EXPECT_THAT(rec.calls, ElementsAre("emit", "register"));
-    EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
+    EXPECT_THAT(rec.events,
+                ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
     ASSERT_EQ(rec.pools.size(), 1u);
     EXPECT_EQ(rec.pools[0], *pool);
     EXPECT_TRUE(rec.reports.empty());
@@ -126,22 +129,24 @@ TEST(SetupDatabaseTest, LaterStartReusesTheFileAndItsTheme) {
             "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, donnes_par_partie,"
             " points_par_tour, total_points_table, mode_participation, mode_tirage)"
             " VALUES ('Gardé', 'd', 4, 70, 12, 162, 1944, 'equipes', 'classement')"));
-        before_settings = value_of(c.query_one("SELECT updated_at || value || type AS s FROM settings",
-                                       [](const db::Row& r) { return r.get_text("s"); }));
+        before_settings =
+            value_of(c.query_one("SELECT updated_at || value || type AS s FROM settings",
+                                 [](const db::Row& r) { return r.get_text("s"); }));
     }
     Recorder second;
     auto pool = second.run(dir.path().string());
     ASSERT_TRUE(pool) << pool.error().text();
     // A stored value outside the theme list is carried unchanged.
-    EXPECT_THAT(second.events,
-                ElementsAre(std::pair<std::string, std::string>("theme:init", "\"néon \\\"x\\\"\"")));
+    EXPECT_THAT(second.events, ElementsAre(std::pair<std::string, std::string>(
+                                   "theme:init", "\"néon \\\"x\\\"\"")));
     EXPECT_TRUE(second.reports.empty());
 
     auto c = open_file(db_file(dir.path()));
     EXPECT_EQ(value_of(c.query_one("SELECT updated_at || value || type AS s FROM settings",
-                           [](const db::Row& r) { return r.get_text("s"); })),
+                                   [](const db::Row& r) { return r.get_text("s"); })),
               before_settings);
-    EXPECT_EQ(value_of(c.query_one("SELECT nom FROM concours", [](const db::Row& r) { return r.get_text("nom"); })),
+    EXPECT_EQ(value_of(c.query_one("SELECT nom FROM concours",
+                                   [](const db::Row& r) { return r.get_text("nom"); })),
               "Gardé");
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4));
 }
@@ -160,7 +165,8 @@ TEST(SetupDatabaseTest, StoredThemeThatIsNotTextGivesTheDefault) {
         SCOPED_TRACE(k.what);
         test::TempDir dir;
         ASSERT_TRUE(Recorder().run(dir.path().string()));
-        const std::string dump = "SELECT hex(value) || typeof(value) || updated_at AS s FROM settings";
+        const std::string dump =
+            "SELECT hex(value) || typeof(value) || updated_at AS s FROM settings";
         std::string before;
         {
             auto c = open_file(db_file(dir.path()));
@@ -170,9 +176,11 @@ TEST(SetupDatabaseTest, StoredThemeThatIsNotTextGivesTheDefault) {
         }
         Recorder rec;
         ASSERT_TRUE(rec.run(dir.path().string()));
-        EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
+        EXPECT_THAT(rec.events,
+                    ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
         auto c = open_file(db_file(dir.path()));
-        EXPECT_EQ(value_of(c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); })), before);
+        EXPECT_EQ(value_of(c.query_one(dump, [](const db::Row& r) { return r.get_text("s"); })),
+                  before);
     }
 }
 
@@ -207,7 +215,8 @@ TEST(SetupDatabaseTest, FallsBackToTheXdgDataFolder) {
 }
 
 // The fatal failures: the message, and nothing emitted or registered.
-void expect_fatal(Recorder& rec, const std::expected<std::shared_ptr<db::DbPool>, StartupFailure>& r,
+void expect_fatal(Recorder& rec,
+                  const std::expected<std::shared_ptr<db::DbPool>, StartupFailure>& r,
                   const std::string& message) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, message);
@@ -317,11 +326,16 @@ TEST(SetupDatabaseFailureTest, FatalMessageEndsTheProcessWith101) {
         const char* line;
     };
     const std::vector<Case> cases{
-        {"answered failure", [] { return StartupOutcome(std::unexpected(StartupFailure{"Impossible d'ouvrir la base", "disk I/O error"})); },
+        {"answered failure",
+         [] {
+             return StartupOutcome(
+                 std::unexpected(StartupFailure{"Impossible d'ouvrir la base", "disk I/O error"}));
+         },
          "^Impossible d'ouvrir la base: disk I/O error\n$"},
         {"exception", []() -> StartupOutcome { throw std::runtime_error("plus de mémoire"); },
          "^Échec du démarrage: plus de mémoire\n$"},
-        {"other throw", []() -> StartupOutcome { throw 42; }, "^Échec du démarrage: erreur inattendue\n$"},
+        {"other throw", []() -> StartupOutcome { throw 42; },
+         "^Échec du démarrage: erreur inattendue\n$"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -351,9 +365,10 @@ TEST(SetupDatabaseMigrationTest, LedgerFromANewerBuild) {
         ASSERT_TRUE(first.run(dir.path().string()));
         auto c = open_file(db_file(dir.path()));
         ASSERT_TRUE(c.execute("UPDATE settings SET value = 'gold'"));
-        ASSERT_TRUE(c.execute(
-            "INSERT INTO schema_migrations (version, description, success, checksum, execution_time)"
-            " VALUES (5, 'later', 1, x'00', 1)"));
+        ASSERT_TRUE(
+            c.execute("INSERT INTO schema_migrations (version, description, success, checksum, "
+                      "execution_time)"
+                      " VALUES (5, 'later', 1, x'00', 1)"));
     }
     Recorder rec;
     auto pool = rec.run(dir.path().string());
@@ -361,7 +376,8 @@ TEST(SetupDatabaseMigrationTest, LedgerFromANewerBuild) {
     ASSERT_EQ(rec.reports.size(), 1u);
     EXPECT_THAT(rec.reports[0], StartsWith("Migration error: "));
     EXPECT_THAT(rec.reports[0], HasSubstr("5"));
-    EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"gold\"")));
+    EXPECT_THAT(rec.events,
+                ElementsAre(std::pair<std::string, std::string>("theme:init", "\"gold\"")));
     EXPECT_THAT(rec.calls, ElementsAre("emit", "register"));
     auto c = open_file(db_file(dir.path()));
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4, 5));
@@ -384,7 +400,8 @@ TEST(SetupDatabaseMigrationTest, NoSchemaLeavesTheDefaultThemeUnwritten) {
     ASSERT_TRUE(pool) << pool.error().text();
     ASSERT_EQ(rec.reports.size(), 1u);
     EXPECT_THAT(rec.reports[0], StartsWith("Migration error: "));
-    EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
+    EXPECT_THAT(rec.events,
+                ElementsAre(std::pair<std::string, std::string>("theme:init", "\"default\"")));
     EXPECT_EQ(rec.pools.size(), 1u);
     auto c = open_file(db_file(dir.path()));
     auto tables = c.query_one("SELECT count(*) AS n FROM sqlite_master WHERE name = 'settings'",
@@ -442,7 +459,8 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
             " points_par_tour, total_points_table, mode_participation, mode_tirage)"
             " VALUES ('Autre', 'd', 1, 1, 1, 1, 1, 'equipes', 'aleatoire')"));
         locked.set_value();
-        EXPECT_EQ(gave_up.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(gave_up.get_future().wait_for(std::chrono::seconds(60)),
+                  std::future_status::ready);
         EXPECT_TRUE(c.execute("COMMIT"));
     });
     locked.get_future().wait();
@@ -453,7 +471,8 @@ TEST(SetupDatabaseLockTest, DatabaseLockedByAnotherConnection) {
     // Whatever the lock cost, every outcome is reported and nothing is lost.
     for (const auto& line : rec.reports) EXPECT_THAT(line, StartsWith("Migration error: "));
     auto c = open_file(db_file(dir.path()));
-    EXPECT_EQ(value_of(c.query_one("SELECT nom FROM concours", [](const db::Row& r) { return r.get_text("nom"); })),
+    EXPECT_EQ(value_of(c.query_one("SELECT nom FROM concours",
+                                   [](const db::Row& r) { return r.get_text("nom"); })),
               "Autre");
     EXPECT_THAT(settings_rows(c), ElementsAre("theme=blue/enum"));
     EXPECT_THAT(ledger_versions(c), ElementsAre(1, 2, 4));
@@ -477,7 +496,8 @@ TEST(SetupDatabaseLockTest, NothingToMigrateNeedsNoWriteLock) {
         EXPECT_TRUE(c.execute("BEGIN IMMEDIATE"));
         EXPECT_TRUE(c.execute("UPDATE settings SET value = 'red'"));
         locked.set_value();
-        EXPECT_EQ(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(started.get_future().wait_for(std::chrono::seconds(60)),
+                  std::future_status::ready);
         EXPECT_TRUE(c.execute("COMMIT"));
     });
     locked.get_future().wait();
@@ -487,7 +507,8 @@ TEST(SetupDatabaseLockTest, NothingToMigrateNeedsNoWriteLock) {
     holder.wait();
     ASSERT_TRUE(pool) << pool.error().text();
     EXPECT_THAT(rec.reports, ::testing::IsEmpty());
-    EXPECT_THAT(rec.events, ElementsAre(std::pair<std::string, std::string>("theme:init", "\"blue\"")));
+    EXPECT_THAT(rec.events,
+                ElementsAre(std::pair<std::string, std::string>("theme:init", "\"blue\"")));
 }
 
 }  // namespace

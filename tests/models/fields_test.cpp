@@ -29,8 +29,8 @@ TEST(CopyByName, TournamentFieldsGoByName) {
     c.inscriptions_bloquees = 6;
     c.created_at = "created_at";
 
-    const ConcoursInsert expected{"nom", "lieu", "date", 1, 2, 3, 4, 5, "mode_participation", "mode_tirage",
-                                  "reglement"};
+    const ConcoursInsert expected{
+        "nom", "lieu", "date", 1, 2, 3, 4, 5, "mode_participation", "mode_tirage", "reglement"};
     EXPECT_EQ(copy_by_name<ConcoursInsert>(c), expected);
     EXPECT_EQ(c.nom, "nom");  // copied from an lvalue
 

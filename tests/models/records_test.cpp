@@ -42,7 +42,8 @@ TEST(RecordJsonTest, ConcoursKeysInOrderWithNullsAndEscapes) {
     const std::string expected =
         "{\"id\":7,\"nom\":\"Belote \\\"du\\\" Pré\\\\\\n\",\"lieu\":null,\"date\":\"2026-05-01\","
         "\"nb_parties\":4,\"min_points_equipe\":0,\"donnes_par_partie\":12,\"points_par_tour\":162,"
-        "\"total_points_table\":-1,\"mode_participation\":\"equipes\",\"mode_tirage\":\"classement\","
+        "\"total_points_table\":-1,\"mode_participation\":\"equipes\",\"mode_tirage\":"
+        "\"classement\","
         "\"reglement\":\"\",\"inscriptions_bloquees\":1,\"created_at\":\"2026-05-01 10:00:00\","
         "\"updated_at\":null}";
     EXPECT_EQ(to_json_text(sample_concours()), expected);
@@ -71,7 +72,8 @@ TEST(RecordJsonTest, OtherRecordsAndLists) {
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {to_json_text(partie),
-         "{\"id\":5,\"concours_id\":7,\"numero\":1,\"etat\":\"pending\",\"created_at\":\"2026-05-01 "
+         "{\"id\":5,\"concours_id\":7,\"numero\":1,\"etat\":\"pending\",\"created_at\":\"2026-05-"
+         "01 "
          "10:00:00\",\"updated_at\":\"2026-05-01 10:00:00\"}"},
         {to_json_text(pending),
          "{\"id\":9,\"concours_id\":7,\"partie_id\":5,\"numero\":1,\"equipe_a\":\"[1,2]\","
@@ -103,7 +105,7 @@ TEST(RecordJsonTest, ExtremeIntegers) {
 }
 
 class RowReaderTest : public test::DbFixture {
-protected:
+  protected:
     template <class F>
     auto one(std::string_view sql, F reader) {
         auto c = pool().acquire();
@@ -265,8 +267,10 @@ TEST_F(RowReaderTest, ListsReadEveryRowByTheColumnsOfTheirOwnRun) {
     const char* const queries[] = {
         "SELECT * FROM participants ORDER BY numero",
         // another column order and an extra column, twice through the same cached statement
-        "SELECT lot, 0 AS x, concours_id, joueur2, joueur1, nom, numero, id FROM participants ORDER BY numero",
-        "SELECT lot, 0 AS x, concours_id, joueur2, joueur1, nom, numero, id FROM participants ORDER BY numero",
+        "SELECT lot, 0 AS x, concours_id, joueur2, joueur1, nom, numero, id FROM participants "
+        "ORDER BY numero",
+        "SELECT lot, 0 AS x, concours_id, joueur2, joueur1, nom, numero, id FROM participants "
+        "ORDER BY numero",
         "SELECT * FROM participants ORDER BY numero",
     };
     for (const char* sql : queries) {

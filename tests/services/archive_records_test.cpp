@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Reference, ArchiveCase, testing::ValuesIn(reference_cas
                          case_name);
 
 // The folder holds the whole set.
-TEST(ReferenceFolders, HoldArchiveCases) { EXPECT_GT(reference_cases("archive").size(), 70u); }
+TEST(ReferenceFolders, HoldArchiveCases) {
+    EXPECT_GT(reference_cases("archive").size(), 70u);
+}
 
 // On every reference archive that reads.
 TEST(DirectWriters, ArchiveRecordsOnReferenceCases) {

@@ -20,15 +20,27 @@ inline std::string without_point_zero(std::string s) {
 
 inline ConcoursExport sample_archive() {
     ConcoursExport a;
-    a.meta = {std::string(kArchiveFormat), "1.0", 1u, "2025-03-14T09:26:53.589+00:00", "Donnevale", ""};
-    a.concours = {"Concours \"d'été\"\t🂡", "Salle des fêtes", "2025-06-21", 2, 400, 12, 162, 1000,
-                  "equipes", "classement", std::nullopt, 1};
+    a.meta = {std::string(kArchiveFormat),     "1.0",       1u,
+              "2025-03-14T09:26:53.589+00:00", "Donnevale", ""};
+    a.concours = {"Concours \"d'été\"\t🂡",
+                  "Salle des fêtes",
+                  "2025-06-21",
+                  2,
+                  400,
+                  12,
+                  162,
+                  1000,
+                  "equipes",
+                  "classement",
+                  std::nullopt,
+                  1};
     a.participants = {{1, std::nullopt, "Zoé", "Élodie", "Jambon"},
                       {2, std::nullopt, "Ana\\", "Bob", std::nullopt},
                       {5, std::nullopt, "Chloé", std::nullopt, std::nullopt}};
-    a.parties = {{1, "finished", {{1, {1}, {2}, 600, 400, "finished"}, {2, {5}, {}, 700, 100, "error_sum"}}},
-                 {2, "active", {{1, {2}, {1}, std::nullopt, std::nullopt, "pending"}}},
-                 {3, "pending", {}}};
+    a.parties = {
+        {1, "finished", {{1, {1}, {2}, 600, 400, "finished"}, {2, {5}, {}, 700, 100, "error_sum"}}},
+        {2, "active", {{1, {2}, {1}, std::nullopt, std::nullopt, "pending"}}},
+        {3, "pending", {}}};
     return a;
 }
 
@@ -43,6 +55,5 @@ inline ConcoursExport content(ConcoursExport a) {
     a.meta = {};
     return a;
 }
-
 
 }  // namespace dv::archive_samples

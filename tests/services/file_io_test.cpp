@@ -1,21 +1,21 @@
 #include "services/file_io.hpp"
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <future>
-#include <sys/wait.h>
-#include <thread>
-#include <iterator>
-#include <csignal>
-#include <random>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class FileIoTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("dv-file-io-" + std::to_string(rd()) + "-" +
-                                            std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() /
+               ("dv-file-io-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -115,7 +115,8 @@ TEST_F(FileIoTest, ReadsOnlyARegularFileOfBoundedSize) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     {
         os::UniqueFd big(::open(path("big.json").c_str(), O_WRONLY | O_CREAT, 0600));
-        ASSERT_EQ(::ftruncate(big.get(), static_cast<off_t>(kMaxReadSize + 1)), 0);  // sparse: no disk used
+        ASSERT_EQ(::ftruncate(big.get(), static_cast<off_t>(kMaxReadSize + 1)),
+                  0);  // sparse: no disk used
     }
     struct Case {
         std::string path;
@@ -179,15 +180,16 @@ TEST_F(FileIoTest, AKilledWriteLeavesOnlyTheTargetWhole) {
         ::close(started[0]);
         ASSERT_EQ(entries(), std::vector<std::string>{"archive.json"}) << "after kill " << kill;
         const std::string now = get(target);
-        ASSERT_TRUE(now == old_bytes || now == new_bytes) << "after kill " << kill << ": " << now.size() << " bytes";
+        ASSERT_TRUE(now == old_bytes || now == new_bytes)
+            << "after kill " << kill << ": " << now.size() << " bytes";
     }
 }
 
 // Only the program's own file is touched: files of the folder named as its
 // temporaries once were, locked or not, stay as they are.
 TEST_F(FileIoTest, WriteTouchesNoOtherFileOfTheFolder) {
-    const std::vector<std::string> others{".archive.json.0123456789abcdef.tmp", ".list.csv.fedcba9876543210.tmp",
-                                          ".notes.tmp"};
+    const std::vector<std::string> others{".archive.json.0123456789abcdef.tmp",
+                                          ".list.csv.fedcba9876543210.tmp", ".notes.tmp"};
     for (const std::string& name : others) put(path(name), "not ours");
     ASSERT_TRUE(write_file_replacing(path("archive.json"), "{}"));
     ASSERT_TRUE(write_file_replacing(path("archive.json"), "{\"v\":2}"));
@@ -327,7 +329,8 @@ TEST_F(FileIoTest, PipeOrSocketIsRefusedAndNothingWritten) {
     fs::create_symlink(lone, dir_ / "link-to-pipe");
 
     for (const std::string& target : {lone, read, socket_path, path("link-to-pipe")}) {
-        auto r = answered_in_time(target, [target] { return write_file_replacing(target, "numero,nom\n"); });
+        auto r = answered_in_time(
+            target, [target] { return write_file_replacing(target, "numero,nom\n"); });
         ASSERT_FALSE(r) << target;
         EXPECT_EQ(r.error().message, kNotAFileMessage) << target;
     }
@@ -335,7 +338,8 @@ TEST_F(FileIoTest, PipeOrSocketIsRefusedAndNothingWritten) {
     EXPECT_EQ(::read(reader.get(), buf, sizeof buf), 0) << "nothing reached the reader";
     EXPECT_TRUE(fs::is_fifo(lone));
     EXPECT_TRUE(fs::is_socket(socket_path));
-    EXPECT_EQ(entries(), (std::vector<std::string>{"link-to-pipe", "lone-pipe", "read-pipe", "socket"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"link-to-pipe", "lone-pipe", "read-pipe", "socket"}));
 }
 
 // Other devices are written into, never replaced by a plain file.

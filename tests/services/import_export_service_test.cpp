@@ -48,21 +48,23 @@ TEST_P(ArchiveReference, ReaderAndEncodingsGiveTheReferenceAnswer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReference, ::testing::ValuesIn(test::reference_cases("archive")),
-                         test::case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveReference,
+                         ::testing::ValuesIn(test::reference_cases("archive")), test::case_name);
 
 // ---- encodings and signature ---------------------------------------------------
 
 TEST(ArchiveEncoding, CompactTableAndPrettyIndentation) {
     ExportTable t{2, {3}, {8}, std::nullopt, std::nullopt, "pending"};
-    EXPECT_EQ(json::to_compact(json::to_value(t)),
-              R"({"numero":2,"equipe_a":[3],"equipe_b":[8],"score_a":null,"score_b":null,"etat":"pending"})");
+    EXPECT_EQ(
+        json::to_compact(json::to_value(t)),
+        R"({"numero":2,"equipe_a":[3],"equipe_b":[8],"score_a":null,"score_b":null,"etat":"pending"})");
 
     ConcoursExport a = sample_archive();
     a.parties = {{1, "active", {{1, {1, 2}, {5}, std::nullopt, -30, "waiting"}}}};
     std::string pretty = concours_export_to_pretty_json(a);
-    EXPECT_NE(pretty.find("\n          \"numero\": 1,\n          \"equipe_a\": [\n            1,\n"),
-              std::string::npos);
+    EXPECT_NE(
+        pretty.find("\n          \"numero\": 1,\n          \"equipe_a\": [\n            1,\n"),
+        std::string::npos);
     EXPECT_NE(pretty.find("\"score_b\": -30"), std::string::npos);
     EXPECT_EQ(pretty.back(), '}');
     EXPECT_EQ(pretty.find('\r'), std::string::npos);
@@ -71,9 +73,11 @@ TEST(ArchiveEncoding, CompactTableAndPrettyIndentation) {
 
     a.participants.clear();
     a.parties.clear();
-    EXPECT_NE(concours_export_to_json(a).find(R"("participants":[],"parties":[])"), std::string::npos);
-    EXPECT_NE(concours_export_to_pretty_json(a).find("  \"participants\": [],\n  \"parties\": []\n}"),
+    EXPECT_NE(concours_export_to_json(a).find(R"("participants":[],"parties":[])"),
               std::string::npos);
+    EXPECT_NE(
+        concours_export_to_pretty_json(a).find("  \"participants\": [],\n  \"parties\": []\n}"),
+        std::string::npos);
 }
 
 TEST(ArchiveSignature, HmacIsLowercaseHexOfSha256) {
@@ -113,7 +117,9 @@ TEST(ArchiveSignature, VerifiesValuesNotBytes) {
     ASSERT_TRUE(back.has_value()) << back.error().message;
     EXPECT_TRUE(verify_archive(*back).has_value());
 
-    auto refused = [](ConcoursExport x) { return verify_archive(x).error().is<AppError::InvalidFormat>(); };
+    auto refused = [](ConcoursExport x) {
+        return verify_archive(x).error().is<AppError::InvalidFormat>();
+    };
     ConcoursExport changed = a;
     changed.parties[0].tables[0].score_a = 601;
     EXPECT_TRUE(refused(changed));
@@ -145,8 +151,11 @@ TEST(ArchiveSignature, LargeArchiveIsSignedOverItsWholeCompactText) {
     ConcoursExport a = sample_archive();
     a.concours.reglement = std::string(200000, 'r') + "\"\n\u00e9" + std::string(70000, 's');
     for (std::int64_t n = 10; n < 3000; ++n)
-        a.participants.push_back({.numero = n, .nom = "Joueur " + std::to_string(n), .joueur1 = std::nullopt,
-                                  .joueur2 = std::nullopt, .lot = n % 7 ? std::nullopt : std::optional<std::string>("Lot")});
+        a.participants.push_back({.numero = n,
+                                  .nom = "Joueur " + std::to_string(n),
+                                  .joueur1 = std::nullopt,
+                                  .joueur2 = std::nullopt,
+                                  .lot = n % 7 ? std::nullopt : std::optional<std::string>("Lot")});
     a.participants.back().nom = std::string(150000, 'n');
     ConcoursExport blank = a;
     blank.meta.signature.clear();
@@ -170,16 +179,20 @@ TEST(ArchiveSignature, LargeArchiveIsSignedOverItsWholeCompactText) {
 
 TEST(ArchiveSides, NumbersFromIdsAndBack) {
     std::map<std::int64_t, std::int64_t> numero_by_id{{10, 1}, {11, 2}, {12, 7}};
-    EXPECT_EQ(value_of(equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id)), (std::vector<std::int64_t>{7, 1, 7}));
+    EXPECT_EQ(value_of(equipe_numeros_from_ids(" [ 12 ,\t10 ,12 ]\n", numero_by_id)),
+              (std::vector<std::int64_t>{7, 1, 7}));
     EXPECT_TRUE(equipe_numeros_from_ids("[]", numero_by_id)->empty());
     for (std::string_view bad : {"10,11", "", "[10.0]", "[10]x", "{}", "[\"10\"]"})
         EXPECT_TRUE(equipe_numeros_from_ids(bad, numero_by_id).error().is<AppError::Json>()) << bad;
-    EXPECT_TRUE(equipe_numeros_from_ids("[10,13]", numero_by_id).error().is<AppError::InvalidFormat>());
+    EXPECT_TRUE(
+        equipe_numeros_from_ids("[10,13]", numero_by_id).error().is<AppError::InvalidFormat>());
 
     std::map<std::int64_t, std::int64_t> id_by_numero{{1, 10}, {7, 12}};
-    EXPECT_EQ(value_of(equipe_ids_from_numeros({7, 1, 7}, id_by_numero)), (std::vector<std::int64_t>{12, 10, 12}));
+    EXPECT_EQ(value_of(equipe_ids_from_numeros({7, 1, 7}, id_by_numero)),
+              (std::vector<std::int64_t>{12, 10, 12}));
     EXPECT_TRUE(equipe_ids_from_numeros({}, id_by_numero)->empty());
-    EXPECT_TRUE(equipe_ids_from_numeros({1, 2}, id_by_numero).error().is<AppError::InvalidFormat>());
+    EXPECT_TRUE(
+        equipe_ids_from_numeros({1, 2}, id_by_numero).error().is<AppError::InvalidFormat>());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "services/parties_service.hpp"
 
-#include "support/db_fixture.hpp"
 #include "services/participants_service.hpp"
 #include "services/with_connection.hpp"
+#include "support/db_fixture.hpp"
 #include "support/reference_cases.hpp"
 #include "support/value_of.hpp"
 
@@ -72,7 +72,8 @@ TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
     }
 }
 
-Table side(std::string a, std::string b, std::optional<std::int64_t> sa, std::optional<std::int64_t> sb) {
+Table side(std::string a, std::string b, std::optional<std::int64_t> sa,
+           std::optional<std::int64_t> sb) {
     Table t;
     t.equipe_a = std::move(a);
     t.equipe_b = std::move(b);
@@ -106,20 +107,24 @@ Participant person(std::int64_t id, std::int64_t numero, std::optional<std::stri
 
 TEST(BuildClassement, CompetitionRanksTiesByNumeroAndUnknownIdsSkipped) {
     ParticipantIndex index;
-    for (auto p : {person(1, 40, "D"), person(2, 10, "A", "Lot"), person(3, 30, "C"), person(4, 20, "B"),
-                   person(5, 50, "E")})
+    for (auto p : {person(1, 40, "D"), person(2, 10, "A", "Lot"), person(3, 30, "C"),
+                   person(4, 20, "B"), person(5, 50, "E")})
         index.emplace(p.id, p);
     const PointsMap points{{1, 300}, {2, 400}, {3, 500}, {4, 400}, {99, 1000}};
     const auto ranking = build_classement(points, index);
     ASSERT_EQ(ranking.size(), 4u);
     const std::vector<std::pair<std::int64_t, std::int64_t>> id_rank = {
-        {ranking[0].participant_id, ranking[0].rang}, {ranking[1].participant_id, ranking[1].rang},
-        {ranking[2].participant_id, ranking[2].rang}, {ranking[3].participant_id, ranking[3].rang}};
+        {ranking[0].participant_id, ranking[0].rang},
+        {ranking[1].participant_id, ranking[1].rang},
+        {ranking[2].participant_id, ranking[2].rang},
+        {ranking[3].participant_id, ranking[3].rang}};
     // 500, 400, 400, 300 -> 1, 2, 2, 4; the tie in numero order (10 before 20).
-    EXPECT_EQ(id_rank, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 1}, {2, 2}, {4, 2}, {1, 4}}));
+    EXPECT_EQ(id_rank,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 1}, {2, 2}, {4, 2}, {1, 4}}));
     EXPECT_EQ(ranking[1], (ClassementEntry{2, 10, "A", 400, 2, "Lot"}));
 
-    EXPECT_EQ(build_classement({{5, -3}}, index), (std::vector<ClassementEntry>{{5, 50, "E", -3, 1, std::nullopt}}));
+    EXPECT_EQ(build_classement({{5, -3}}, index),
+              (std::vector<ClassementEntry>{{5, 50, "E", -3, 1, std::nullopt}}));
     const auto equal = build_classement({{1, 7}, {2, 7}, {3, 7}}, index);
     for (const auto& e : equal) EXPECT_EQ(e.rang, 1);
     EXPECT_TRUE(build_classement({}, index).empty());
@@ -167,7 +172,7 @@ TEST(Draw, ShuffleReachesEveryPermutationEvenly) {
     }
     ASSERT_EQ(seen.size(), 24u);
     for (const auto& [perm, count] : seen) {
-        EXPECT_GT(count, 800);   // about 1000 each
+        EXPECT_GT(count, 800);  // about 1000 each
         EXPECT_LT(count, 1200);
     }
     std::vector<std::int64_t> empty;
@@ -186,15 +191,15 @@ TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
     const ParticipantInsert solo{7, "Solo", std::nullopt, std::nullopt, "Lot"};
     const ParticipantInsert team{3, std::nullopt, "A", "B", std::nullopt};
     const ParticipantInsert again{7, "Again", std::nullopt, std::nullopt, std::nullopt};
-    auto done = with_transaction(pool(), db::TxMode::Immediate,
-                                 [&](db::Connection& conn) -> Result<void> {
-        if (auto r = insert_participant(conn, solo, c); !r) return r;
-        if (auto r = insert_participant(conn, team, c); !r) return r;
-        numeros = get_participant_numeros_by_concours(conn, c);
-        round = insert_partie(conn, c, 2, "finished");
-        dup = insert_participant(conn, again, c);
-        return {};
-    });
+    auto done =
+        with_transaction(pool(), db::TxMode::Immediate, [&](db::Connection& conn) -> Result<void> {
+            if (auto r = insert_participant(conn, solo, c); !r) return r;
+            if (auto r = insert_participant(conn, team, c); !r) return r;
+            numeros = get_participant_numeros_by_concours(conn, c);
+            round = insert_partie(conn, c, 2, "finished");
+            dup = insert_participant(conn, again, c);
+            return {};
+        });
     ASSERT_TRUE(done.has_value()) << app_error_message(done.error());
     ASSERT_TRUE(numeros && numeros->has_value());
     ASSERT_EQ((*numeros)->size(), 2u);
@@ -220,11 +225,17 @@ TEST_F(PartiesService, OperationsOnTheCallersTransaction) {
 TEST_F(PartiesService, CandidateQueriesSelectByNameColumns) {
     const std::int64_t c = add_concours();
     const std::string sc = std::to_string(c);
-    const std::int64_t all = exec("INSERT INTO participants (concours_id, numero, nom, joueur1, joueur2) VALUES (" + sc + ", 4, 'n', 'a', 'b')");
+    const std::int64_t all =
+        exec("INSERT INTO participants (concours_id, numero, nom, joueur1, joueur2) VALUES (" + sc +
+             ", 4, 'n', 'a', 'b')");
     exec("INSERT INTO participants (concours_id, numero, joueur1) VALUES (" + sc + ", 3, 'a')");
-    const std::int64_t solo = exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sc + ", 2, 'n')");
-    const std::int64_t team = exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" + sc + ", 1, 'a', 'b')");
-    EXPECT_EQ(value_of(get_team_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{team, all}));
+    const std::int64_t solo =
+        exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" + sc + ", 2, 'n')");
+    const std::int64_t team =
+        exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" + sc +
+             ", 1, 'a', 'b')");
+    EXPECT_EQ(value_of(get_team_ids_by_concours(pool(), c)),
+              (std::vector<std::int64_t>{team, all}));
     EXPECT_EQ(value_of(get_player_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{solo}));
 }
 
@@ -233,13 +244,16 @@ TEST_F(PartiesService, TablesUpToAndBeforeARound) {
     const std::int64_t other = add_concours();
     std::map<int, std::int64_t> round;
     for (int n = 1; n <= 3; ++n)
-        round[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", " + std::to_string(n) + ")");
-    const std::int64_t foreign = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
+        round[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) +
+                        ", " + std::to_string(n) + ")");
+    const std::int64_t foreign =
+        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
     for (auto [n, id] : round)
-        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" + std::to_string(c) +
-             ", " + std::to_string(id) + ", 1, '[" + std::to_string(n) + "]', '[]')");
-    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" + std::to_string(other) +
-         ", " + std::to_string(foreign) + ", 1, '[0]', '[]')");
+        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
+             std::to_string(c) + ", " + std::to_string(id) + ", 1, '[" + std::to_string(n) +
+             "]', '[]')");
+    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
+         std::to_string(other) + ", " + std::to_string(foreign) + ", 1, '[0]', '[]')");
     auto sides = [](const Result<std::vector<Table>>& r) {
         std::string s;
         for (const auto& t : *r) s += t.equipe_a;

@@ -19,10 +19,14 @@ class Rfc3339Reference : public testing::TestWithParam<std::filesystem::path> {}
 // How the reference answers word a count that does not read.
 std::string reference_words(IntErrorKind why) {
     switch (why) {
-        case IntErrorKind::Empty: return "cannot parse integer from empty string";
-        case IntErrorKind::InvalidDigit: return "invalid digit found in string";
-        case IntErrorKind::PosOverflow: return "number too large to fit in target type";
-        case IntErrorKind::NegOverflow: return "number too small to fit in target type";
+        case IntErrorKind::Empty:
+            return "cannot parse integer from empty string";
+        case IntErrorKind::InvalidDigit:
+            return "invalid digit found in string";
+        case IntErrorKind::PosOverflow:
+            return "number too large to fit in target type";
+        case IntErrorKind::NegOverflow:
+            return "number too small to fit in target type";
     }
     return {};
 }
@@ -30,13 +34,14 @@ std::string reference_words(IntErrorKind why) {
 TEST_P(Rfc3339Reference, FormatsInstant) {
     const auto input = dv::test::read_file(GetParam());
     const auto nanos = parse_decimal_i64(input);
-    const std::string answer = nanos ? format_rfc3339_utc(*nanos)
-                                     : "PARSE_ERROR: " + reference_words(nanos.error());
+    const std::string answer =
+        nanos ? format_rfc3339_utc(*nanos) : "PARSE_ERROR: " + reference_words(nanos.error());
     EXPECT_EQ(answer + "\n", dv::test::expected_answer(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Timestamp, Rfc3339Reference,
-                         testing::ValuesIn(dv::test::reference_cases("rfc3339")), dv::test::case_name);
+                         testing::ValuesIn(dv::test::reference_cases("rfc3339")),
+                         dv::test::case_name);
 
 struct Instant {
     std::int64_t nanos;
@@ -44,7 +49,9 @@ struct Instant {
 };
 
 class Rfc3339Test : public testing::TestWithParam<Instant> {};
-TEST_P(Rfc3339Test, Formats) { EXPECT_EQ(format_rfc3339_utc(GetParam().nanos), GetParam().text); }
+TEST_P(Rfc3339Test, Formats) {
+    EXPECT_EQ(format_rfc3339_utc(GetParam().nanos), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Timestamp, Rfc3339Test,

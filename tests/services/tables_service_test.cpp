@@ -1,7 +1,7 @@
 #include "services/tables_service.hpp"
 
-#include "support/db_fixture.hpp"
 #include "services/with_connection.hpp"
+#include "support/db_fixture.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
@@ -51,16 +51,17 @@ class TablesService : public test::DbFixture {};
 
 TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     const std::int64_t c = add_concours();
-    const std::int64_t p = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
+    const std::int64_t p =
+        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
     const std::int64_t a[] = {12, 13};
     const std::int64_t b[] = {-1};
     // A later step of the caller fails: the table goes with its transaction.
-    auto undone = with_transaction(pool(), db::TxMode::Immediate,
-                                   [&](db::Connection& conn) -> Result<void> {
-        EXPECT_TRUE(
-            insert_table_with_scores(conn, c, p, 4, a, {}, 90, nullopt, "weird").has_value());
-        return std::unexpected(AppError::invalid_format());
-    });
+    auto undone =
+        with_transaction(pool(), db::TxMode::Immediate, [&](db::Connection& conn) -> Result<void> {
+            EXPECT_TRUE(
+                insert_table_with_scores(conn, c, p, 4, a, {}, 90, nullopt, "weird").has_value());
+            return std::unexpected(AppError::invalid_format());
+        });
     ASSERT_FALSE(undone.has_value());
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 0);
     auto done = with_transaction(pool(), db::TxMode::Immediate, [&](db::Connection& conn) {
@@ -78,20 +79,24 @@ TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     EXPECT_EQ((*t)[0].numero, 4);
 
     const std::int64_t none[] = {0};
-    auto fk = insert_table_with_scores(*value_of(pool().acquire()), c, 9999, 1, none, none, nullopt, nullopt, "pending");
+    auto fk = insert_table_with_scores(*value_of(pool().acquire()), c, 9999, 1, none, none, nullopt,
+                                       nullopt, "pending");
     ASSERT_FALSE(fk.has_value());
     EXPECT_TRUE(fk.error().is<AppError::Database>());
 }
 
 TEST_F(TablesService, InsertTablesStopsAtTheFirstFailure) {
     const std::int64_t c = add_concours();
-    const std::int64_t p = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
-    exec("CREATE TRIGGER refuse_two BEFORE INSERT ON tables WHEN NEW.numero = 2 "
-         "BEGIN SELECT RAISE(ABORT, 'non'); END");
+    const std::int64_t p =
+        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
+    exec(
+        "CREATE TRIGGER refuse_two BEFORE INSERT ON tables WHEN NEW.numero = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'non'); END");
     const TableInsert list[] = {{1, "[1]", "[2]"}, {2, "[3]", "[4]"}, {3, "[5]", "[6]"}};
     auto r = insert_tables(pool(), c, p, list);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(app_error_message(r.error()), "Erreur base de données: error returned from database: (code: 1811) non");
+    EXPECT_EQ(app_error_message(r.error()),
+              "Erreur base de données: error returned from database: (code: 1811) non");
     EXPECT_EQ(scalar("SELECT COUNT(*) AS v FROM tables"), 1);  // the one before stays
 }
 

@@ -11,7 +11,7 @@ namespace dv {
 namespace {
 
 class WithTransaction : public test::DbFixture {
-protected:
+  protected:
     std::int64_t settings() const { return scalar("SELECT count(*) AS v FROM settings"); }
     static db::DbResult<std::int64_t> insert(db::Connection& c, const char* code) {
         return c.execute("INSERT INTO settings (code, value) VALUES (?, '1')", code);
@@ -20,13 +20,13 @@ protected:
 
 TEST_F(WithTransaction, KeepsOnlyTheWorkThatSucceeds) {
     // The work's own failure: what it wrote goes, its error comes back as it was.
-    auto refused = with_transaction(pool(), db::TxMode::Deferred,
-                                    [&](db::Connection& c) -> Result<void> {
-        EXPECT_TRUE(insert(c, "a"));
-        EXPECT_EQ(pool().idle_count() + 1, pool().size());  // the work holds one connection
-        EXPECT_EQ(settings(), 0);                           // another one does not see its row
-        return std::unexpected(AppError::invalid_format());
-    });
+    auto refused =
+        with_transaction(pool(), db::TxMode::Deferred, [&](db::Connection& c) -> Result<void> {
+            EXPECT_TRUE(insert(c, "a"));
+            EXPECT_EQ(pool().idle_count() + 1, pool().size());  // the work holds one connection
+            EXPECT_EQ(settings(), 0);                           // another one does not see its row
+            return std::unexpected(AppError::invalid_format());
+        });
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().is<AppError::InvalidFormat>());
     EXPECT_EQ(settings(), 0);

@@ -21,12 +21,13 @@
 namespace dv::test {
 
 inline std::int64_t foreign_keys_of(db::Connection& c) {
-    auto r = c.query_one("PRAGMA foreign_keys", [](const db::Row& row) { return row.get_i64("foreign_keys"); });
+    auto r = c.query_one("PRAGMA foreign_keys",
+                         [](const db::Row& row) { return row.get_i64("foreign_keys"); });
     return r ? *r : -1;
 }
 
 class DbFixture : public ::testing::Test {
-protected:
+  protected:
     TempDir dir_;
     std::string file_ = dir_.write("belote.db").string();
 
@@ -64,29 +65,32 @@ protected:
     }
     // The integer column `v` of the one row of `sql` (-1 when it fails).
     std::int64_t scalar(const std::string& sql) const {
-        auto v = acquire().connection().query_one(sql, [](const db::Row& row) { return row.get_i64("v"); });
+        auto v = acquire().connection().query_one(
+            sql, [](const db::Row& row) { return row.get_i64("v"); });
         EXPECT_TRUE(v.has_value()) << v.error().message() << "\n" << sql;
         return v ? *v : -1;
     }
     // The text column `v` of the one row of `sql`.
     std::optional<std::string> text(const std::string& sql) const {
-        auto v = acquire().connection().query_one(sql, [](const db::Row& row) { return row.get_opt_text("v"); });
+        auto v = acquire().connection().query_one(
+            sql, [](const db::Row& row) { return row.get_opt_text("v"); });
         EXPECT_TRUE(v.has_value()) << v.error().message() << "\n" << sql;
         return v ? *v : std::nullopt;
     }
 
     // A tournament row with the given modes; gives its id.
     std::int64_t add_concours(const std::string& mode_participation = "equipes",
-                              const std::string& mode_tirage = "aleatoire", std::int64_t min_points = 500,
-                              std::int64_t total = 1944) const {
-        return exec("INSERT INTO concours (nom, date, nb_parties, min_points_equipe, "
-                    "donnes_par_partie, points_par_tour, total_points_table, mode_participation, "
-                    "mode_tirage) VALUES ('C', '2025-01-01', 4, " +
-                    std::to_string(min_points) + ", 12, 162, " + std::to_string(total) + ", '" +
-                    mode_participation + "', '" + mode_tirage + "')");
+                              const std::string& mode_tirage = "aleatoire",
+                              std::int64_t min_points = 500, std::int64_t total = 1944) const {
+        return exec(
+            "INSERT INTO concours (nom, date, nb_parties, min_points_equipe, "
+            "donnes_par_partie, points_par_tour, total_points_table, mode_participation, "
+            "mode_tirage) VALUES ('C', '2025-01-01', 4, " +
+            std::to_string(min_points) + ", 12, 162, " + std::to_string(total) + ", '" +
+            mode_participation + "', '" + mode_tirage + "')");
     }
 
-private:
+  private:
     db::PooledConnection acquire() const {
         auto conn = pool().acquire();
         if (!conn) throw std::runtime_error("acquire: " + conn.error().message());

@@ -30,7 +30,8 @@ inline std::vector<std::filesystem::path> reference_cases(std::string_view folde
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(reference_path(folder), ec)) {
         const auto& p = entry.path();
-        if (p.extension() != ".expected" && std::filesystem::exists(p.string() + ".expected")) cases.push_back(p);
+        if (p.extension() != ".expected" && std::filesystem::exists(p.string() + ".expected"))
+            cases.push_back(p);
     }
     if (cases.empty()) {
         std::fprintf(stderr, "no reference case in %s\n", reference_path(folder).c_str());
@@ -48,7 +49,9 @@ inline std::string expected_answer(const std::filesystem::path& input) {
 // The test's name: the input's file name, its other characters as '_'.
 inline std::string case_name(const ::testing::TestParamInfo<std::filesystem::path>& info) {
     std::string name = info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -9,7 +9,7 @@
 namespace dv::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,11 +17,13 @@ public:
 
     const std::filesystem::path& path() const noexcept { return path_; }
     // The path of `name` inside the folder (nothing is created).
-    std::filesystem::path file(std::string_view name) const { return path_ / std::filesystem::path(name); }
+    std::filesystem::path file(std::string_view name) const {
+        return path_ / std::filesystem::path(name);
+    }
     // Creates `name` (empty, or with `content`) and gives its path.
     std::filesystem::path write(std::string_view name, std::string_view content = {}) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

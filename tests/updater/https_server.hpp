@@ -46,7 +46,7 @@ struct Reply {
 };
 
 class HttpsServer {
-public:
+  public:
     explicit HttpsServer(const std::filesystem::path& dir) {
         std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test
         make_certificate(dir / "test-ca.pem");
@@ -56,7 +56,8 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
         socklen_t len = sizeof addr;
-        if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        if (listen_fd_ < 0 ||
+            ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
             ::listen(listen_fd_, 16) != 0 ||
             ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             throw std::runtime_error("test server: cannot listen");
@@ -95,7 +96,7 @@ public:
         return requested_;
     }
 
-private:
+  private:
     struct Free {
         void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
         void operator()(X509* p) const { X509_free(p); }
@@ -116,14 +117,17 @@ private:
         std::unique_ptr<X509, Free> cert(X509_new());
         if (!key || !cert) throw std::runtime_error("test server: no key");
         X509_set_version(cert.get(), 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert.get()),
-                         static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() & 0x7fffffff));
+        ASN1_INTEGER_set(
+            X509_get_serialNumber(cert.get()),
+            static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() &
+                              0x7fffffff));
         X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
         X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
         X509_set_pubkey(cert.get(), key.get());
         X509_NAME* name = X509_get_subject_name(cert.get());
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("updater test"), -1, -1, 0);
+                                   reinterpret_cast<const unsigned char*>("updater test"), -1, -1,
+                                   0);
         X509_set_issuer_name(cert.get(), name);
         add_ext(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
         add_ext(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
@@ -196,7 +200,8 @@ private:
             wake_.wait_for(lock, std::chrono::seconds(10), [this] { return stopping_; });
             return;
         }
-        std::size_t declared = reply.body.size() + (reply.mode == Reply::Mode::truncated ? 1000 : 0);
+        std::size_t declared =
+            reply.body.size() + (reply.mode == Reply::Mode::truncated ? 1000 : 0);
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n" +
                            "Content-Length: " + std::to_string(declared) + "\r\n" +
                            "Connection: close\r\n";
@@ -208,7 +213,8 @@ private:
             SSL_write(ssl, first.data(), static_cast<int>(first.size()));
             for (std::size_t i = 0; i < reply.body.size(); ++i) {
                 std::unique_lock lock(mutex_);
-                const auto wait = trickle ? std::chrono::milliseconds(200) : std::chrono::seconds(10);
+                const auto wait =
+                    trickle ? std::chrono::milliseconds(200) : std::chrono::seconds(10);
                 if (wake_.wait_for(lock, wait, [this] { return stopping_; }) || !trickle) return;
                 lock.unlock();
                 if (SSL_write(ssl, &reply.body[i], 1) <= 0) return;  // the client gave up

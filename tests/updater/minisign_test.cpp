@@ -50,8 +50,7 @@ TEST(MinisignKey, RefusesMalformedKeys) {
         auto r = raw;
         r[0] = static_cast<std::uint8_t>(a);
         r[1] = static_cast<std::uint8_t>(b);
-        return "untrusted comment: k\n" +
-               base64_encode(std::string(r.begin(), r.end())) + "\n";
+        return "untrusted comment: k\n" + base64_encode(std::string(r.begin(), r.end())) + "\n";
     };
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
@@ -109,7 +108,8 @@ TEST(MinisignSignature, RefusesMalformedFiles) {
         {"no trusted comment", replaced(2, "comment: x")},
         {"signature not Base64", replaced(1, "@@@@")},
         {"signature too short", replaced(1, lines[1].substr(0, 96))},
-        {"unknown algorithm", replaced(1, base64_encode(std::string(retagged.begin(), retagged.end())))},
+        {"unknown algorithm",
+         replaced(1, base64_encode(std::string(retagged.begin(), retagged.end())))},
         {"global signature too short", replaced(3, lines[3].substr(0, 84))},
     };
     for (const auto& [what, text] : cases) {
@@ -120,7 +120,7 @@ TEST(MinisignSignature, RefusesMalformedFiles) {
 }
 
 class MinisignVerify : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         key_a = *parse_public_key(base64_encode(read_file(fixture("test-key-a.pub"))));
         key_b = *parse_public_key(base64_encode(read_file(fixture("test-key-b.pub"))));

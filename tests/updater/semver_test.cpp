@@ -81,8 +81,8 @@ TEST(SemVerPrecedence, FollowsTheRules) {
         {"1.0.0-beta.2", "1.0.0-beta.11", so::less},
         {"1.0.0-beta.11", "1.0.0-rc.1", so::less},
         {"1.0.0-rc.1", "1.0.0", so::less},
-        {"1.0.0-1", "1.0.0-a", so::less},        // numeric below alphanumeric
-        {"1.0.0-B", "1.0.0-a", so::less},        // ASCII order
+        {"1.0.0-1", "1.0.0-a", so::less},  // numeric below alphanumeric
+        {"1.0.0-B", "1.0.0-a", so::less},  // ASCII order
         {"1.0.0-a-b", "1.0.0-a", so::greater},
         {"1.0.0-99999999999999999999", "1.0.0-100", so::greater},
     };

@@ -28,13 +28,15 @@ constexpr auto installer_path = "/downloads/installer.sh";
 
 std::string manifest(const std::string& version, const std::string& url,
                      const std::string& signature, const std::string& platform = "linux-x86_64") {
-    return R"({"version":")" + version + R"(","notes":"Corrections diverses","pub_date":"2026-12-01T10:00:00Z",)" +
-           R"("platforms":{")" + platform + R"(":{"url":")" + url + R"(","signature":")" + signature +
+    return R"({"version":")" + version +
+           R"(","notes":"Corrections diverses","pub_date":"2026-12-01T10:00:00Z",)" +
+           R"("platforms":{")" + platform + R"(":{"url":")" + url + R"(","signature":")" +
+           signature +
            R"("},"windows-x86_64":{"url":"https://example.invalid/setup.exe","signature":"x"}}})";
 }
 
 class UpdaterTest : public ::testing::Test {
-protected:
+  protected:
     UpdaterTest() : server(dir.path()) {
         std::filesystem::create_directory(downloads());
         config.endpoint = server.url(manifest_path);
@@ -121,23 +123,29 @@ TEST_F(UpdaterTest, CheckAnswersNothingOrAnErrorByManifest) {
         {"version not semantic", {200, manifest("1.3", https, sig)}, "version « 1.3 » illisible"},
         {"notes not a text", {200, R"({"version":"1.3.0","notes":3,"platforms":{}})"}, "« notes »"},
         {"no platforms", {200, R"({"version":"1.3.0"})"}, "« platforms »"},
-        {"newer, no entry for us", {200, manifest("1.3.0", https, sig, "linux-riscv64")},
+        {"newer, no entry for us",
+         {200, manifest("1.3.0", https, sig, "linux-riscv64")},
          "aucun installateur pour linux-x86_64"},
         {"entry without url",
-         {200, R"({"version":"1.3.0","platforms":{"linux-x86_64":{"signature":"s"}}})"}, "« url »"},
+         {200, R"({"version":"1.3.0","platforms":{"linux-x86_64":{"signature":"s"}}})"},
+         "« url »"},
         {"entry without signature",
          {200, R"({"version":"1.3.0","platforms":{"linux-x86_64":{"url":"https://h/i"}}})"},
          "« signature »"},
-        {"installer over http", {200, manifest("1.3.0", "http://127.0.0.1/setup", sig)},
+        {"installer over http",
+         {200, manifest("1.3.0", "http://127.0.0.1/setup", sig)},
          "seul https est accepté"},
-        {"installer over file", {200, manifest("1.3.0", "file:///tmp/setup", sig)},
+        {"installer over file",
+         {200, manifest("1.3.0", "file:///tmp/setup", sig)},
          "seul https est accepté"},
         {"not found", {404, "absent"}, "HTTP 404"},
         {"server error", {500, "oops"}, "HTTP 500"},
         {"no content", {204, ""}, "HTTP 204"},
-        {"redirected to http", {302, "", "http://127.0.0.1:1/updates/latest.json"},
+        {"redirected to http",
+         {302, "", "http://127.0.0.1:1/updates/latest.json"},
          "seul https est accepté"},
-        {"truncated", {200, manifest("1.3.0", https, sig), "", Reply::Mode::truncated},
+        {"truncated",
+         {200, manifest("1.3.0", https, sig), "", Reply::Mode::truncated},
          "Téléchargement incomplet"},
     };
     for (const auto& c : cases) {
@@ -171,8 +179,8 @@ TEST_F(UpdaterTest, CheckGivesUpWithinTheTimeOut) {
 
 TEST_F(UpdaterTest, CheckRefusesAnEndpointOnAnotherScheme) {
     for (auto scheme : {"http", "ftp", "file"}) {
-        config.endpoint = std::string(scheme) + "://127.0.0.1:" + std::to_string(server.port()) +
-                          manifest_path;
+        config.endpoint =
+            std::string(scheme) + "://127.0.0.1:" + std::to_string(server.port()) + manifest_path;
         auto found = check(config, 1000ms);
         ASSERT_FALSE(found) << scheme;
         EXPECT_THAT(found.error(), HasSubstr("seul https est accepté")) << scheme;
@@ -236,14 +244,20 @@ TEST_F(UpdaterTest, RunsNothingAndKeepsNoFileWhenTheDownloadIsRefused) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"altered installer", "installer.sh.minisig", {200, installer + "rm -rf ~\n"},
+        {"altered installer",
+         "installer.sh.minisig",
+         {200, installer + "rm -rf ~\n"},
          "ne correspond pas"},
         {"signed by another key", "installer.sh.key-b.minisig", {200, installer}, "autre clé"},
-        {"truncated download", "installer.sh.minisig",
-         {200, installer.substr(0, 20), "", Reply::Mode::truncated}, "Téléchargement incomplet"},
+        {"truncated download",
+         "installer.sh.minisig",
+         {200, installer.substr(0, 20), "", Reply::Mode::truncated},
+         "Téléchargement incomplet"},
         {"installer not found", "installer.sh.minisig", {404, "absent"}, "HTTP 404"},
-        {"installer redirected to http", "installer.sh.minisig",
-         {302, "", "http://127.0.0.1:1/installer.sh"}, "seul https est accepté"},
+        {"installer redirected to http",
+         "installer.sh.minisig",
+         {302, "", "http://127.0.0.1:1/installer.sh"},
+         "seul https est accepté"},
     };
     for (const auto& c : cases) {
         offer("1.3.0", c.sig, c.served);
@@ -259,7 +273,8 @@ TEST_F(UpdaterTest, RunsNothingAndKeepsNoFileWhenTheDownloadIsRefused) {
 // on its own bounds, whatever the whole-download ceiling.
 TEST_F(UpdaterTest, GivesUpADownloadThatStallsOrTrickles) {
     const std::string installer = read_file(fixture("installer.sh")) + std::string(100000, '#');
-    const DownloadLimits limits{.stall = 1s, .grace = 1s, .min_bytes_per_second = 1024, .ceiling = 10min};
+    const DownloadLimits limits{
+        .stall = 1s, .grace = 1s, .min_bytes_per_second = 1024, .ceiling = 10min};
     struct Case {
         const char* what;
         Reply::Mode mode;
@@ -267,7 +282,8 @@ TEST_F(UpdaterTest, GivesUpADownloadThatStallsOrTrickles) {
     };
     const std::vector<Case> cases = {
         {"nothing after the first half", Reply::Mode::stall, "rien reçu depuis 1 s"},
-        {"five bytes a second", Reply::Mode::trickle, "Téléchargement trop lent : moins de 1 Kio/s"},
+        {"five bytes a second", Reply::Mode::trickle,
+         "Téléchargement trop lent : moins de 1 Kio/s"},
     };
     for (const auto& c : cases) {
         offer("1.3.0", "installer.sh.minisig", Reply{200, installer, "", c.mode});
@@ -331,7 +347,8 @@ TEST(UpdaterSettings, ReadsTheConfiguredEndpointAndKey) {
         {"two endpoints",
          R"({"endpoints":["https://a/updates/latest.json","https://b/updates/latest.json"],"pubkey":")" +
              key + R"("})"},
-        {"http endpoint", R"({"endpoints":["http://a/updates/latest.json"],"pubkey":")" + key + R"("})"},
+        {"http endpoint",
+         R"({"endpoints":["http://a/updates/latest.json"],"pubkey":")" + key + R"("})"},
         {"no key", R"({"endpoints":["https://a/updates/latest.json"]})"},
         {"bad key", R"({"endpoints":["https://a/updates/latest.json"],"pubkey":"AAAA"})"},
     };

@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
 
     std::vector<fs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec))
         if (it->is_regular_file()) files.push_back(it->path());
     if (ec) {
-        std::fprintf(stderr, "embed_assets: cannot read %s: %s\n", root.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "embed_assets: cannot read %s: %s\n", root.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     std::sort(files.begin(), files.end());
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
         std::string key = "/" + fs::relative(file, root).generic_string();
         std::string data = read_file(file);
         if (key == "/index.html")
-            for (std::string_view script : dv::desktop::inline_scripts(data)) hashes.push_back(sha256_base64(script));
+            for (std::string_view script : dv::desktop::inline_scripts(data))
+                hashes.push_back(sha256_base64(script));
         std::string packed = compress(data);
         if (packed.empty() && !data.empty()) {
             std::fprintf(stderr, "embed_assets: cannot compress %s\n", file.c_str());
@@ -100,8 +103,9 @@ int main(int argc, char** argv) {
         }
         if (packed.empty()) code << "0";
         code << "\n};\n";
-        table << "    {" << c_string(key) << ", " << c_string(std::string(dv::desktop::content_type_for(key)))
-              << ", a" << index << ", " << packed.size() << ", " << data.size() << "},\n";
+        table << "    {" << c_string(key) << ", "
+              << c_string(std::string(dv::desktop::content_type_for(key))) << ", a" << index << ", "
+              << packed.size() << ", " << data.size() << "},\n";
         ++index;
     }
     code << "const Asset table[] = {\n" << table.str();
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
          << "std::span<const Asset> embedded_assets() { return {table, " << index << "}; }\n"
          << "std::span<const std::string_view> embedded_inline_script_hashes() { return {hashes, "
          << hashes.size() << "}; }\n"
-         << "bool embedded_assets_are_fallback() { return " << (fallback ? "true" : "false") << "; }\n"
+         << "bool embedded_assets_are_fallback() { return " << (fallback ? "true" : "false")
+         << "; }\n"
          << "\n}  // namespace dv::desktop\n";
 
     std::string text = code.str();

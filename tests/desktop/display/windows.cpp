@@ -22,18 +22,19 @@ struct Answer {
 };
 
 class TestReply final : public Reply {
-public:
+  public:
     explicit TestReply(std::optional<Answer>& out) : out_(out) {}
     void ok(std::string v) override { out_ = Answer{true, std::move(v)}; }
     void error(std::string t) override { out_ = Answer{false, std::move(t)}; }
     void error_json(std::string v) override { out_ = Answer{false, std::move(v)}; }
 
-private:
+  private:
     std::optional<Answer>& out_;
 };
 
 // Runs the event loop until done() holds or the deadline passes.
-bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool spin_until(const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(20)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -43,7 +44,7 @@ bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = 
 }
 
 class Host : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto config = build_app_config();
         ASSERT_TRUE(config.has_value()) << config.error();
@@ -61,7 +62,8 @@ protected:
     }
 
     // A framework operation called by the page of `from`, answered on the loop.
-    std::optional<Answer> call(Window& from, const char* cmd, const char* args_source, bool wait = true) {
+    std::optional<Answer> call(Window& from, const char* cmd, const char* args_source,
+                               bool wait = true) {
         std::optional<Answer> answer;
         GObjectPtr<JSCContext> js = GObjectPtr<JSCContext>::adopt(jsc_context_new());
         auto value = GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(js.get(), args_source, -1));
@@ -91,17 +93,22 @@ int pixels_unlike(GtkWindow* window, int row, const guint8 (&rgb)[3]) {
     const guint8* p = gdk_pixbuf_read_pixels(shot.get());
     int step = gdk_pixbuf_get_n_channels(shot.get()), unlike = 0;
     for (int x = 0; x < width; ++x, p += step)
-        if (std::abs(p[0] - rgb[0]) > 8 || std::abs(p[1] - rgb[1]) > 8 || std::abs(p[2] - rgb[2]) > 8) ++unlike;
+        if (std::abs(p[0] - rgb[0]) > 8 || std::abs(p[1] - rgb[1]) > 8 ||
+            std::abs(p[2] - rgb[2]) > 8)
+            ++unlike;
     return unlike;
 }
 
-void count_finalized(gpointer counter, GObject*) { ++*static_cast<int*>(counter); }
+void count_finalized(gpointer counter, GObject*) {
+    ++*static_cast<int*>(counter);
+}
 
 TEST_F(Host, FiftyHallWindowsOpenedAndClosedLeaveNothingBehind) {
     int views_freed = 0, windows_freed = 0;
     for (int i = 0; i < 50; ++i) {
-        auto made = call(*main, "plugin:webview|create_webview_window",
-                         "({ options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } })");
+        auto made =
+            call(*main, "plugin:webview|create_webview_window",
+                 "({ options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } })");
         ASSERT_TRUE(made && made->ok) << (made ? made->value : "no answer");
         auto& hall = static_cast<GtkWebWindow&>(*app->find_window("ecran-salle"));
         g_object_weak_ref(G_OBJECT(hall.view()), count_finalized, &views_freed);
@@ -133,8 +140,9 @@ TEST_F(Host, ADialogWhoseWindowClosesAnswersAsCancelled) {
 }
 
 TEST_F(Host, ShowAnswersOnceTheHiddenWindowsPageHasDrawn) {
-    auto made = call(*main, "plugin:webview|create_webview_window",
-                     "({ options: { label: 'later', url: '/', visible: false, backgroundColor: '#f5f5f5' } })");
+    auto made = call(
+        *main, "plugin:webview|create_webview_window",
+        "({ options: { label: 'later', url: '/', visible: false, backgroundColor: '#f5f5f5' } })");
     ASSERT_TRUE(made && made->ok);
     auto& w = static_cast<GtkWebWindow&>(*app->find_window("later"));
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(w.gtk())));
@@ -164,15 +172,17 @@ TEST_F(Host, AWindowDestroyedWhileItsShowWaitsLeavesNoWarning) {
         },
         &warnings);
     for (int wait = 0; wait < 60; ++wait) {
-        auto made = call(*main, "plugin:webview|create_webview_window",
-                         "({ options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } })");
+        auto made =
+            call(*main, "plugin:webview|create_webview_window",
+                 "({ options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } })");
         ASSERT_TRUE(made && made->ok);
         Window& hall = *app->find_window("ecran-salle");
         ASSERT_TRUE(loaded(hall));
         auto shown = call(*main, "plugin:window|show", "({ label: 'ecran-salle' })", false);
         for (int i = 0; i < wait * 2 && !shown; ++i) g_main_context_iteration(nullptr, TRUE);
         hall.destroy();
-        EXPECT_TRUE(spin_until([&] { return shown.has_value(); })) << "the show answers once its window is gone";
+        EXPECT_TRUE(spin_until([&] { return shown.has_value(); }))
+            << "the show answers once its window is gone";
         ASSERT_TRUE(spin_until([&] { return app->find_window("ecran-salle") == nullptr; }));
     }
     spin_until([] { return !g_main_context_pending(nullptr); });
