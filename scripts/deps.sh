@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   rapidjson-dev  # benchmarks only: an independent JSON library for their baselines
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
+  clang-format-16  # by its version: every machine formats the C++ alike
   xvfb xauth openbox x11-xserver-utils webkit2gtk-driver xdotool
   xserver-xorg-core xserver-xorg-video-dummy x11-apps x11-utils
   minisign python3
