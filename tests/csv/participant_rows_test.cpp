@@ -23,55 +23,17 @@ using dv::test::reference_cases;
 
 // ---------------------------------------------------------------- JSON text of a row
 
-void append_json_string(std::string& out, std::string_view s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 std::string to_json(const CsvParticipantEquipe& r) {
     std::string out = "{\"numero\":" + std::to_string(r.numero) + ",\"joueur1\":";
-    append_json_string(out, r.joueur1);
+    json::append_compact_string(out, r.joueur1);
     out += ",\"joueur2\":";
-    append_json_string(out, r.joueur2);
+    json::append_compact_string(out, r.joueur2);
     return out + "}";
 }
 
 std::string to_json(const CsvParticipantIndividuel& r) {
     std::string out = "{\"numero\":" + std::to_string(r.numero) + ",\"nom\":";
-    append_json_string(out, r.nom);
+    json::append_compact_string(out, r.nom);
     return out + "}";
 }
 
