@@ -259,12 +259,14 @@ test('one monitor: stepped through the results, the hall draws every glyph whole
   assert.ok(await h.exec("return document.querySelector('img[aria-hidden]').getBoundingClientRect().top === 0;"), 'the photograph from the top edge');
 });
 
-test('two monitors, 1366 × 768: the toast of the opening lies under the remote control opened at once', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+// A tournament's page in a 1366 × 768 main window on the two-monitor display, the hall
+// open and its remote control shown.
+async function remoteAt1366(t, tournament) {
   const app = await launch({ display: dualDisplay });
   t.after(() => app.stop());
   const { driver } = app;
   await switchTo(driver, 'main');
-  const { id } = await prepareTournament(driver, { rounds: 2 });
+  const { id } = await prepareTournament(driver, tournament);
   await switchTo(driver, 'main');
   await resizeMain(driver, [1366, 768]);
   const p = pageOf(driver);
@@ -272,6 +274,11 @@ test('two monitors, 1366 × 768: the toast of the opening lies under the remote 
   await openHall(driver);
   await p.click(button('Gestion écran salle'));
   await p.find(withText('Gestion de l’écran de salle'));
+  return p;
+}
+
+test('two monitors, 1366 × 768: the toast of the opening lies under the remote control opened at once', { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
+  const p = await remoteAt1366(t, { rounds: 2 });
   // Wherever the toast and the dialog meet, the pointer finds the dialog: its buttons stay whole.
   const found = await p.exec(`const toast = document.querySelector('[data-sonner-toast]');
     const dialog = document.querySelector('[role="dialog"]');
@@ -302,17 +309,7 @@ const REMOTE_CONTROLS = `const dialog = document.querySelector('[role="dialog"]'
 
 for (const rounds of [4, 12]) {
   test(`two monitors, 1366 × 768, ${rounds} rounds: with the results chosen, every control of the remote stands in the window`, { skip: !dualDisplay && 'no two-monitor display (run.sh starts one)' }, async (t) => {
-    const app = await launch({ display: dualDisplay });
-    t.after(() => app.stop());
-    const { driver } = app;
-    await switchTo(driver, 'main');
-    const { id } = await prepareTournament(driver, { teams: 8, rounds });
-    await switchTo(driver, 'main');
-    await resizeMain(driver, [1366, 768]);
-    const p = pageOf(driver);
-    await openTournament(driver, id);
-    await openHall(driver);
-    await p.click(button('Gestion écran salle'));
+    const p = await remoteAt1366(t, { teams: 8, rounds });
     const results = `//label[.//span[normalize-space()='Résultats']]`;
     await until('the results option on', async () =>
       p.exec(`return document.evaluate("${results}//input", document, null, 9, null).singleNodeValue?.disabled === false`),
