@@ -17,19 +17,6 @@ const BACKSPACE = '\uE003';
 const UNSAVED = 'Score non enregistré';
 const hint = (numero) => `${x.card(numero)}//*[@role='alert'][normalize-space(.)=${xpathText(UNSAVED)}]`;
 
-async function draw(page) {
-  await page.click(x.button('Effectuer le tirage'));
-  await page.find(x.toast('Tirage effectué !'));
-  await page.find(x.card(1));
-}
-
-async function validate(page, toast) {
-  await page.find(`${x.button('Valider les scores')}[not(@disabled)]`);
-  await page.click(x.button('Valider les scores'));
-  await page.click(x.button('Oui, valider'));
-  await page.find(x.toast(toast));
-}
-
 /** The note under a card, as shown. */
 const note = (page, numero) => page.text(`${x.card(numero)}//p[b]`);
 
@@ -118,7 +105,7 @@ describe('two copies of the program on one data folder', () => {
     const nom = 'Concours de la Saint-Jean';
     const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 2 });
     await a.page.openRounds(id, nom);
-    await draw(a.page);
+    await a.page.draw();
     for (const n of [1, 2]) {
       await a.page.typeScore(n, 'a', '1000');
       await a.page.typeScore(n, 'b', '944');
@@ -131,7 +118,7 @@ describe('two copies of the program on one data folder', () => {
     const broken = tables.find((t) => t.numero === 1);
     assert.equal(await ask(b.driver, 'update_table_score', { id: broken.id, scoreA: 100, scoreB: 100 }), null);
 
-    await validate(a.page, 'Erreur lors de la validation.');
+    await a.page.validate('Erreur lors de la validation.');
     assert.equal((await roundOf(a.driver, id)).round.etat, 'active');
     // the cards show what the core holds, and the round cannot be validated
     await a.page.waitEtat(1, 'error_minimum');
@@ -144,7 +131,7 @@ describe('two copies of the program on one data folder', () => {
     await a.page.typeScore(1, 'a', '1000');
     await a.page.typeScore(1, 'b', '944');
     await a.page.waitEtat(1, 'finished');
-    await validate(a.page, 'Partie terminée !');
+    await a.page.validate('Partie terminée !');
     await until('round 1 finished', async () => (await roundOf(a.driver, id)).round.etat === 'finished');
     await a.page.find(x.text('Le tirage n’a pas encore été effectué pour cette partie.'));
   });
@@ -153,7 +140,7 @@ describe('two copies of the program on one data folder', () => {
     const nom = 'Concours de la Toussaint';
     const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 1 });
     await a.page.openRounds(id, nom);
-    await draw(a.page);
+    await a.page.draw();
     await a.page.typeScore(1, 'a', '1000');
     await a.page.typeScore(1, 'b', '944');
     await a.page.waitEtat(1, 'finished');

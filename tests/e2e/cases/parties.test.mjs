@@ -23,19 +23,6 @@ function cardLook(page, numero) {
 /** The focused element, as the name of the field and the row of the results table it stands in. */
 const focused = (page) => page.exec('const e = document.activeElement; return e ? `${e.getAttribute("name")}@${e.closest("tbody tr") ? e.closest("tr").rowIndex : -1}` : null;');
 
-async function draw(page) {
-  await page.click(x.button('Effectuer le tirage'));
-  await page.find(x.toast('Tirage effectué !'));
-  await page.find(x.card(1));
-}
-
-async function validate(page) {
-  await page.find(`${x.button('Valider les scores')}[not(@disabled)]`);
-  await page.click(x.button('Valider les scores'));
-  await page.click(x.button('Oui, valider'));
-  await page.find(x.toast('Partie terminée !'));
-}
-
 /** Types both scores of every table of the round shown, then validates it. */
 async function playRound(page, pairs) {
   for (const [i, [a, b]] of pairs.entries()) {
@@ -43,7 +30,7 @@ async function playRound(page, pairs) {
     await page.typeScore(i + 1, 'b', String(b));
   }
   for (let n = 1; n <= pairs.length; n++) await page.waitEtat(n, 'finished');
-  await validate(page);
+  await page.validate();
 }
 
 const rounds = (driver, concoursId) => ask(driver, 'get_parties', { concoursId });
@@ -94,7 +81,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
 
   it('the draw makes 4 tables; every table state shows its colour and message', async () => {
     const { page, driver, concours, numero } = run;
-    await draw(page);
+    await page.draw();
     for (let n = 1; n <= 4; n++) await page.waitEtat(n, 'pending');
     assert.equal((await page.findAll("//section[starts-with(@aria-label, 'Table ')]")).length, 4);
     const [round1] = await rounds(driver, concours.id);
@@ -207,7 +194,7 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
     await page.waitLastCrumb('Partie 2');
     assert.equal(await page.pressed(x.pill('Partie 2')), 'true');
     await page.find(`${x.pill('Partie 3')}[@disabled]`);
-    await draw(page);
+    await page.draw();
 
     const list = await rounds(driver, concours.id);
     assert.deepEqual(list.map((r) => r.etat), ['finished', 'active', 'pending', 'pending']);
@@ -237,9 +224,9 @@ describe('a team tournament of 8 teams and 4 rounds', () => {
   it('rounds 2 to 4 are played to the results, where the prizes are recorded and the focus moves down', async () => {
     const { page, driver, concours, numero } = run;
     await playRound(page, [[1000, 944], [1200, 744], [900, 1044], [972, 972]]);
-    await draw(page);
+    await page.draw();
     await playRound(page, [[1400, 544], [700, 1244], [1001, 943], [800, 1144]]);
-    await draw(page);
+    await page.draw();
     await playRound(page, [[1300, 644], [600, 1344], [1111, 833], [999, 945]]);
 
     await page.find(RESULTS);
@@ -293,7 +280,7 @@ describe('an individual tournament of 8 players', () => {
   it('is played from the first draw to the results, round 2 in ranking order', async () => {
     const { page, driver, concours, numero } = run;
     await page.openRounds(concours.id, nom);
-    await draw(page);
+    await page.draw();
     const [round1] = await rounds(driver, concours.id);
     const drawn = await sides(driver, round1.id);
     assert.equal(drawn.length, 2);
@@ -305,7 +292,7 @@ describe('an individual tournament of 8 players', () => {
     await page.screenshot('parties-individual-round-1');
     await playRound(page, [[1100, 844], [1000, 944]]);
 
-    await draw(page);
+    await page.draw();
     const ranking = await ask(driver, 'get_classement_partie', { concoursId: concours.id, partieNumero: 1 });
     // both partners of a side share its score: four totals, two players each
     assert.deepEqual(ranking.map((e) => e.total_points), [1100, 1100, 1000, 1000, 944, 944, 844, 844]);
@@ -337,7 +324,7 @@ describe('a tournament of 64 teams', () => {
   it('shows its 32 tables, and the filters find a table and a team', async () => {
     const { page, driver, concours, numero } = run;
     await page.openRounds(concours.id, nom);
-    await draw(page);
+    await page.draw();
     await page.find(x.card(32));
     const cards = () => page.findAll("//section[starts-with(@aria-label, 'Table ')]");
     assert.equal((await cards()).length, 32);

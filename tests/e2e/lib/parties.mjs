@@ -71,5 +71,18 @@ export function roundsPage(driver) {
     /** Whether the element of an XPath is pressed (a selected pill). */
     pressed: (xpath) => p.exec(`return document.evaluate(arguments[0], document).iterateNext()?.getAttribute('aria-pressed') ?? null;`, [xpath]),
     value: (xpath) => p.exec(`return document.evaluate(arguments[0], document).iterateNext()?.value ?? null;`, [xpath]),
+    /** Draws the round shown and waits for its first table. */
+    async draw() {
+      await p.click(x.button('Effectuer le tirage'));
+      await p.find(x.toast('Tirage effectué !'));
+      await p.find(x.card(1));
+    },
+    /** Validates the round shown once it may be, and waits for the notification `toast`. */
+    async validate(toast = 'Partie terminée !') {
+      await p.find(`${x.button('Valider les scores')}[not(@disabled)]`);
+      await p.click(x.button('Valider les scores'));
+      await p.click(x.button('Oui, valider'));
+      await p.find(x.toast(toast));
+    },
   });
 }
