@@ -101,7 +101,8 @@ std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem
 }
 
 // The new content while it is written: a file without a name where the file
-// system allows one (a kill then leaves nothing behind), else a named temporary.
+// system allows one (a kill while writing then leaves nothing behind), else a
+// named temporary.
 struct Pending {
     int fd = -1;
     std::optional<std::filesystem::path> named;

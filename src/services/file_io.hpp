@@ -34,9 +34,13 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 
 // Writes `bytes` as the whole content of `path`: they go to a new file in its
 // folder that has no name until it is complete and on disk, and then replaces
-// `path` in one step. A failed or killed write leaves `path` as it was and no
-// file beside it (where the file system has no unnamed files, a named
-// temporary stands in while writing, removed on failure but not on a kill).
+// `path` in one step. A failed or killed write leaves `path` whole, old or new.
+// A failed write leaves no file beside it. A killed one leaves none either,
+// except when killed between the naming and the replacing of an existing
+// `path` (two system calls: Linux cannot replace a name by an unnamed file),
+// which leaves the complete new content under its hidden temporary name.
+// Where the file system has no unnamed files, a named temporary stands in
+// while writing, and a kill leaves it as it was.
 // No other file of the folder is touched. A file that may not be written is
 // refused (EACCES), as opening it for writing would be. An existing file's
 // permission bits are kept; a symbolic link is followed, so the file it names

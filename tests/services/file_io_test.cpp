@@ -15,6 +15,7 @@
 #include <future>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -149,14 +150,20 @@ TEST_F(FileIoTest, PathWithANulIsRefused) {
 }
 
 // A write killed at any moment, here by SIGKILL again and again while a child
-// process exports in a loop, leaves the target whole (old or new) and nothing
-// beside it.
-TEST_F(FileIoTest, AKilledWriteLeavesOnlyTheTargetWhole) {
+// process exports in a loop, leaves the target whole (old or new). Beside it, a
+// kill leaves at most one file: the complete new content under its hidden
+// temporary name, when it fell between the naming and the replacing.
+TEST_F(FileIoTest, AKilledWriteLeavesTheTargetWhole) {
     const std::string target = path("archive.json");
     const std::string old_bytes(8 << 20, 'o');
     const std::string new_bytes(8 << 20, 'n');
+    const auto whole = [&](const std::string& bytes) {
+        return bytes == old_bytes || bytes == new_bytes;
+    };
+    const std::regex temporary(R"(\.archive\.json\.[0-9a-f]{16}\.tmp)");
     put(target, old_bytes);
     std::mt19937 rng(std::random_device{}());
+    std::size_t left_before = 0;
     for (int kill = 0; kill < 40; ++kill) {
         int started[2];
         ASSERT_EQ(::pipe(started), 0);
@@ -178,10 +185,17 @@ TEST_F(FileIoTest, AKilledWriteLeavesOnlyTheTargetWhole) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ::close(started[0]);
-        ASSERT_EQ(entries(), std::vector<std::string>{"archive.json"}) << "after kill " << kill;
         const std::string now = get(target);
-        ASSERT_TRUE(now == old_bytes || now == new_bytes)
-            << "after kill " << kill << ": " << now.size() << " bytes";
+        ASSERT_TRUE(whole(now)) << "after kill " << kill << ": " << now.size() << " bytes";
+        std::size_t left = 0;
+        for (const std::string& name : entries()) {
+            if (name == "archive.json") continue;
+            ASSERT_TRUE(std::regex_match(name, temporary)) << "after kill " << kill << ": " << name;
+            ASSERT_TRUE(whole(get(path(name)))) << "after kill " << kill << ": " << name;
+            ++left;
+        }
+        ASSERT_LE(left, left_before + 1) << "after kill " << kill;
+        left_before = left;
     }
 }
 
