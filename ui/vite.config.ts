@@ -19,7 +19,10 @@ export default defineConfig({
   plugins: [
     react(),
     tailwindcss(),
-    { name: 'splash-logo', transformIndexHtml: (html) => withSplashLogo(html, readFileSync(fullLogo, 'utf8')) },
+    {
+      name: 'splash-logo',
+      transformIndexHtml: (html) => withSplashLogo(html, readFileSync(fullLogo, 'utf8')),
+    },
     yogaWasmAsFile(),
   ],
   build: {

@@ -15,7 +15,11 @@ export function yogaWasmAsFile(): Plugin {
       if (!LOADER.test(id.split('?')[0])) return null;
       const inline = INLINE.exec(code);
       if (!inline) this.error('the layout engine loader no longer holds its binary inline');
-      this.emitFile({ type: 'asset', fileName: 'assets/yoga.wasm', source: Buffer.from(inline[1], 'base64') });
+      this.emitFile({
+        type: 'asset',
+        fileName: 'assets/yoga.wasm',
+        source: Buffer.from(inline[1], 'base64'),
+      });
       return { code: code.replace(inline[0], () => '"yoga.wasm"'), map: null };
     },
   };

@@ -28,9 +28,12 @@ function usedNames(): Set<string> {
   const names = new Set<string>();
   for (const dir of ['shell', 'concours', 'parties', 'salle', 'lib'])
     for (const file of sources(join(ui, dir)))
-      for (const m of readFileSync(file, 'utf8').matchAll(/import\s*\{([^}]*)\}\s*from\s*'@mantine\/core'/g))
+      for (const m of readFileSync(file, 'utf8').matchAll(
+        /import\s*\{([^}]*)\}\s*from\s*'@mantine\/core'/g,
+      ))
         for (const part of m[1].split(','))
-          if (part.trim() && !part.trim().startsWith('type ')) names.add(part.trim().split(/\s+as\s+/)[0]);
+          if (part.trim() && !part.trim().startsWith('type '))
+            names.add(part.trim().split(/\s+as\s+/)[0]);
   return names;
 }
 
@@ -46,9 +49,12 @@ function neededSheets(names: Set<string>): Set<string> {
     const file = stack.pop()!;
     if (seen.has(file) || !existsSync(file) || NOT_DRAWN.some((p) => file.includes(p))) continue;
     seen.add(file);
-    for (const m of readFileSync(file, 'utf8').matchAll(/(?:import|export)\s*(?:[^'"]*?from\s*)?"(\.[^"]+)"/g)) {
+    for (const m of readFileSync(file, 'utf8').matchAll(
+      /(?:import|export)\s*(?:[^'"]*?from\s*)?"(\.[^"]+)"/g,
+    )) {
       const target = resolve(dirname(file), m[1]);
-      if (target.endsWith('.module.css.mjs')) sheets.add(target.split('/').pop()!.replace('.module.css.mjs', ''));
+      if (target.endsWith('.module.css.mjs'))
+        sheets.add(target.split('/').pop()!.replace('.module.css.mjs', ''));
       stack.push(target);
     }
   }
@@ -57,13 +63,16 @@ function neededSheets(names: Set<string>): Set<string> {
 
 describe('the kit style sheet', () => {
   it('imports the sheets of the kit components in use, and only those', () => {
-    const imported = [...readFileSync(join(ui, 'assets', 'kit.css'), 'utf8').matchAll(/@import "@mantine\/core\/styles\/([^"]+)\.layer\.css"/g)].map(
-      (m) => m[1],
-    );
+    const imported = [
+      ...readFileSync(join(ui, 'assets', 'kit.css'), 'utf8').matchAll(
+        /@import "@mantine\/core\/styles\/([^"]+)\.layer\.css"/g,
+      ),
+    ].map((m) => m[1]);
     const names = usedNames();
     expect(names.has('Button')).toBe(true); // the scan finds the pages' imports
     const base = ['baseline', 'default-css-variables', 'global'];
     expect(new Set(imported)).toEqual(new Set([...base, ...neededSheets(names)]));
-    for (const sheet of imported) expect(existsSync(join(kit, 'styles', `${sheet}.layer.css`))).toBe(true);
+    for (const sheet of imported)
+      expect(existsSync(join(kit, 'styles', `${sheet}.layer.css`))).toBe(true);
   });
 });

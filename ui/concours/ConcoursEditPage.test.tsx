@@ -3,7 +3,15 @@ import { screen, within } from '@testing-library/react';
 import { deferred, host } from '../test/fakeTransport';
 import type { Concours } from '../lib/records';
 import ConcoursEditPage from './ConcoursEditPage';
-import { concours, participantsFrom, player, probe, renderPage, shown, team } from '../test/pageTest';
+import {
+  concours,
+  participantsFrom,
+  player,
+  probe,
+  renderPage,
+  shown,
+  team,
+} from '../test/pageTest';
 
 const form = () => document.getElementById('concours-form') as HTMLFormElement;
 
@@ -13,7 +21,6 @@ describe('edit page', () => {
     participantsFrom([team(1)]);
   });
 
-
   it('shows "Chargement..." until read, then the summary of the stored values and the titles', async () => {
     const answer = deferred<Concours>();
     host.handle('get_concours', () => answer.promise);
@@ -21,16 +28,33 @@ describe('edit page', () => {
     renderPage(<ConcoursEditPage concoursId={3} />);
     expect(screen.getByText('Chargement...')).toBeVisible();
     answer.resolve(
-      concours({ id: 3, nom: 'Printemps', lieu: 'Mairie', nb_parties: 5, donnes_par_partie: 6, total_points_table: 972, min_points_equipe: 0, mode_participation: 'individuel', mode_tirage: 'aleatoire', reglement: 'Pas de tricherie' }),
+      concours({
+        id: 3,
+        nom: 'Printemps',
+        lieu: 'Mairie',
+        nb_parties: 5,
+        donnes_par_partie: 6,
+        total_points_table: 972,
+        min_points_equipe: 0,
+        mode_participation: 'individuel',
+        mode_tirage: 'aleatoire',
+        reglement: 'Pas de tricherie',
+      }),
     );
     await screen.findByText('Printemps');
     expect(host.invoked('get_concours').map((c) => c.args)).toEqual([{ id: 3 }]);
     const f = within(form());
     expect(f.getByText('Lieu : Mairie')).toBeVisible();
     expect(f.getByText('Date : samedi 14 juin 2025')).toBeVisible();
-    expect(f.getByText(/5 parties de 6 donnes : 972 points/).textContent).toBe('5 parties de 6 donnes : 972 points 0 points minimum par équipe');
+    expect(f.getByText(/5 parties de 6 donnes : 972 points/).textContent).toBe(
+      '5 parties de 6 donnes : 972 points 0 points minimum par équipe',
+    );
     expect(f.getByText('Individuel — Chaque joueur s’inscrit seul.')).toBeVisible();
-    expect(f.getByText('Aléatoire — Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.')).toBeVisible();
+    expect(
+      f.getByText(
+        'Aléatoire — Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.',
+      ),
+    ).toBeVisible();
     expect(f.getByText('Pas de tricherie')).toBeVisible();
     // Nothing to type and nothing to submit.
     expect(form().querySelectorAll('input, textarea, button[type="submit"]')).toHaveLength(0);
@@ -46,12 +70,16 @@ describe('edit page', () => {
     renderPage(<ConcoursEditPage concoursId={1} />);
     await screen.findByText("Aucune information supplémentaire n'a été renseignée.");
     expect(within(form()).queryByText(/^Lieu :/)).toBeNull();
-    expect(within(form()).getByText("Équipes — Les joueurs s'inscrivent par binômes.")).toBeVisible();
+    expect(
+      within(form()).getByText("Équipes — Les joueurs s'inscrivent par binômes."),
+    ).toBeVisible();
   });
 
   it('shows names and places from the database as text', async () => {
     const nom = '<img src=x onerror="window.__ran = 1">';
-    host.handle('get_concours', () => concours({ nom, lieu: '<b>Salle</b>', reglement: '<script>window.__ran = 2</script>' }));
+    host.handle('get_concours', () =>
+      concours({ nom, lieu: '<b>Salle</b>', reglement: '<script>window.__ran = 2</script>' }),
+    );
     renderPage(<ConcoursEditPage concoursId={1} />);
     await shown(nom);
     expect(screen.getByText('Lieu : <b>Salle</b>')).toBeVisible();

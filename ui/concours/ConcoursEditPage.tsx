@@ -33,7 +33,8 @@ export default function ConcoursEditPage({ concoursId }: { concoursId: number })
   }, [concoursId, setTitle, setConcoursTitle]);
 
   if (state === 'loading') return <p className="py-6 text-sm text-text">Chargement...</p>;
-  if (state === 'failed') return <p className="py-6 text-sm text-accent">Erreur : concours introuvable.</p>;
+  if (state === 'failed')
+    return <p className="py-6 text-sm text-accent">Erreur : concours introuvable.</p>;
 
   const { concours } = state;
   return (

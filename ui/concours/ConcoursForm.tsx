@@ -1,6 +1,13 @@
 // The tournament form: inputs when creating, a read-only summary once created (a
 // tournament's settings cannot be changed).
-import { useRef, useState, type ChangeEvent, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
+import {
+  useRef,
+  useState,
+  type ChangeEvent,
+  type FormEvent,
+  type KeyboardEvent,
+  type ReactNode,
+} from 'react';
 import { IconChartBar, IconRefresh, IconUser, IconUsersGroup } from '@tabler/icons-react';
 import type { Concours, ModeParticipation, ModeTirage } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
@@ -33,10 +40,18 @@ export interface ConcoursFormProps {
 }
 
 const ICON = { size: 28, stroke: 1.6 };
-const PARTICIPATION_ICONS: Record<ModeParticipation, ReactNode> = { equipes: <IconUsersGroup {...ICON} />, individuel: <IconUser {...ICON} /> };
-const TIRAGE_ICONS: Record<ModeTirage, ReactNode> = { classement: <IconChartBar {...ICON} />, aleatoire: <IconRefresh {...ICON} /> };
-const withIcons = <T extends string>(options: ReadonlyArray<{ id: T; label: string; description: string }>, icons: Record<T, ReactNode>) =>
-  options.map((o) => ({ ...o, icon: icons[o.id] }));
+const PARTICIPATION_ICONS: Record<ModeParticipation, ReactNode> = {
+  equipes: <IconUsersGroup {...ICON} />,
+  individuel: <IconUser {...ICON} />,
+};
+const TIRAGE_ICONS: Record<ModeTirage, ReactNode> = {
+  classement: <IconChartBar {...ICON} />,
+  aleatoire: <IconRefresh {...ICON} />,
+};
+const withIcons = <T extends string>(
+  options: ReadonlyArray<{ id: T; label: string; description: string }>,
+  icons: Record<T, ReactNode>,
+) => options.map((o) => ({ ...o, icon: icons[o.id] }));
 
 function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -64,10 +79,13 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
       }
       return next;
     });
-  const text = (key: 'nom' | 'lieu') => (e: ChangeEvent<HTMLInputElement>) => set(key, e.target.value);
+  const text = (key: 'nom' | 'lieu') => (e: ChangeEvent<HTMLInputElement>) =>
+    set(key, e.target.value);
   // An emptied number input gives 0.
-  const num = (key: 'nb_parties' | 'donnes_par_partie' | 'min_points_equipe') => (e: ChangeEvent<HTMLInputElement>) =>
-    set(key, Number(e.target.value));
+  const num =
+    (key: 'nb_parties' | 'donnes_par_partie' | 'min_points_equipe') =>
+    (e: ChangeEvent<HTMLInputElement>) =>
+      set(key, Number(e.target.value));
 
   // The button opens the confirmation; only then is the form submitted, through the
   // web view's own submission, which checks the inputs' constraints first. The action
@@ -101,8 +119,16 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
   const [rulesLine1, rulesLine2] = rulesSummary(values);
 
   return (
-    <form id="concours-form" ref={formRef} onSubmit={handleSubmit} className="flex h-full min-h-0 flex-col gap-4">
-      <CuedScroller className="flex-1 rounded-lg border border-gray-200 bg-white" scrollClassName="space-y-6 p-6">
+    <form
+      id="concours-form"
+      ref={formRef}
+      onSubmit={handleSubmit}
+      className="flex h-full min-h-0 flex-col gap-4"
+    >
+      <CuedScroller
+        className="flex-1 rounded-lg border border-gray-200 bg-white"
+        scrollClassName="space-y-6 p-6"
+      >
         <Section title="Informations générales">
           {editing ? (
             <div className={SUMMARY}>
@@ -112,9 +138,29 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             </div>
           ) : (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
-              <FloatingInput label="Nom du concours *" name="nom" required value={values.nom} onChange={text('nom')} onKeyDown={enterAsks} />
-              <FloatingInput label="Lieu" name="lieu" value={values.lieu} onChange={text('lieu')} onKeyDown={enterAsks} />
-              <DateField label="Date *" name="date" required value={values.date} onChange={(day) => set('date', day)} onKeyDown={enterAsks} />
+              <FloatingInput
+                label="Nom du concours *"
+                name="nom"
+                required
+                value={values.nom}
+                onChange={text('nom')}
+                onKeyDown={enterAsks}
+              />
+              <FloatingInput
+                label="Lieu"
+                name="lieu"
+                value={values.lieu}
+                onChange={text('lieu')}
+                onKeyDown={enterAsks}
+              />
+              <DateField
+                label="Date *"
+                name="date"
+                required
+                value={values.date}
+                onChange={(day) => set('date', day)}
+                onKeyDown={enterAsks}
+              />
             </div>
           )}
         </Section>
@@ -128,9 +174,37 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
             </p>
           ) : (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
-              <FloatingInput label="Nombre de parties *" name="nb_parties" type="number" required min={1} max={MAX_NB_PARTIES} value={values.nb_parties} onChange={num('nb_parties')} onKeyDown={enterAsks} />
-              <FloatingInput label="Donnes par partie *" name="donnes_par_partie" type="number" required min={1} value={values.donnes_par_partie} onChange={num('donnes_par_partie')} onKeyDown={enterAsks} />
-              <FloatingInput label="Points minimum équipe *" name="min_points_equipe" type="number" required min={0} value={values.min_points_equipe} onChange={num('min_points_equipe')} onKeyDown={enterAsks} />
+              <FloatingInput
+                label="Nombre de parties *"
+                name="nb_parties"
+                type="number"
+                required
+                min={1}
+                max={MAX_NB_PARTIES}
+                value={values.nb_parties}
+                onChange={num('nb_parties')}
+                onKeyDown={enterAsks}
+              />
+              <FloatingInput
+                label="Donnes par partie *"
+                name="donnes_par_partie"
+                type="number"
+                required
+                min={1}
+                value={values.donnes_par_partie}
+                onChange={num('donnes_par_partie')}
+                onKeyDown={enterAsks}
+              />
+              <FloatingInput
+                label="Points minimum équipe *"
+                name="min_points_equipe"
+                type="number"
+                required
+                min={0}
+                value={values.min_points_equipe}
+                onChange={num('min_points_equipe')}
+                onKeyDown={enterAsks}
+              />
             </div>
           )}
         </Section>
@@ -151,14 +225,20 @@ export function ConcoursForm({ defaultValues, onSubmit, mode = 'create' }: Conco
           {editing ? (
             <p className={SUMMARY}>{tirageSummary(values.mode_tirage)}</p>
           ) : (
-            <OptionCardGroup options={withIcons(TIRAGE_OPTIONS, TIRAGE_ICONS)} value={values.mode_tirage} onChange={(id) => set('mode_tirage', id)} />
+            <OptionCardGroup
+              options={withIcons(TIRAGE_OPTIONS, TIRAGE_ICONS)}
+              value={values.mode_tirage}
+              onChange={(id) => set('mode_tirage', id)}
+            />
           )}
         </Section>
 
         <Section title="Règlement (optionnel)">
           {editing ? (
             <p className={`${SUMMARY} whitespace-pre-wrap break-words`}>
-              {values.reglement !== '' ? values.reglement : "Aucune information supplémentaire n'a été renseignée."}
+              {values.reglement !== ''
+                ? values.reglement
+                : "Aucune information supplémentaire n'a été renseignée."}
             </p>
           ) : (
             <div>

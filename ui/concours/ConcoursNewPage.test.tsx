@@ -45,7 +45,9 @@ describe('creation page', () => {
     await user.click(createButton());
     await shown('Valider la création de ce concours ?');
     expect(screen.getByText('Les informations ne seront plus modifiables.').tagName).toBe('P');
-    expect(screen.getByRole('button', { name: 'Oui, créer le concours' })).toHaveStyle({ backgroundColor: '#2e7d32' });
+    expect(screen.getByRole('button', { name: 'Oui, créer le concours' })).toHaveStyle({
+      backgroundColor: '#2e7d32',
+    });
     expect(host.invoked('create_concours')).toHaveLength(0);
 
     await confirmCreation(user);
@@ -81,7 +83,9 @@ describe('creation page', () => {
     await user.type(input(/Lieu/), 'Mairie{Enter}');
     await shown('Valider la création de ce concours ?');
     await user.click(screen.getByRole('button', { name: 'Annuler' }));
-    await waitFor(() => expect(screen.queryByText('Valider la création de ce concours ?')).toBeNull());
+    await waitFor(() =>
+      expect(screen.queryByText('Valider la création de ce concours ?')).toBeNull(),
+    );
     expect(host.invoked('create_concours')).toHaveLength(0);
     expect(probe()).toHaveAttribute('data-page', 'dashboard');
   });
@@ -89,36 +93,61 @@ describe('creation page', () => {
   it.each([
     ['an empty name', /Nom du concours/, '', 'Veuillez renseigner ce champ.'],
     ['no rounds', /Nombre de parties/, '0', 'La valeur doit être supérieure ou égale à 1.'],
-    ['more rounds than the core takes', /Nombre de parties/, '101', 'La valeur doit être inférieure ou égale à 100.'],
-    ['an emptied deal count (read as 0)', /Donnes par partie/, '', 'La valeur doit être supérieure ou égale à 1.'],
+    [
+      'more rounds than the core takes',
+      /Nombre de parties/,
+      '101',
+      'La valeur doit être inférieure ou égale à 100.',
+    ],
+    [
+      'an emptied deal count (read as 0)',
+      /Donnes par partie/,
+      '',
+      'La valeur doit être supérieure ou égale à 1.',
+    ],
     ['a fraction of a round', /Nombre de parties/, '2.5', 'Veuillez saisir un nombre entier.'],
-    ['a negative minimum', /Points minimum équipe/, '-1', 'La valeur doit être supérieure ou égale à 0.'],
+    [
+      'a negative minimum',
+      /Points minimum équipe/,
+      '-1',
+      'La valeur doit être supérieure ou égale à 0.',
+    ],
     ['an empty date', /^Date/, '', 'Veuillez renseigner ce champ.'],
     ['a day that does not exist', /^Date/, '31/02/2025', IMPOSSIBLE_DATE],
     ['a date in another order', /^Date/, '2025-06-14', IMPOSSIBLE_DATE],
-  ])('the constraint check stops %s after the confirmation, in French, and nothing is sent', async (_case, label, value, message) => {
-    const user = userEvent.setup();
-    renderPage(<ConcoursNewPage />);
-    await fillRequired(user);
-    fireEvent.change(input(label), { target: { value } });
-    await user.click(createButton());
-    await confirmCreation(user);
-    await waitFor(() => expect(screen.queryByText('Valider la création de ce concours ?')).toBeNull());
-    expect(input(label)).toBeInvalid();
-    expect(input(label).validationMessage).toBe(message);
-    expect(host.invoked('create_concours')).toHaveLength(0);
-  });
+  ])(
+    'the constraint check stops %s after the confirmation, in French, and nothing is sent',
+    async (_case, label, value, message) => {
+      const user = userEvent.setup();
+      renderPage(<ConcoursNewPage />);
+      await fillRequired(user);
+      fireEvent.change(input(label), { target: { value } });
+      await user.click(createButton());
+      await confirmCreation(user);
+      await waitFor(() =>
+        expect(screen.queryByText('Valider la création de ce concours ?')).toBeNull(),
+      );
+      expect(input(label)).toBeInvalid();
+      expect(input(label).validationMessage).toBe(message);
+      expect(host.invoked('create_concours')).toHaveLength(0);
+    },
+  );
 
-  it.each(['14062025', '14/06/2025', '14/6/2025', '14.06.2025'])('a date typed as %s is sent as 2025-06-14', async (typed) => {
-    const user = userEvent.setup();
-    renderPage(<ConcoursNewPage />);
-    await user.type(input(/Nom du concours/), 'Coupe');
-    await user.type(input(/^Date/), typed);
-    await user.click(createButton());
-    await confirmCreation(user);
-    await waitFor(() => expect(host.invoked('create_concours')).toHaveLength(1));
-    expect(host.invoked('create_concours')[0].args).toMatchObject({ data: { date: '2025-06-14' } });
-  });
+  it.each(['14062025', '14/06/2025', '14/6/2025', '14.06.2025'])(
+    'a date typed as %s is sent as 2025-06-14',
+    async (typed) => {
+      const user = userEvent.setup();
+      renderPage(<ConcoursNewPage />);
+      await user.type(input(/Nom du concours/), 'Coupe');
+      await user.type(input(/^Date/), typed);
+      await user.click(createButton());
+      await confirmCreation(user);
+      await waitFor(() => expect(host.invoked('create_concours')).toHaveLength(1));
+      expect(host.invoked('create_concours')[0].args).toMatchObject({
+        data: { date: '2025-06-14' },
+      });
+    },
+  );
 
   it('a day picked in the calendar is sent as typed days are, and shows in French order', async () => {
     const user = userEvent.setup();
@@ -127,7 +156,10 @@ describe('creation page', () => {
     await user.type(input(/^Date/), '1/6/2025');
     await user.click(screen.getByRole('button', { name: 'Choisir dans le calendrier' }));
     expect(await screen.findByText('juin 2025')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'dimanche 1 juin 2025' })).toHaveAttribute('aria-pressed', 'true');
+    expect(screen.getByRole('button', { name: 'dimanche 1 juin 2025' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
     await user.click(screen.getByRole('button', { name: 'Mois suivant' }));
     await user.click(await screen.findByRole('button', { name: 'lundi 14 juillet 2025' }));
     expect(input(/^Date/)).toHaveValue('14/07/2025');
@@ -181,7 +213,9 @@ describe('creation page', () => {
   it('the rules text takes 700 characters at most, without line breaks', async () => {
     const user = userEvent.setup();
     renderPage(<ConcoursNewPage />);
-    const area = screen.getByPlaceholderText('Ajoutez ici des précisions qui seront intégrées au règlement du concours.');
+    const area = screen.getByPlaceholderText(
+      'Ajoutez ici des précisions qui seront intégrées au règlement du concours.',
+    );
     expect(screen.getByText('0 / 700 caractères')).toBeVisible();
     await user.type(area, 'a{Enter}b');
     expect(area).toHaveValue('ab');

@@ -12,7 +12,15 @@ beforeEach(() => {
   host.reset();
   list = participantsFrom([]);
   host.handle('add_participant', (a) => {
-    list.push({ id: 200 + a.numero, numero: a.numero, nom: a.nom, joueur1: a.joueur1, joueur2: a.joueur2, lot: null, concours_id: a.concoursId });
+    list.push({
+      id: 200 + a.numero,
+      numero: a.numero,
+      nom: a.nom,
+      joueur1: a.joueur1,
+      joueur2: a.joueur2,
+      lot: null,
+      concours_id: a.concoursId,
+    });
     return null;
   });
   host.handle('update_participant', () => null);
@@ -26,7 +34,9 @@ const row = (text: string) => screen.getByText(text).closest('li') as HTMLElemen
 const reads = () => host.invoked('get_participants').length;
 
 function show(modeParticipation: string, locked = false) {
-  return renderPage(<ParticipantsPanel concoursId={1} modeParticipation={modeParticipation} locked={locked} />);
+  return renderPage(
+    <ParticipantsPanel concoursId={1} modeParticipation={modeParticipation} locked={locked} />,
+  );
 }
 
 describe('participants panel', () => {
@@ -55,22 +65,39 @@ describe('participants panel', () => {
     });
 
     it.each([
-      ['equipes', { 'Joueur 1': 'Anne', 'Joueur 2': ' Paul ' }, { nom: null, joueur1: 'Anne', joueur2: ' Paul ' }, '6. Anne &  Paul '],
-      ['individuel', { 'Nom du participant': 'Martin' }, { nom: 'Martin', joueur1: null, joueur2: null }, '6. Martin'],
-    ])('%s: Enter adds under the next number, then empties the form and reads the list again', async (mode, values, names, label) => {
-      const user = userEvent.setup();
-      list.push(...(mode === 'equipes' ? [team(1), team(2), team(5)] : [player(1), player(2), player(5)]));
-      show(mode);
-      await screen.findByText(/^5\./);
-      const labels = Object.keys(values);
-      for (const [label, v] of Object.entries(values)) await user.type(field(label), v);
-      await user.type(field(labels[labels.length - 1]), '{Enter}');
-      await screen.findByText(label, { normalizer: (s) => s });
-      expect(host.invoked('add_participant').map((c) => c.args)).toEqual([{ concoursId: 1, numero: 6, ...names }]);
-      for (const label of labels) expect(field(label)).toHaveValue('');
-      expect(field(labels[0])).toHaveFocus();
-      expect(reads()).toBe(2);
-    });
+      [
+        'equipes',
+        { 'Joueur 1': 'Anne', 'Joueur 2': ' Paul ' },
+        { nom: null, joueur1: 'Anne', joueur2: ' Paul ' },
+        '6. Anne &  Paul ',
+      ],
+      [
+        'individuel',
+        { 'Nom du participant': 'Martin' },
+        { nom: 'Martin', joueur1: null, joueur2: null },
+        '6. Martin',
+      ],
+    ])(
+      '%s: Enter adds under the next number, then empties the form and reads the list again',
+      async (mode, values, names, label) => {
+        const user = userEvent.setup();
+        list.push(
+          ...(mode === 'equipes' ? [team(1), team(2), team(5)] : [player(1), player(2), player(5)]),
+        );
+        show(mode);
+        await screen.findByText(/^5\./);
+        const labels = Object.keys(values);
+        for (const [label, v] of Object.entries(values)) await user.type(field(label), v);
+        await user.type(field(labels[labels.length - 1]), '{Enter}');
+        await screen.findByText(label, { normalizer: (s) => s });
+        expect(host.invoked('add_participant').map((c) => c.args)).toEqual([
+          { concoursId: 1, numero: 6, ...names },
+        ]);
+        for (const label of labels) expect(field(label)).toHaveValue('');
+        expect(field(labels[0])).toHaveFocus();
+        expect(reads()).toBe(2);
+      },
+    );
 
     it('a double Enter adds once', async () => {
       const user = userEvent.setup();
@@ -103,14 +130,20 @@ describe('participants panel', () => {
       const user = userEvent.setup();
       list.push(team(1, 'Anne', 'Paul'), team(2));
       show('equipes');
-      await user.click(within(await waitFor(() => row('1. Anne & Paul'))).getByRole('button', { name: 'Modifier 1' }));
+      await user.click(
+        within(await waitFor(() => row('1. Anne & Paul'))).getByRole('button', {
+          name: 'Modifier 1',
+        }),
+      );
       expect(field('Joueur 1')).toHaveValue('Anne');
       expect(field('Joueur 2')).toHaveValue('Paul');
       await user.clear(field('Joueur 2'));
       await user.type(field('Joueur 2'), 'Pierre');
       await user.click(screen.getByRole('button', { name: 'Enregistrer' }));
       await screen.findByRole('button', { name: 'Ajouter' });
-      expect(host.invoked('update_participant').map((c) => c.args)).toEqual([{ id: 101, nom: null, joueur1: 'Anne', joueur2: 'Pierre' }]);
+      expect(host.invoked('update_participant').map((c) => c.args)).toEqual([
+        { id: 101, nom: null, joueur1: 'Anne', joueur2: 'Pierre' },
+      ]);
       expect(host.invoked('add_participant')).toHaveLength(0);
     });
 
@@ -130,16 +163,24 @@ describe('participants panel', () => {
       const user = userEvent.setup();
       list.push(mode === 'equipes' ? team(1) : player(1));
       show(mode);
-      await user.click(within(await waitFor(() => row(text))).getByRole('button', { name: 'Supprimer 1' }));
+      await user.click(
+        within(await waitFor(() => row(text))).getByRole('button', { name: 'Supprimer 1' }),
+      );
       await shown(title);
-      expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({ backgroundColor: '#d33' });
+      expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({
+        backgroundColor: '#d33',
+      });
       await user.click(screen.getByRole('button', { name: 'Oui, supprimer' }));
       await waitFor(() => expect(reads()).toBe(2));
       expect(host.invoked('delete_participant').map((c) => c.args)).toEqual([{ id: 101 }]);
     });
 
     it.each([
-      ['the received text', 'Erreur base de données: database is locked', 'Erreur base de données: database is locked'],
+      [
+        'the received text',
+        'Erreur base de données: database is locked',
+        'Erreur base de données: database is locked',
+      ],
       ['"Erreur inconnue" without one', '', 'Erreur inconnue'],
     ])('a failure shows "Suppression impossible" with %s', async (_case, error, text) => {
       const user = userEvent.setup();
@@ -148,11 +189,15 @@ describe('participants panel', () => {
       });
       list.push(team(1));
       show('equipes');
-      await user.click(within(await waitFor(() => row('1. A1 & B1'))).getByRole('button', { name: 'Supprimer 1' }));
+      await user.click(
+        within(await waitFor(() => row('1. A1 & B1'))).getByRole('button', { name: 'Supprimer 1' }),
+      );
       await user.click(await screen.findByRole('button', { name: 'Oui, supprimer' }));
       await shown('Suppression impossible');
       expect(screen.getByText(text)).toBeVisible();
-      expect(screen.getByRole('button', { name: 'OK' })).toHaveStyle({ backgroundColor: '#6b7280' });
+      expect(screen.getByRole('button', { name: 'OK' })).toHaveStyle({
+        backgroundColor: '#6b7280',
+      });
       expect(reads()).toBe(1);
     });
   });
@@ -165,14 +210,20 @@ describe('participants panel', () => {
       ['individuel', 8, true],
     ])('%s with %i: offered %s', async (mode, n, offered) => {
       const user = userEvent.setup();
-      list.push(...Array.from({ length: n }, (_, i) => (mode === 'equipes' ? team(i + 1) : player(i + 1))));
+      list.push(
+        ...Array.from({ length: n }, (_, i) => (mode === 'equipes' ? team(i + 1) : player(i + 1))),
+      );
       show(mode);
       await screen.findByText(new RegExp(`^${n}\\.`));
       await user.click(screen.getByRole('button', { name: 'Accéder au concours' }));
       if (!offered) {
         await shown('Impossible de lancer le concours');
         expect(
-          screen.getByText(mode === 'individuel' ? 'Le nombre de participants doit être un multiple de 4.' : "Le nombre d'équipes doit être un multiple de 2."),
+          screen.getByText(
+            mode === 'individuel'
+              ? 'Le nombre de participants doit être un multiple de 4.'
+              : "Le nombre d'équipes doit être un multiple de 2.",
+          ),
         ).toBeVisible();
         await user.click(screen.getByRole('button', { name: 'OK' }));
         expect(host.invoked('lock_concours')).toHaveLength(0);
@@ -180,8 +231,14 @@ describe('participants panel', () => {
         return;
       }
       await shown('Verrouiller les inscriptions ?');
-      expect(screen.getByText("Après validation, il ne sera plus possible d'ajouter ou de supprimer des participants.")).toBeVisible();
-      expect(screen.getByRole('button', { name: 'Oui, verrouiller' })).toHaveStyle({ backgroundColor: '#d33' });
+      expect(
+        screen.getByText(
+          "Après validation, il ne sera plus possible d'ajouter ou de supprimer des participants.",
+        ),
+      ).toBeVisible();
+      expect(screen.getByRole('button', { name: 'Oui, verrouiller' })).toHaveStyle({
+        backgroundColor: '#d33',
+      });
       await user.click(screen.getByRole('button', { name: 'Oui, verrouiller' }));
       await waitFor(() => expect(probe()).toHaveAttribute('data-page', 'concours-partie'));
       expect(host.invoked('lock_concours').map((c) => c.args)).toEqual([{ id: 1 }]);
@@ -211,12 +268,16 @@ describe('participants panel', () => {
       expect(screen.queryByRole('button', { name: 'Ajouter' })).toBeNull();
       expect(screen.queryByRole('button', { name: /^Supprimer/ })).toBeNull();
       expect(screen.getByRole('button', { name: 'Importer des participants (CSV)' })).toBeVisible();
-      expect(screen.getByRole('button', { name: 'Télécharger la liste des participants (CSV)' })).toBeVisible();
+      expect(
+        screen.getByRole('button', { name: 'Télécharger la liste des participants (CSV)' }),
+      ).toBeVisible();
 
       await user.click(screen.getByRole('button', { name: 'Modifier 2' }));
       await user.type(field('Joueur 1'), 'x{Enter}');
       await waitFor(() => expect(screen.queryByRole('button', { name: 'Enregistrer' })).toBeNull());
-      expect(host.invoked('update_participant').map((c) => c.args)).toEqual([{ id: 102, nom: null, joueur1: 'A2x', joueur2: 'B2' }]);
+      expect(host.invoked('update_participant').map((c) => c.args)).toEqual([
+        { id: 102, nom: null, joueur1: 'A2x', joueur2: 'B2' },
+      ]);
 
       await user.click(screen.getByRole('button', { name: 'Accéder au concours' }));
       expect(probe()).toHaveAttribute('data-page', 'concours-partie');
@@ -225,7 +286,8 @@ describe('participants panel', () => {
   });
 
   describe('CSV files', () => {
-    const importButton = () => screen.getByRole('button', { name: 'Importer des participants (CSV)' });
+    const importButton = () =>
+      screen.getByRole('button', { name: 'Importer des participants (CSV)' });
 
     it('a cancelled file choice shows no confirmation', async () => {
       const user = userEvent.setup();
@@ -234,14 +296,22 @@ describe('participants panel', () => {
       await screen.findByText('Aucun participant pour le moment.');
       await user.click(importButton());
       await waitFor(() => expect(host.dialogs).toHaveLength(1));
-      expect(host.dialogs[0]).toMatchObject({ op: 'open', args: { options: { filters: [{ name: '', extensions: ['csv'] }] } } });
+      expect(host.dialogs[0]).toMatchObject({
+        op: 'open',
+        args: { options: { filters: [{ name: '', extensions: ['csv'] }] } },
+      });
       expect(screen.queryByText('Importer des participants', { selector: 'h2' })).toBeNull();
       expect(host.invoked('import_participants')).toHaveLength(0);
     });
 
     it.each([
       ['imports and reads the list again', null, 'Participants importés avec succès', 2],
-      ['shows the refusal and keeps the list', 'Erreur CSV', "Erreur lors de l'import : Erreur CSV", 1],
+      [
+        'shows the refusal and keeps the list',
+        'Erreur CSV',
+        "Erreur lors de l'import : Erreur CSV",
+        1,
+      ],
     ])('confirmed: %s', async (_case, error, text, readCount) => {
       const user = userEvent.setup();
       host.dialogAnswers.push('/tmp/p.csv');
@@ -259,7 +329,9 @@ describe('participants panel', () => {
       ).toBeVisible();
       await user.click(screen.getByRole('button', { name: 'Importer' }));
       await shown(text);
-      expect(host.invoked('import_participants').map((c) => c.args)).toEqual([{ concoursId: 1, path: '/tmp/p.csv' }]);
+      expect(host.invoked('import_participants').map((c) => c.args)).toEqual([
+        { concoursId: 1, path: '/tmp/p.csv' },
+      ]);
       await waitFor(() => expect(reads()).toBe(readCount));
     });
 
@@ -272,11 +344,23 @@ describe('participants panel', () => {
       host.handle('export_participants', () => null);
       show('individuel');
       await screen.findByText('Aucun participant pour le moment.');
-      await user.click(screen.getByRole('button', { name: 'Télécharger la liste des participants (CSV)' }));
+      await user.click(
+        screen.getByRole('button', { name: 'Télécharger la liste des participants (CSV)' }),
+      );
       await waitFor(() => expect(host.dialogs).toHaveLength(1));
-      expect(host.dialogs[0]).toMatchObject({ op: 'save', args: { options: { defaultPath: 'Participants.csv', filters: [{ name: '', extensions: ['csv'] }] } } });
+      expect(host.dialogs[0]).toMatchObject({
+        op: 'save',
+        args: {
+          options: {
+            defaultPath: 'Participants.csv',
+            filters: [{ name: '', extensions: ['csv'] }],
+          },
+        },
+      });
       if (text) await shown(text);
-      expect(host.invoked('export_participants').map((c) => c.args)).toEqual(calls ? [{ concoursId: 1, path: answer }] : []);
+      expect(host.invoked('export_participants').map((c) => c.args)).toEqual(
+        calls ? [{ concoursId: 1, path: answer }] : [],
+      );
     });
   });
 });

@@ -5,7 +5,12 @@ import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react'
 import { IconArrowDown, IconArrowUp, IconPencil, IconTrash } from '@tabler/icons-react';
 import { lockConcours } from '../lib/api/concours';
 import { exportParticipants, importParticipants } from '../lib/api/files';
-import { addParticipant, deleteParticipant, getParticipants, updateParticipant } from '../lib/api/participants';
+import {
+  addParticipant,
+  deleteParticipant,
+  getParticipants,
+  updateParticipant,
+} from '../lib/api/participants';
 import { errorText } from '../lib/errors';
 import type { Participant } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
@@ -16,7 +21,15 @@ import { FloatingInput } from '../kit/FloatingInput';
 import { notifyPromise, notifySuccess, withError } from '../kit/notify';
 import { usePage } from '../navigation/PageContext';
 import { IconButton, squareButton } from '../kit/IconButton';
-import { canLock, entryComplete, entryNames, lockRefusalText, nextNumero, participantName, type EntryValues } from './rules';
+import {
+  canLock,
+  entryComplete,
+  entryNames,
+  lockRefusalText,
+  nextNumero,
+  participantName,
+  type EntryValues,
+} from './rules';
 
 export interface ParticipantsPanelProps {
   concoursId: number;
@@ -32,7 +45,11 @@ const EMPTY: EntryValues = { nom: '', joueur1: '', joueur2: '' };
 /** The failure shows in the notification; nothing more to do. */
 const shownInNotification = () => {};
 
-export function ParticipantsPanel({ concoursId, modeParticipation, locked }: ParticipantsPanelProps) {
+export function ParticipantsPanel({
+  concoursId,
+  modeParticipation,
+  locked,
+}: ParticipantsPanelProps) {
   const { setPage } = usePage();
   const [participants, setParticipants] = useState<Participant[]>([]);
   const [editingId, setEditingId] = useState<number | null>(null);
@@ -93,7 +110,10 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
     try {
       await deleteParticipant(p.id);
     } catch (e) {
-      await errorDialog({ title: 'Suppression impossible', text: errorText(e) || 'Erreur inconnue' });
+      await errorDialog({
+        title: 'Suppression impossible',
+        text: errorText(e) || 'Erreur inconnue',
+      });
       return;
     }
     await reload();
@@ -105,12 +125,16 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
       return;
     }
     if (!canLock(modeParticipation, participants.length)) {
-      await errorDialog({ title: 'Impossible de lancer le concours', text: lockRefusalText(modeParticipation) });
+      await errorDialog({
+        title: 'Impossible de lancer le concours',
+        text: lockRefusalText(modeParticipation),
+      });
       return;
     }
     const confirmed = await confirmDialog({
       title: 'Verrouiller les inscriptions ?',
-      content: "Après validation, il ne sera plus possible d'ajouter ou de supprimer des participants.",
+      content:
+        "Après validation, il ne sera plus possible d'ajouter ou de supprimer des participants.",
       icon: 'warning',
       confirmLabel: 'Oui, verrouiller',
       confirmColor: DIALOG_COLORS.destructive,
@@ -159,7 +183,8 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
   const field = (key: keyof EntryValues) => ({
     name: key,
     value: entry[key],
-    onChange: (e: { target: { value: string } }) => setEntry((v) => ({ ...v, [key]: e.target.value })),
+    onChange: (e: { target: { value: string } }) =>
+      setEntry((v) => ({ ...v, [key]: e.target.value })),
   });
 
   return (
@@ -168,10 +193,20 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
         <div className="flex items-center justify-between gap-4">
           <h2 className="text-lg font-semibold text-gray-800">Participants</h2>
           <div className="flex gap-2">
-            <IconButton label="Importer des participants (CSV)" tooltip onClick={() => void importCsv()} className={squareButton()}>
+            <IconButton
+              label="Importer des participants (CSV)"
+              tooltip
+              onClick={() => void importCsv()}
+              className={squareButton()}
+            >
               <IconArrowUp size={18} />
             </IconButton>
-            <IconButton label="Télécharger la liste des participants (CSV)" tooltip onClick={() => void exportCsv()} className={squareButton()}>
+            <IconButton
+              label="Télécharger la liste des participants (CSV)"
+              tooltip
+              onClick={() => void exportCsv()}
+              className={squareButton()}
+            >
               <IconArrowDown size={18} />
             </IconButton>
           </div>
@@ -185,7 +220,12 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
                 <FloatingInput label="Joueur 2" required {...field('joueur2')} />
               </>
             ) : (
-              <FloatingInput ref={firstField} label="Nom du participant *" required {...field('nom')} />
+              <FloatingInput
+                ref={firstField}
+                label="Nom du participant *"
+                required
+                {...field('nom')}
+              />
             )}
             <button
               type="submit"
@@ -200,20 +240,33 @@ export function ParticipantsPanel({ concoursId, modeParticipation, locked }: Par
 
         <CuedScroller className="flex-1">
           {participants.length === 0 ? (
-            <p className="py-4 text-center text-sm text-gray-500">Aucun participant pour le moment.</p>
+            <p className="py-4 text-center text-sm text-gray-500">
+              Aucun participant pour le moment.
+            </p>
           ) : (
             <ul className="flex flex-col gap-2">
               {participants.map((p) => (
-                <li key={p.id} className="lazy-box flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:2.625rem]">
+                <li
+                  key={p.id}
+                  className="lazy-box flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:2.625rem]"
+                >
                   <span className="min-w-0 break-words font-semibold text-gray-800">
                     {p.numero}. {participantName(p, modeParticipation)}
                   </span>
                   <span className="flex shrink-0 gap-1">
-                    <IconButton label={`Modifier ${p.numero}`} onClick={() => correct(p)} className="rounded p-1 text-primary hover:bg-gray-200">
+                    <IconButton
+                      label={`Modifier ${p.numero}`}
+                      onClick={() => correct(p)}
+                      className="rounded p-1 text-primary hover:bg-gray-200"
+                    >
                       <IconPencil size={18} />
                     </IconButton>
                     {!locked && (
-                      <IconButton label={`Supprimer ${p.numero}`} onClick={() => void remove(p)} className="rounded p-1 text-accent hover:bg-gray-200">
+                      <IconButton
+                        label={`Supprimer ${p.numero}`}
+                        onClick={() => void remove(p)}
+                        className="rounded p-1 text-accent hover:bg-gray-200"
+                      >
                         <IconTrash size={18} />
                       </IconButton>
                     )}

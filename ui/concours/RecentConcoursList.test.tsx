@@ -32,7 +32,9 @@ describe('tournament list widget', () => {
     stored = [];
     renderPage(<RecentConcoursList />);
     await shown('Aucun concours enregistré.');
-    expect(screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(['Importer un concours']);
+    expect(screen.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
+      'Importer un concours',
+    ]);
   });
 
   it('keeps "Chargement..." when the list cannot be read', async () => {
@@ -88,25 +90,34 @@ describe('tournament list widget', () => {
   it.each([
     ['Enter', '{Enter}'],
     ['Space', ' '],
-  ])('a card is reached with Tab and opened with %s; its buttons carry its name', async (_key, key) => {
-    const user = userEvent.setup();
-    renderPage(<RecentConcoursList />);
-    await screen.findByText('Lieu non défini');
-    expect(within(await card(2)).getByRole('button', { name: 'Exporter Grand prix d’été' })).toBeInTheDocument();
-    expect(within(await card(2)).getByRole('button', { name: 'Supprimer Grand prix d’été' })).toBeInTheDocument();
-    // The toolbar's three buttons, then the first card.
-    for (let i = 0; i < 4; i++) await user.tab();
-    expect(await card(2)).toHaveFocus();
-    await user.keyboard(key);
-    expect(probe()).toHaveAttribute('data-page', 'concours-edit');
-    expect(probe()).toHaveAttribute('data-editing', '2');
-  });
+  ])(
+    'a card is reached with Tab and opened with %s; its buttons carry its name',
+    async (_key, key) => {
+      const user = userEvent.setup();
+      renderPage(<RecentConcoursList />);
+      await screen.findByText('Lieu non défini');
+      expect(
+        within(await card(2)).getByRole('button', { name: 'Exporter Grand prix d’été' }),
+      ).toBeInTheDocument();
+      expect(
+        within(await card(2)).getByRole('button', { name: 'Supprimer Grand prix d’été' }),
+      ).toBeInTheDocument();
+      // The toolbar's three buttons, then the first card.
+      for (let i = 0; i < 4; i++) await user.tab();
+      expect(await card(2)).toHaveFocus();
+      await user.keyboard(key);
+      expect(probe()).toHaveAttribute('data-page', 'concours-edit');
+      expect(probe()).toHaveAttribute('data-editing', '2');
+    },
+  );
 
   it('Enter on a card’s button does its own work only', async () => {
     const user = userEvent.setup();
     host.dialogAnswers.push(null);
     renderPage(<RecentConcoursList />);
-    within(await card(2)).getByRole('button', { name: /^Exporter / }).focus();
+    within(await card(2))
+      .getByRole('button', { name: /^Exporter / })
+      .focus();
     await user.keyboard('{Enter}');
     await waitFor(() => expect(host.dialogs.map((d) => d.op)).toEqual(['save']));
     expect(probe()).toHaveAttribute('data-page', 'dashboard');
@@ -124,8 +135,12 @@ describe('tournament list widget', () => {
       await user.click(within(await card(2)).getByRole('button', { name: /^Supprimer / }));
       await shown('Supprimer ce concours ?');
       expect(screen.getByText('Cette action est irréversible.')).toBeVisible();
-      expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({ backgroundColor: '#d33' });
-      expect(screen.getByRole('button', { name: 'Annuler' })).toHaveStyle({ backgroundColor: '#6b7280' });
+      expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({
+        backgroundColor: '#d33',
+      });
+      expect(screen.getByRole('button', { name: 'Annuler' })).toHaveStyle({
+        backgroundColor: '#6b7280',
+      });
       await user.click(screen.getByRole('button', { name: 'Oui, supprimer' }));
       await shown('Concours supprimé');
       expect(host.invoked('delete_concours').map((c) => c.args)).toEqual([{ id: 2 }]);
@@ -145,7 +160,9 @@ describe('tournament list widget', () => {
       });
       renderPage(<RecentConcoursList onConcoursDeleted={onDeleted} />);
       await user.click(within(await card(2)).getByRole('button', { name: /^Supprimer / }));
-      await user.click(await screen.findByRole('button', { name: confirm ? 'Oui, supprimer' : 'Annuler' }));
+      await user.click(
+        await screen.findByRole('button', { name: confirm ? 'Oui, supprimer' : 'Annuler' }),
+      );
       if (confirm) await shown('Erreur lors de la suppression');
       await waitFor(() => expect(screen.queryByText('Supprimer ce concours ?')).toBeNull());
       expect(host.invoked('delete_concours')).toHaveLength(confirm ? 1 : 0);
@@ -172,7 +189,15 @@ describe('tournament list widget', () => {
       renderPage(<RecentConcoursList />);
       await user.click(await screen.findByRole('button', { name: 'Importer un concours' }));
       await waitFor(() => expect(host.dialogs).toHaveLength(1));
-      expect(host.dialogs[0]).toMatchObject({ op: 'open', args: { options: { multiple: false, filters: [{ name: 'Concours Belote', extensions: ['json'] }] } } });
+      expect(host.dialogs[0]).toMatchObject({
+        op: 'open',
+        args: {
+          options: {
+            multiple: false,
+            filters: [{ name: 'Concours Belote', extensions: ['json'] }],
+          },
+        },
+      });
       expect(screen.queryByText('Importer un concours', { selector: 'h2' })).toBeNull();
       expect(host.invoked('import_concours')).toHaveLength(0);
     });
@@ -191,7 +216,9 @@ describe('tournament list widget', () => {
       renderPage(<RecentConcoursList />);
       await user.click(await screen.findByRole('button', { name: 'Importer un concours' }));
       await shown('Le concours sera ajouté à la liste existante.');
-      expect(screen.getByRole('button', { name: 'Importer' })).toHaveStyle({ backgroundColor: '#2e7d32' });
+      expect(screen.getByRole('button', { name: 'Importer' })).toHaveStyle({
+        backgroundColor: '#2e7d32',
+      });
       await user.click(screen.getByRole('button', { name: 'Importer' }));
       await shown('Concours importé avec succès');
       expect(host.invoked('import_concours').map((c) => c.args)).toEqual([{ path: '/tmp/a.json' }]);
@@ -223,14 +250,28 @@ describe('tournament list widget', () => {
       renderPage(<RecentConcoursList />);
       await user.click(within(await card(2)).getByRole('button', { name: /^Exporter / }));
       await shown('Concours exporté');
-      expect(host.dialogs[0]).toMatchObject({ op: 'save', args: { options: { defaultPath: 'Grand_prix_d’été.json', filters: [{ name: 'Concours Belote', extensions: ['json'] }] } } });
-      expect(host.invoked('export_concours').map((c) => c.args)).toEqual([{ concoursId: 2, path: '/tmp/x.json' }]);
+      expect(host.dialogs[0]).toMatchObject({
+        op: 'save',
+        args: {
+          options: {
+            defaultPath: 'Grand_prix_d’été.json',
+            filters: [{ name: 'Concours Belote', extensions: ['json'] }],
+          },
+        },
+      });
+      expect(host.invoked('export_concours').map((c) => c.args)).toEqual([
+        { concoursId: 2, path: '/tmp/x.json' },
+      ]);
       expect(listCalls()).toBe(1);
     });
 
     it.each([
       ['a cancelled choice calls nothing', null, null],
-      ['a failure shows the received text', '/tmp/x.json', "Erreur lors de l'export : Écriture du fichier impossible: Permission denied (os error 13)"],
+      [
+        'a failure shows the received text',
+        '/tmp/x.json',
+        "Erreur lors de l'export : Écriture du fichier impossible: Permission denied (os error 13)",
+      ],
     ])('%s', async (_case, answer, text) => {
       const user = userEvent.setup();
       host.dialogAnswers.push(answer);

@@ -1,7 +1,13 @@
 // The tournament list of the home page and of the all-tournaments page: cards that
 // open a tournament, with its archive export and its deletion, and the archive import.
 import { useCallback, useEffect, useState } from 'react';
-import { IconArrowUp, IconCircleArrowDownFilled, IconLayoutGrid, IconList, IconTrashFilled } from '@tabler/icons-react';
+import {
+  IconArrowUp,
+  IconCircleArrowDownFilled,
+  IconLayoutGrid,
+  IconList,
+  IconTrashFilled,
+} from '@tabler/icons-react';
 import { deleteConcours, listConcours } from '../lib/api/concours';
 import { exportConcours, importConcours } from '../lib/api/files';
 import type { Concours } from '../lib/records';
@@ -32,7 +38,12 @@ const ARCHIVE = { name: 'Concours Belote', extension: 'json' };
 /** The failure shows in the notification; the caller only has nothing more to do. */
 const shownInNotification = () => {};
 
-export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDeleted, onConcoursImported }: RecentConcoursListProps) {
+export function RecentConcoursList({
+  limit,
+  defaultView = 'list',
+  onConcoursDeleted,
+  onConcoursImported,
+}: RecentConcoursListProps) {
   const { setPage, setEditingConcoursId } = usePage();
   const [concours, setConcours] = useState<Concours[]>([]);
   const [loading, setLoading] = useState(true);
@@ -121,15 +132,30 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
     <div className="flex flex-col gap-4">
       {/* The import stands even with no tournament: it is how a new machine gets its archives back. */}
       <div className="flex justify-end gap-2">
-        <IconButton label="Importer un concours" tooltip onClick={() => void importArchive()} className={squareButton()}>
+        <IconButton
+          label="Importer un concours"
+          tooltip
+          onClick={() => void importArchive()}
+          className={squareButton()}
+        >
           <IconArrowUp size={18} />
         </IconButton>
         {!empty && (
           <>
-            <IconButton label="Affichage en liste" pressed={view === 'list'} onClick={() => setView('list')} className={squareButton(view === 'list')}>
+            <IconButton
+              label="Affichage en liste"
+              pressed={view === 'list'}
+              onClick={() => setView('list')}
+              className={squareButton(view === 'list')}
+            >
               <IconList size={18} />
             </IconButton>
-            <IconButton label="Affichage en grille" pressed={view === 'grid'} onClick={() => setView('grid')} className={squareButton(view === 'grid')}>
+            <IconButton
+              label="Affichage en grille"
+              pressed={view === 'grid'}
+              onClick={() => setView('grid')}
+              className={squareButton(view === 'grid')}
+            >
               <IconLayoutGrid size={18} />
             </IconButton>
           </>
@@ -141,7 +167,11 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
       ) : (
         <ul
           data-view={view}
-          className={view === 'grid' ? 'grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4' : 'flex flex-col gap-3'}
+          className={
+            view === 'grid'
+              ? 'grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4'
+              : 'flex flex-col gap-3'
+          }
         >
           {concours.map((c) => (
             <li
@@ -161,15 +191,31 @@ export function RecentConcoursList({ limit, defaultView = 'list', onConcoursDele
               <div className="flex items-start justify-between gap-2">
                 <h3 className="min-w-0 break-words text-lg font-bold text-gray-800">{c.nom}</h3>
                 <div className="flex shrink-0 items-center gap-1">
-                  <IconButton label="Exporter" name={`Exporter ${c.nom}`} tooltip onClick={() => void exportArchive(c)} className={CARD_BUTTON}>
-                    <IconCircleArrowDownFilled size={22} style={{ color: 'var(--color-primary)' }} />
+                  <IconButton
+                    label="Exporter"
+                    name={`Exporter ${c.nom}`}
+                    tooltip
+                    onClick={() => void exportArchive(c)}
+                    className={CARD_BUTTON}
+                  >
+                    <IconCircleArrowDownFilled
+                      size={22}
+                      style={{ color: 'var(--color-primary)' }}
+                    />
                   </IconButton>
-                  <IconButton label="Supprimer" name={`Supprimer ${c.nom}`} onClick={() => void remove(c)} className={CARD_BUTTON}>
+                  <IconButton
+                    label="Supprimer"
+                    name={`Supprimer ${c.nom}`}
+                    onClick={() => void remove(c)}
+                    className={CARD_BUTTON}
+                  >
                     <IconTrashFilled size={22} style={{ color: 'var(--color-accent)' }} />
                   </IconButton>
                 </div>
               </div>
-              <p className="break-words text-sm text-gray-600">{c.lieu ? c.lieu : 'Lieu non défini'}</p>
+              <p className="break-words text-sm text-gray-600">
+                {c.lieu ? c.lieu : 'Lieu non défini'}
+              </p>
               <p className="text-sm text-gray-500">{shortDateText(c.date)}</p>
             </li>
           ))}

@@ -16,14 +16,20 @@ const values: ScoreSheetInput = {
   reglement: '',
 };
 
-function renderButton(v: ScoreSheetInput, onSubmit = vi.fn((e: { preventDefault(): void }) => e.preventDefault())) {
+function renderButton(
+  v: ScoreSheetInput,
+  onSubmit = vi.fn((e: { preventDefault(): void }) => e.preventDefault()),
+) {
   renderInFrame(
     <form onSubmit={onSubmit}>
       <Toaster />
       <ScoreSheetButton values={v} />
     </form>,
   );
-  return { onSubmit, button: screen.getByRole('button', { name: 'Imprimer la feuille de points' }) };
+  return {
+    onSubmit,
+    button: screen.getByRole('button', { name: 'Imprimer la feuille de points' }),
+  };
 }
 
 describe('the limits', () => {
@@ -52,8 +58,15 @@ describe('printing', () => {
   beforeEach(() => {
     made.length = revoked.length = clicks.length = 0;
     // The page's own address stays: the link's click is only recorded.
-    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-      clicks.push({ href: this.href, download: this.download, inPage: this.isConnected, at: performance.now() });
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
+      clicks.push({
+        href: this.href,
+        download: this.download,
+        inPage: this.isConnected,
+        at: performance.now(),
+      });
     });
     // No asset server here: the sheet is made without its logo (the PDF itself is checked
     // under Node). The document's temporary addresses are recorded.
@@ -73,14 +86,29 @@ describe('printing', () => {
   it('hands a PDF named after the tournament to the download through a link kept out of the page, without submitting the form', async () => {
     const { button, onSubmit } = renderButton(values);
     await userEvent.click(button);
-    expect(await screen.findByText('Feuille de points générée dans le dossier de téléchargement', {}, { timeout: 20000 })).toBeVisible();
-    expect(clicks).toEqual([{ href: 'blob:sheet-1', download: "Coupe d'hiver - feuille de points.pdf", inPage: false, at: expect.any(Number) }]);
+    expect(
+      await screen.findByText(
+        'Feuille de points générée dans le dossier de téléchargement',
+        {},
+        { timeout: 20000 },
+      ),
+    ).toBeVisible();
+    expect(clicks).toEqual([
+      {
+        href: 'blob:sheet-1',
+        download: "Coupe d'hiver - feuille de points.pdf",
+        inPage: false,
+        at: expect.any(Number),
+      },
+    ]);
     expect(made[0].type).toBe('application/pdf');
     expect(new TextDecoder().decode((await made[0].arrayBuffer()).slice(0, 5))).toBe('%PDF-');
     expect(onSubmit).not.toHaveBeenCalled();
     // The temporary address lives on for a second after the download started.
     expect(revoked).toEqual([]);
-    await waitFor(() => expect(revoked.map((r) => r.url)).toEqual(['blob:sheet-1']), { timeout: 3000 });
+    await waitFor(() => expect(revoked.map((r) => r.url)).toEqual(['blob:sheet-1']), {
+      timeout: 3000,
+    });
     expect(revoked[0].at - clicks[0].at).toBeGreaterThanOrEqual(990);
   });
 
@@ -88,7 +116,11 @@ describe('printing', () => {
     const { button } = renderButton(values);
     await userEvent.dblClick(button);
     expect(await screen.findByText('Génération de la feuille de points...')).toBeVisible();
-    await screen.findByText('Feuille de points générée dans le dossier de téléchargement', {}, { timeout: 20000 });
+    await screen.findByText(
+      'Feuille de points générée dans le dossier de téléchargement',
+      {},
+      { timeout: 20000 },
+    );
     expect(clicks).toHaveLength(1);
   });
 
@@ -98,7 +130,13 @@ describe('printing', () => {
     };
     const { button } = renderButton(values);
     await userEvent.click(button);
-    expect(await screen.findByText('Erreur lors de la génération : mémoire insuffisante', {}, { timeout: 20000 })).toBeVisible();
+    expect(
+      await screen.findByText(
+        'Erreur lors de la génération : mémoire insuffisante',
+        {},
+        { timeout: 20000 },
+      ),
+    ).toBeVisible();
     expect(clicks).toEqual([]);
   });
 });

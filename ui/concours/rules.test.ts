@@ -84,8 +84,14 @@ describe('points per table', () => {
 
 describe('edit-mode summaries', () => {
   it.each([
-    [{ nb_parties: 4, donnes_par_partie: 12, total_points_table: 1944, min_points_equipe: 500 }, ['4 parties de 12 donnes : 1944 points ', '500 points minimum par équipe']],
-    [{ nb_parties: 1, donnes_par_partie: 6, total_points_table: 1000, min_points_equipe: 0 }, ['1 parties de 6 donnes : 1000 points ', '0 points minimum par équipe']],
+    [
+      { nb_parties: 4, donnes_par_partie: 12, total_points_table: 1944, min_points_equipe: 500 },
+      ['4 parties de 12 donnes : 1944 points ', '500 points minimum par équipe'],
+    ],
+    [
+      { nb_parties: 1, donnes_par_partie: 6, total_points_table: 1000, min_points_equipe: 0 },
+      ['1 parties de 6 donnes : 1000 points ', '0 points minimum par équipe'],
+    ],
   ])('rules %j', (v, lines) => {
     expect(rulesSummary(v)).toEqual(lines);
   });
@@ -99,8 +105,14 @@ describe('edit-mode summaries', () => {
   });
 
   it.each([
-    ['classement', 'Par classement — Les joueurs sont tirés aléatoirement pour la première partie, puis regroupés selon leur classement pour les suivantes.'],
-    ['aleatoire', 'Aléatoire — Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.'],
+    [
+      'classement',
+      'Par classement — Les joueurs sont tirés aléatoirement pour la première partie, puis regroupés selon leur classement pour les suivantes.',
+    ],
+    [
+      'aleatoire',
+      'Aléatoire — Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.',
+    ],
     ['', 'Aléatoire — Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.'],
   ])('draw %j', (mode, text) => {
     expect(tirageSummary(mode)).toBe(text);
@@ -108,14 +120,36 @@ describe('edit-mode summaries', () => {
 
   it('takes the stored values, a stored 0 included; initial values stand in for missing ones', () => {
     const stored = {
-      id: 9, nom: 'N', lieu: null, date: '2025-06-14', nb_parties: 0, min_points_equipe: 0, donnes_par_partie: 16,
-      points_par_tour: 100, total_points_table: 1234, mode_participation: 'individuel', mode_tirage: 'aleatoire',
-      reglement: null, inscriptions_bloquees: 1, created_at: null, updated_at: null,
+      id: 9,
+      nom: 'N',
+      lieu: null,
+      date: '2025-06-14',
+      nb_parties: 0,
+      min_points_equipe: 0,
+      donnes_par_partie: 16,
+      points_par_tour: 100,
+      total_points_table: 1234,
+      mode_participation: 'individuel',
+      mode_tirage: 'aleatoire',
+      reglement: null,
+      inscriptions_bloquees: 1,
+      created_at: null,
+      updated_at: null,
     } as const;
     expect(formValuesFrom(stored)).toEqual({
-      id: 9, nom: 'N', lieu: '', date: '2025-06-14', nb_parties: 0, points_par_tour: 100, donnes_par_partie: 16,
-      total_points_table: 1234, min_points_equipe: 0, mode_participation: 'individuel', mode_tirage: 'aleatoire',
-      inscriptions_bloquees: true, reglement: '',
+      id: 9,
+      nom: 'N',
+      lieu: '',
+      date: '2025-06-14',
+      nb_parties: 0,
+      points_par_tour: 100,
+      donnes_par_partie: 16,
+      total_points_table: 1234,
+      min_points_equipe: 0,
+      mode_participation: 'individuel',
+      mode_tirage: 'aleatoire',
+      inscriptions_bloquees: true,
+      reglement: '',
     });
     expect(formValuesFrom({ id: 3, nom: 'X' })).toEqual({ ...INITIAL_VALUES, id: 3, nom: 'X' });
     expect(formValuesFrom(undefined)).toEqual(INITIAL_VALUES);
@@ -180,11 +214,14 @@ describe('dates are calendar days in every time zone', () => {
     expect(calendarDate('2025-06-14')?.getDate()).toBe(14);
   });
 
-  it.each([['2025-02-30'], ['14/06/2025'], [''], ['2025-6-14'], ['demain']])('%j is not a calendar day and shows as stored', (text) => {
-    expect(calendarDate(text)).toBeNull();
-    expect(longDateText(text)).toBe(text);
-    expect(shortDateText(text, 'fr-FR')).toBe(text);
-  });
+  it.each([['2025-02-30'], ['14/06/2025'], [''], ['2025-6-14'], ['demain']])(
+    '%j is not a calendar day and shows as stored',
+    (text) => {
+      expect(calendarDate(text)).toBeNull();
+      expect(longDateText(text)).toBe(text);
+      expect(shortDateText(text, 'fr-FR')).toBe(text);
+    },
+  );
 
   it('years below 100 stay as written', () => {
     expect(calendarDate('0025-06-14')?.getFullYear()).toBe(25);

@@ -32,8 +32,13 @@ export function totalPointsTable(donnesParPartie: number, pointsParTour: number)
 }
 
 /** Team mode shows both players, any other mode the name; an absent name is empty. */
-export function participantName(p: Pick<Participant, 'nom' | 'joueur1' | 'joueur2'>, modeParticipation: string): string {
-  return modeParticipation === 'equipes' ? `${p.joueur1 ?? ''} & ${p.joueur2 ?? ''}` : (p.nom ?? '');
+export function participantName(
+  p: Pick<Participant, 'nom' | 'joueur1' | 'joueur2'>,
+  modeParticipation: string,
+): string {
+  return modeParticipation === 'equipes'
+    ? `${p.joueur1 ?? ''} & ${p.joueur2 ?? ''}`
+    : (p.nom ?? '');
 }
 
 export interface EntryValues {
@@ -73,7 +78,14 @@ export function calendarDate(text: string | null | undefined): Date | null {
 /** "samedi 14 juin 2025"; a text that is no calendar day is shown as stored. */
 export function longDateText(text: string): string {
   const d = calendarDate(text);
-  return d ? d.toLocaleDateString('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) : text;
+  return d
+    ? d.toLocaleDateString('fr-FR', {
+        weekday: 'long',
+        day: 'numeric',
+        month: 'long',
+        year: 'numeric',
+      })
+    : text;
 }
 
 /** The locale's short form (on a French system 14/06/2025); `locale` undefined is the default one. */
@@ -123,9 +135,14 @@ export const INITIAL_VALUES: ConcoursFormValues = {
 };
 
 /** A loaded tournament's values; an initial value stands in only for one it lacks. */
-export function formValuesFrom(c: Partial<{ [K in keyof Concours]: Concours[K] | null }> | undefined): ConcoursFormValues {
+export function formValuesFrom(
+  c: Partial<{ [K in keyof Concours]: Concours[K] | null }> | undefined,
+): ConcoursFormValues {
   if (!c) return { ...INITIAL_VALUES };
-  const pick = <K extends keyof ConcoursFormValues>(k: K, v: ConcoursFormValues[K] | null | undefined) => v ?? INITIAL_VALUES[k];
+  const pick = <K extends keyof ConcoursFormValues>(
+    k: K,
+    v: ConcoursFormValues[K] | null | undefined,
+  ) => v ?? INITIAL_VALUES[k];
   return {
     id: c.id ?? null,
     nom: pick('nom', c.nom),
@@ -138,7 +155,10 @@ export function formValuesFrom(c: Partial<{ [K in keyof Concours]: Concours[K] |
     min_points_equipe: pick('min_points_equipe', c.min_points_equipe),
     mode_participation: pick('mode_participation', c.mode_participation),
     mode_tirage: pick('mode_tirage', c.mode_tirage),
-    inscriptions_bloquees: c.inscriptions_bloquees === undefined || c.inscriptions_bloquees === null ? false : c.inscriptions_bloquees !== 0,
+    inscriptions_bloquees:
+      c.inscriptions_bloquees === undefined || c.inscriptions_bloquees === null
+        ? false
+        : c.inscriptions_bloquees !== 0,
     reglement: pick('reglement', c.reglement),
   };
 }
@@ -155,7 +175,11 @@ export const TIRAGE_OPTIONS = [
     description:
       'Les joueurs sont tirés aléatoirement pour la première partie, puis regroupés selon leur classement pour les suivantes.',
   },
-  { id: 'aleatoire', label: 'Aléatoire', description: 'Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.' },
+  {
+    id: 'aleatoire',
+    label: 'Aléatoire',
+    description: 'Les joueurs sont mélangés de manière totalement aléatoire à chaque partie.',
+  },
 ] as const;
 
 const summaryOf = (o: { label: string; description: string }) => `${o.label} — ${o.description}`;
@@ -170,7 +194,12 @@ export function tirageSummary(mode: string): string {
 }
 
 /** The two lines of the rules summary. */
-export function rulesSummary(v: Pick<ConcoursFormValues, 'nb_parties' | 'donnes_par_partie' | 'total_points_table' | 'min_points_equipe'>): [string, string] {
+export function rulesSummary(
+  v: Pick<
+    ConcoursFormValues,
+    'nb_parties' | 'donnes_par_partie' | 'total_points_table' | 'min_points_equipe'
+  >,
+): [string, string] {
   return [
     `${v.nb_parties} parties de ${v.donnes_par_partie} donnes : ${v.total_points_table} points `,
     `${v.min_points_equipe} points minimum par équipe`,

@@ -61,11 +61,18 @@ export function CuedScroller({
 
   return (
     <div className={`relative flex min-h-0 flex-col ${className}`}>
-      <div ref={scroller} className={`no-scrollbar min-h-0 flex-1 overflow-y-auto ${scrollClassName}`}>
+      <div
+        ref={scroller}
+        className={`no-scrollbar min-h-0 flex-1 overflow-y-auto ${scrollClassName}`}
+      >
         {children}
       </div>
-      {edges.above && <div aria-hidden data-scroll-cue="above" className="scroll-cue scroll-cue-above" />}
-      {edges.below && <div aria-hidden data-scroll-cue="below" className="scroll-cue scroll-cue-below" />}
+      {edges.above && (
+        <div aria-hidden data-scroll-cue="above" className="scroll-cue scroll-cue-above" />
+      )}
+      {edges.below && (
+        <div aria-hidden data-scroll-cue="below" className="scroll-cue scroll-cue-below" />
+      )}
     </div>
   );
 }

@@ -6,7 +6,8 @@ import { IconCalendar, IconChevronLeft, IconChevronRight } from '@tabler/icons-r
 import { FloatingInput } from './FloatingInput';
 import { dayParts, frenchDateText, isoDay, monthWeeks, parseFrenchDate } from './frenchDate';
 
-export const IMPOSSIBLE_DATE = 'Date invalide : saisissez le jour, le mois et l’année, par exemple 14/06/2025.';
+export const IMPOSSIBLE_DATE =
+  'Date invalide : saisissez le jour, le mois et l’année, par exemple 14/06/2025.';
 
 export interface DateFieldProps {
   label: string;
@@ -20,7 +21,12 @@ export interface DateFieldProps {
 
 const WEEKDAYS = ['lu', 'ma', 'me', 'je', 've', 'sa', 'di'];
 const monthTitle = new Intl.DateTimeFormat('fr-FR', { month: 'long', year: 'numeric' });
-const dayName = new Intl.DateTimeFormat('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+const dayName = new Intl.DateTimeFormat('fr-FR', {
+  weekday: 'long',
+  day: 'numeric',
+  month: 'long',
+  year: 'numeric',
+});
 const localDay = (year: number, month: number, day: number) => {
   const d = new Date(2000, 0, 1);
   d.setFullYear(year, month - 1, day);
@@ -34,7 +40,7 @@ function Calendar({ selected, onPick }: { selected: string; onPick: (iso: string
   const step = (by: number) =>
     setShown(({ year, month }) => {
       const m = month - 1 + by;
-      return { year: year + Math.floor(m / 12), month: ((m % 12) + 12) % 12 + 1 };
+      return { year: year + Math.floor(m / 12), month: (((m % 12) + 12) % 12) + 1 };
     });
   const nav = 'flex h-8 w-8 cursor-pointer items-center justify-center rounded hover:bg-gray-100';
   return (
@@ -43,7 +49,9 @@ function Calendar({ selected, onPick }: { selected: string; onPick: (iso: string
         <button type="button" aria-label="Mois précédent" className={nav} onClick={() => step(-1)}>
           <IconChevronLeft size={16} />
         </button>
-        <span className="font-medium">{monthTitle.format(localDay(shown.year, shown.month, 1))}</span>
+        <span className="font-medium">
+          {monthTitle.format(localDay(shown.year, shown.month, 1))}
+        </span>
         <button type="button" aria-label="Mois suivant" className={nav} onClick={() => step(1)}>
           <IconChevronRight size={16} />
         </button>
@@ -91,7 +99,14 @@ function Calendar({ selected, onPick }: { selected: string; onPick: (iso: string
  * A text field for a day, with a calendar button. A text that is no day (31/02/2025, or
  * incomplete) gives the form no day and fails the field's check with a French text.
  */
-export function DateField({ label, name, required = false, value, onChange, onKeyDown }: DateFieldProps) {
+export function DateField({
+  label,
+  name,
+  required = false,
+  value,
+  onChange,
+  onKeyDown,
+}: DateFieldProps) {
   const [text, setText] = useState(() => frenchDateText(value));
   const [open, setOpen] = useState(false);
   const field = useRef<HTMLInputElement>(null);
@@ -127,7 +142,15 @@ export function DateField({ label, name, required = false, value, onChange, onKe
       }}
       onKeyDown={onKeyDown}
       trailing={
-        <Popover opened={open} onChange={setOpen} position="bottom-end" shadow="md" withinPortal trapFocus returnFocus>
+        <Popover
+          opened={open}
+          onChange={setOpen}
+          position="bottom-end"
+          shadow="md"
+          withinPortal
+          trapFocus
+          returnFocus
+        >
           <Popover.Target>
             <button
               type="button"

@@ -14,7 +14,15 @@ export interface IconButtonProps {
 }
 
 /** A small button holding only an icon. Its click stays with it (a card around it does not open). */
-export function IconButton({ label, name, tooltip = false, pressed, onClick, className, children }: IconButtonProps) {
+export function IconButton({
+  label,
+  name,
+  tooltip = false,
+  pressed,
+  onClick,
+  className,
+  children,
+}: IconButtonProps) {
   const button = (
     <button
       type="button"

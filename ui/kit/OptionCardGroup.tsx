@@ -7,7 +7,15 @@ export interface OptionCardOption<T extends string = string> {
   icon?: ReactNode;
 }
 
-export function OptionCard({ option, active, onClick }: { option: OptionCardOption; active: boolean; onClick: () => void }) {
+export function OptionCard({
+  option,
+  active,
+  onClick,
+}: {
+  option: OptionCardOption;
+  active: boolean;
+  onClick: () => void;
+}) {
   return (
     <button
       type="button"
@@ -20,8 +28,14 @@ export function OptionCard({ option, active, onClick }: { option: OptionCardOpti
       }`}
     >
       {option.icon}
-      <span className={`text-base ${active ? 'font-semibold' : 'font-medium'}`}>{option.label}</span>
-      {option.description && <span className="text-sm font-normal leading-tight text-gray-500">{option.description}</span>}
+      <span className={`text-base ${active ? 'font-semibold' : 'font-medium'}`}>
+        {option.label}
+      </span>
+      {option.description && (
+        <span className="text-sm font-normal leading-tight text-gray-500">
+          {option.description}
+        </span>
+      )}
     </button>
   );
 }
@@ -34,7 +48,12 @@ export interface OptionCardGroupProps<T extends string = string> {
 }
 
 /** A grid of choice cards, one of which is the current value. */
-export function OptionCardGroup<T extends string = string>({ options, value, onChange, columns = 2 }: OptionCardGroupProps<T>) {
+export function OptionCardGroup<T extends string = string>({
+  options,
+  value,
+  onChange,
+  columns = 2,
+}: OptionCardGroupProps<T>) {
   return (
     <div className={`option-card-grid cols-${columns}`}>
       {options.map((o) => (

@@ -26,8 +26,12 @@ describe('confirmation dialog', () => {
     });
     expect(await screen.findByText('Supprimer ce concours ?')).toBeVisible();
     expect(screen.getByText('Cette action est irréversible.')).toBeVisible();
-    expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({ backgroundColor: '#d33' });
-    expect(screen.getByRole('button', { name: 'Annuler' })).toHaveStyle({ backgroundColor: '#6b7280' });
+    expect(screen.getByRole('button', { name: 'Oui, supprimer' })).toHaveStyle({
+      backgroundColor: '#d33',
+    });
+    expect(screen.getByRole('button', { name: 'Annuler' })).toHaveStyle({
+      backgroundColor: '#6b7280',
+    });
     await userEvent.click(screen.getByRole('button', { name: button }));
     expect(await asked).toBe(answer);
     await waitFor(() => expect(screen.queryByText('Supprimer ce concours ?')).toBeNull());
@@ -35,17 +39,29 @@ describe('confirmation dialog', () => {
 
   it.each([
     ['a deletion', { ...deleteQuestion, focusCancel: true }, 'Annuler', false],
-    ['any other question', { ...deleteQuestion, title: 'Verrouiller les inscriptions ?', confirmLabel: 'Oui, verrouiller' }, 'Oui, verrouiller', true],
-  ])('%s starts with the focus on "%s"; Enter answers it', async (_case, question, focused, answer) => {
-    renderInFrame(<DialogHost />);
-    let asked!: Promise<boolean>;
-    act(() => {
-      asked = confirmDialog(question);
-    });
-    await waitFor(() => expect(screen.getByRole('button', { name: focused })).toHaveFocus());
-    await userEvent.keyboard('{Enter}');
-    expect(await asked).toBe(answer);
-  });
+    [
+      'any other question',
+      {
+        ...deleteQuestion,
+        title: 'Verrouiller les inscriptions ?',
+        confirmLabel: 'Oui, verrouiller',
+      },
+      'Oui, verrouiller',
+      true,
+    ],
+  ])(
+    '%s starts with the focus on "%s"; Enter answers it',
+    async (_case, question, focused, answer) => {
+      renderInFrame(<DialogHost />);
+      let asked!: Promise<boolean>;
+      act(() => {
+        asked = confirmDialog(question);
+      });
+      await waitFor(() => expect(screen.getByRole('button', { name: focused })).toHaveFocus());
+      await userEvent.keyboard('{Enter}');
+      expect(await asked).toBe(answer);
+    },
+  );
 
   it('answers a second request made while one is open as cancelled, without a second dialog', async () => {
     renderInFrame(<DialogHost />);

@@ -87,9 +87,21 @@ export async function errorDialog(o: ErrorOptions): Promise<void> {
 }
 
 const ICONS: Record<DialogIcon, { node: ReactNode; ring: string; label: string }> = {
-  warning: { node: <IconExclamationMark size={40} stroke={2.5} />, ring: 'border-amber-400 text-amber-500', label: 'Attention' },
-  question: { node: <IconQuestionMark size={40} stroke={2.5} />, ring: 'border-sky-300 text-sky-500', label: 'Question' },
-  error: { node: <IconX size={40} stroke={2.5} />, ring: 'border-red-400 text-red-500', label: 'Erreur' },
+  warning: {
+    node: <IconExclamationMark size={40} stroke={2.5} />,
+    ring: 'border-amber-400 text-amber-500',
+    label: 'Attention',
+  },
+  question: {
+    node: <IconQuestionMark size={40} stroke={2.5} />,
+    ring: 'border-sky-300 text-sky-500',
+    label: 'Question',
+  },
+  error: {
+    node: <IconX size={40} stroke={2.5} />,
+    ring: 'border-red-400 text-red-500',
+    label: 'Erreur',
+  },
 };
 
 /** Draws the open dialog; mounted once in the main window's frame. */
@@ -108,7 +120,10 @@ export function DialogHost() {
       transitionProps={{ duration: 0 }}
     >
       {d && icon && (
-        <div className="flex flex-col items-center gap-4 px-2 py-4 text-center" data-dialog-icon={d.icon}>
+        <div
+          className="flex flex-col items-center gap-4 px-2 py-4 text-center"
+          data-dialog-icon={d.icon}
+        >
           <div
             role="img"
             aria-label={icon.label}

@@ -44,7 +44,13 @@ describe('a day typed in French order', () => {
 });
 
 describe('the French text of a failed constraint check', () => {
-  const none = { valueMissing: false, badInput: false, rangeUnderflow: false, rangeOverflow: false, stepMismatch: false };
+  const none = {
+    valueMissing: false,
+    badInput: false,
+    rangeUnderflow: false,
+    rangeOverflow: false,
+    stepMismatch: false,
+  };
   it.each([
     [{ valueMissing: true }, 'Veuillez renseigner ce champ.'],
     [{ badInput: true }, 'Veuillez saisir un nombre.'],

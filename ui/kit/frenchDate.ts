@@ -21,7 +21,11 @@ export function parseFrenchDate(text: string): string | null {
   const t = text.trim();
   const compact = /^(\d{2})(\d{2})(\d{4})$/.exec(t);
   const parted = /^(\d{1,2})([/.-])(\d{1,2})\2(\d{4})$/.exec(t);
-  const parts = compact ? [compact[1], compact[2], compact[3]] : parted ? [parted[1], parted[3], parted[4]] : null;
+  const parts = compact
+    ? [compact[1], compact[2], compact[3]]
+    : parted
+      ? [parted[1], parted[3], parted[4]]
+      : null;
   if (!parts) return null;
   const [day, month, year] = parts.map(Number);
   return isoDay(year, month, day);
@@ -51,7 +55,10 @@ export function monthWeeks(year: number, month: number): (number | null)[][] {
   const lead = (first.getDay() + 6) % 7; // Monday 0 … Sunday 6
   const last = new Date(2000, 0, 1);
   last.setFullYear(year, month, 0);
-  const days: (number | null)[] = [...Array<null>(lead).fill(null), ...Array.from({ length: last.getDate() }, (_, i) => i + 1)];
+  const days: (number | null)[] = [
+    ...Array<null>(lead).fill(null),
+    ...Array.from({ length: last.getDate() }, (_, i) => i + 1),
+  ];
   while (days.length % 7 !== 0) days.push(null);
   return Array.from({ length: days.length / 7 }, (_, w) => days.slice(w * 7, w * 7 + 7));
 }

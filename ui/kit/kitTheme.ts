@@ -25,7 +25,11 @@ export const kitTheme = createTheme({
   components: {
     Card: {
       styles: {
-        root: { backgroundColor: 'var(--color-background)', boxShadow: BASIC_SHADOW, border: 'none' },
+        root: {
+          backgroundColor: 'var(--color-background)',
+          boxShadow: BASIC_SHADOW,
+          border: 'none',
+        },
       },
     },
   },

@@ -24,7 +24,11 @@ export interface NotifyPlace {
  * success or failure text in its place. Settles as the promise does, so the caller
  * chains on it as usual.
  */
-export function notifyPromise<T>(promise: Promise<T>, texts: NotifyTexts, place?: NotifyPlace): Promise<T> {
+export function notifyPromise<T>(
+  promise: Promise<T>,
+  texts: NotifyTexts,
+  place?: NotifyPlace,
+): Promise<T> {
   const id = toast.loading(texts.loading, place);
   const options = { ...place, id };
   promise.then(

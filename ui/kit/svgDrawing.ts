@@ -7,6 +7,9 @@ export interface SvgDrawing {
 
 export function parseSvg(source: string): SvgDrawing {
   const viewBox = /viewBox="([^"]+)"/.exec(source)?.[1] ?? '0 0 0 0';
-  const inner = source.replace(/^[\s\S]*?<svg[^>]*>/, '').replace(/<\/svg>\s*$/, '').trim();
+  const inner = source
+    .replace(/^[\s\S]*?<svg[^>]*>/, '')
+    .replace(/<\/svg>\s*$/, '')
+    .trim();
   return { viewBox, inner };
 }

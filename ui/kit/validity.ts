@@ -6,7 +6,10 @@ export const NOT_A_NUMBER = 'Veuillez saisir un nombre.';
 export const NOT_WHOLE = 'Veuillez saisir un nombre entier.';
 export const INVALID_VALUE = 'Veuillez saisir une valeur valide.';
 
-type Flags = Pick<ValidityState, 'valueMissing' | 'badInput' | 'rangeUnderflow' | 'rangeOverflow' | 'stepMismatch'>;
+type Flags = Pick<
+  ValidityState,
+  'valueMissing' | 'badInput' | 'rangeUnderflow' | 'rangeOverflow' | 'stepMismatch'
+>;
 
 /** What a field whose check failed says, given its flags and its bounds as written on it. */
 export function validityText(v: Flags, bounds: { min?: string; max?: string } = {}): string {

@@ -23,7 +23,9 @@ describe('FloatingInput', () => {
   it('controlled: shows only the value its page gives', async () => {
     const user = userEvent.setup();
     const onChange = vi.fn();
-    const { rerender } = render(<FloatingInput label="Lieu" value="Salle des fêtes" onChange={onChange} />);
+    const { rerender } = render(
+      <FloatingInput label="Lieu" value="Salle des fêtes" onChange={onChange} />,
+    );
     const input = screen.getByLabelText('Lieu');
     await user.type(input, 'x');
     expect(input).toHaveValue('Salle des fêtes');
@@ -36,7 +38,13 @@ describe('FloatingInput', () => {
     const user = userEvent.setup();
     function Form() {
       const [v, setV] = useState('');
-      return <FloatingInput label="Score" value={v} onChange={(e) => setV(e.target.value.toUpperCase())} />;
+      return (
+        <FloatingInput
+          label="Score"
+          value={v}
+          onChange={(e) => setV(e.target.value.toUpperCase())}
+        />
+      );
     }
     render(<Form />);
     await user.type(screen.getByLabelText('Score'), 'ab');
@@ -45,7 +53,19 @@ describe('FloatingInput', () => {
 
   it('hands its input element to the caller and passes the field attributes on', () => {
     const ref = createRef<HTMLInputElement>();
-    render(<FloatingInput ref={ref} label="Nombre de parties" type="number" name="nbParties" min={1} max={20} required size="sm" disabled />);
+    render(
+      <FloatingInput
+        ref={ref}
+        label="Nombre de parties"
+        type="number"
+        name="nbParties"
+        min={1}
+        max={20}
+        required
+        size="sm"
+        disabled
+      />,
+    );
     const input = screen.getByLabelText(/Nombre de parties/);
     expect(ref.current).toBe(input);
     expect(input).toHaveAttribute('type', 'number');
@@ -91,7 +111,9 @@ describe('OptionCardGroup', () => {
   it('marks the current value and reports the chosen id', async () => {
     const user = userEvent.setup();
     const onChange = vi.fn();
-    render(<OptionCardGroup options={options} value="individuel" onChange={onChange} columns={3} />);
+    render(
+      <OptionCardGroup options={options} value="individuel" onChange={onChange} columns={3} />,
+    );
     const card = (name: RegExp) => screen.getByRole('button', { name });
     expect(card(/Individuel/)).toHaveAttribute('aria-pressed', 'true');
     expect(card(/Équipes/)).toHaveAttribute('aria-pressed', 'false');
@@ -127,7 +149,10 @@ describe('CuedScroller', () => {
       [499.5, 300, 800, { above: true, below: false }],
     ];
     for (const [scrollTop, clientHeight, scrollHeight, edges] of cases)
-      expect(hiddenEdges({ scrollTop, clientHeight, scrollHeight }), `${scrollTop} ${clientHeight} ${scrollHeight}`).toEqual(edges);
+      expect(
+        hiddenEdges({ scrollTop, clientHeight, scrollHeight }),
+        `${scrollTop} ${clientHeight} ${scrollHeight}`,
+      ).toEqual(edges);
   });
 
   it('shades the edges past which it scrolls, following the scroll', () => {
@@ -137,7 +162,10 @@ describe('CuedScroller', () => {
       </CuedScroller>,
     );
     const scroller = screen.getByText('Long content').parentElement!;
-    const cues = () => [...container.querySelectorAll('[data-scroll-cue]')].map((c) => c.getAttribute('data-scroll-cue'));
+    const cues = () =>
+      [...container.querySelectorAll('[data-scroll-cue]')].map((c) =>
+        c.getAttribute('data-scroll-cue'),
+      );
     expect(cues()).toEqual([]);
     Object.defineProperties(scroller, {
       clientHeight: { value: 300, configurable: true },

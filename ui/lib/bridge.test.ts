@@ -32,7 +32,13 @@ describe('checkUpdate', () => {
   });
 
   it('gives empty texts when the manifest has no notes or date, and null without an update', async () => {
-    host.handle('plugin:updater|check', () => ({ rid: 1, version: '2.0.0', currentVersion: '1.2.3', date: '', body: '' }));
+    host.handle('plugin:updater|check', () => ({
+      rid: 1,
+      version: '2.0.0',
+      currentVersion: '1.2.3',
+      date: '',
+      body: '',
+    }));
     const update = await checkUpdate();
     expect(update?.notes).toBe('');
     expect(update?.date).toBe('');

@@ -26,10 +26,10 @@ declare global {
 }
 
 function transport(): Transport | undefined {
-  return typeof window === "undefined" ? undefined : window.__DV_IPC__;
+  return typeof window === 'undefined' ? undefined : window.__DV_IPC__;
 }
 
-const NO_BRIDGE = "Pont vers le programme indisponible";
+const NO_BRIDGE = 'Pont vers le programme indisponible';
 
 // ---------------------------------------------------------------------------
 // Commands
@@ -72,12 +72,16 @@ function installSink(): void {
 
 /** Registers the handler, then asks the core for the event: the handler is in place
  *  before the core can send the first one. */
-async function addListener(event: string, target: string | null, handler: EventHandler): Promise<StopListening> {
+async function addListener(
+  event: string,
+  target: string | null,
+  handler: EventHandler,
+): Promise<StopListening> {
   installSink();
   const l: Listener = { event, target, handler };
   listeners.add(l);
   try {
-    await invoke("plugin:event|listen", { event, target });
+    await invoke('plugin:event|listen', { event, target });
   } catch (e) {
     listeners.delete(l);
     throw e;
@@ -85,20 +89,23 @@ async function addListener(event: string, target: string | null, handler: EventH
   return () => {
     if (listeners.delete(l)) {
       // The page no longer hears the event either way.
-      invoke("plugin:event|unlisten", { event, target }).catch(() => {});
+      invoke('plugin:event|unlisten', { event, target }).catch(() => {});
     }
   };
 }
 
 /** Listens to an event broadcast by the core or by any page (the sender included). */
-export async function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<StopListening> {
+export async function listen<T = unknown>(
+  event: string,
+  handler: EventHandler<T>,
+): Promise<StopListening> {
   // The payload is what its sender wrote; the listener names the type it expects.
   return addListener(event, null, handler as EventHandler);
 }
 
 /** Sends an event to every page of the program (this one included). */
 export function emit(event: string, payload: unknown = null): Promise<void> {
-  return invoke<void>("plugin:event|emit", { event, payload });
+  return invoke<void>('plugin:event|emit', { event, payload });
 }
 
 // ---------------------------------------------------------------------------
@@ -142,14 +149,14 @@ export interface WindowOptions {
   backgroundColor?: string;
 }
 
-const RESIZED = "window:resized";
-const CLOSE_REQUESTED = "window:close-requested";
+const RESIZED = 'window:resized';
+const CLOSE_REQUESTED = 'window:close-requested';
 
 export class AppWindow {
   readonly label: string;
   private createdHandlers: Array<() => void> = [];
   private errorHandlers: Array<(e: unknown) => void> = [];
-  private creation: "pending" | "created" | { error: unknown } = "created";
+  private creation: 'pending' | 'created' | { error: unknown } = 'created';
 
   constructor(label: string) {
     this.label = label;
@@ -159,25 +166,45 @@ export class AppWindow {
     return invoke<T>(`plugin:window|${name}`, { label: this.label, ...extra });
   }
 
-  maximize(): Promise<void> { return this.op("maximize"); }
-  unmaximize(): Promise<void> { return this.op("unmaximize"); }
-  isMaximized(): Promise<boolean> { return this.op<boolean>("is_maximized"); }
-  minimize(): Promise<void> { return this.op("minimize"); }
-  show(): Promise<void> { return this.op("show"); }
+  maximize(): Promise<void> {
+    return this.op('maximize');
+  }
+  unmaximize(): Promise<void> {
+    return this.op('unmaximize');
+  }
+  isMaximized(): Promise<boolean> {
+    return this.op<boolean>('is_maximized');
+  }
+  minimize(): Promise<void> {
+    return this.op('minimize');
+  }
+  show(): Promise<void> {
+    return this.op('show');
+  }
   /** Asks the window to close: its page's close-request handlers run first. */
-  close(): Promise<void> { return this.op("close"); }
+  close(): Promise<void> {
+    return this.op('close');
+  }
   /** Closes the window at once, without asking its page. */
-  destroy(): Promise<void> { return this.op("destroy"); }
-  setFocus(): Promise<void> { return this.op("set_focus"); }
-  startDragging(): Promise<void> { return this.op("start_dragging"); }
-  setFullscreen(fullscreen: boolean): Promise<void> { return this.op("set_fullscreen", { value: fullscreen }); }
+  destroy(): Promise<void> {
+    return this.op('destroy');
+  }
+  setFocus(): Promise<void> {
+    return this.op('set_focus');
+  }
+  startDragging(): Promise<void> {
+    return this.op('start_dragging');
+  }
+  setFullscreen(fullscreen: boolean): Promise<void> {
+    return this.op('set_fullscreen', { value: fullscreen });
+  }
   /** Physical pixels. */
   setPosition(position: ScreenPoint): Promise<void> {
-    return this.op("set_position", { value: { x: position.x, y: position.y } });
+    return this.op('set_position', { value: { x: position.x, y: position.y } });
   }
   /** Physical pixels. */
   setSize(size: ScreenSize): Promise<void> {
-    return this.op("set_size", { value: { width: size.width, height: size.height } });
+    return this.op('set_size', { value: { width: size.width, height: size.height } });
   }
 
   /** The window's new inner size, in physical pixels. Only for this page's own window. */
@@ -203,26 +230,26 @@ export class AppWindow {
   }
 
   /** "created" or "error" of a window made by createWindow. */
-  once(event: "created", handler: () => void): void;
-  once(event: "error", handler: (error: unknown) => void): void;
-  once(event: "created" | "error", handler: (error?: unknown) => void): void {
+  once(event: 'created', handler: () => void): void;
+  once(event: 'error', handler: (error: unknown) => void): void;
+  once(event: 'created' | 'error', handler: (error?: unknown) => void): void {
     const state = this.creation;
-    if (event === "created") {
-      if (state === "created") queueMicrotask(() => handler());
-      else if (state === "pending") this.createdHandlers.push(() => handler());
+    if (event === 'created') {
+      if (state === 'created') queueMicrotask(() => handler());
+      else if (state === 'pending') this.createdHandlers.push(() => handler());
     } else {
-      if (typeof state === "object") queueMicrotask(() => handler(state.error));
-      else if (state === "pending") this.errorHandlers.push(handler);
+      if (typeof state === 'object') queueMicrotask(() => handler(state.error));
+      else if (state === 'pending') this.errorHandlers.push(handler);
     }
   }
 
   /** @internal */
   static creating(label: string, options: WindowOptions): AppWindow {
     const w = new AppWindow(label);
-    w.creation = "pending";
-    invoke("plugin:webview|create_webview_window", { options: { ...options, label } }).then(
+    w.creation = 'pending';
+    invoke('plugin:webview|create_webview_window', { options: { ...options, label } }).then(
       () => {
-        w.creation = "created";
+        w.creation = 'created';
         for (const h of w.createdHandlers.splice(0)) h();
         w.errorHandlers = [];
       },
@@ -239,17 +266,17 @@ export class AppWindow {
 /** The window of this page. */
 export function thisWindow(): AppWindow {
   const t = transport();
-  return new AppWindow(t ? t.label : "");
+  return new AppWindow(t ? t.label : '');
 }
 
 /** The label of this page's window ("" outside the program). */
 export function currentLabel(): string {
-  return transport()?.label ?? "";
+  return transport()?.label ?? '';
 }
 
 /** The open window with this label, or null. */
 export async function getWindowByLabel(label: string): Promise<AppWindow | null> {
-  const labels = await invoke<string[]>("plugin:window|get_all_windows");
+  const labels = await invoke<string[]>('plugin:window|get_all_windows');
   return labels.includes(label) ? new AppWindow(label) : null;
 }
 
@@ -260,11 +287,11 @@ export function createWindow(label: string, options: WindowOptions = {}): AppWin
 
 /** Monitors, positions and sizes in physical pixels. */
 export function availableMonitors(): Promise<Monitor[]> {
-  return invoke<Monitor[]>("plugin:window|available_monitors");
+  return invoke<Monitor[]>('plugin:window|available_monitors');
 }
 
 export function primaryMonitor(): Promise<Monitor | null> {
-  return invoke<Monitor | null>("plugin:window|primary_monitor");
+  return invoke<Monitor | null>('plugin:window|primary_monitor');
 }
 
 // ---------------------------------------------------------------------------
@@ -292,12 +319,12 @@ export interface SaveDialogOptions {
 
 /** The chosen path (an array with `multiple`), or null when cancelled. */
 export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invoke("plugin:dialog|open", { options });
+  return invoke('plugin:dialog|open', { options });
 }
 
 /** The chosen path, or null when cancelled. */
 export function save(options: SaveDialogOptions = {}): Promise<string | null> {
-  return invoke("plugin:dialog|save", { options });
+  return invoke('plugin:dialog|save', { options });
 }
 
 // ---------------------------------------------------------------------------
@@ -305,7 +332,7 @@ export function save(options: SaveDialogOptions = {}): Promise<string | null> {
 
 /** Opens a web, mail or telephone address in the system's default application. */
 export function openUrl(url: string): Promise<void> {
-  return invoke<void>("plugin:opener|open_url", { url });
+  return invoke<void>('plugin:opener|open_url', { url });
 }
 
 // ---------------------------------------------------------------------------
@@ -335,7 +362,7 @@ export async function checkUpdate(options: { timeout?: number } = {}): Promise<U
     currentVersion: string;
     date?: string | null;
     body?: string | null;
-  } | null>("plugin:updater|check", {
+  } | null>('plugin:updater|check', {
     timeout: options.timeout ?? null,
   });
   if (!found) return null;
@@ -343,9 +370,9 @@ export async function checkUpdate(options: { timeout?: number } = {}): Promise<U
   return {
     version: found.version,
     currentVersion: found.currentVersion,
-    notes: found.body ?? "",
-    date: found.date ?? "",
-    downloadAndInstall: () => invoke<void>("plugin:updater|download_and_install", { rid }),
+    notes: found.body ?? '',
+    date: found.date ?? '',
+    downloadAndInstall: () => invoke<void>('plugin:updater|download_and_install', { rid }),
   };
 }
 
@@ -353,5 +380,5 @@ export async function checkUpdate(options: { timeout?: number } = {}): Promise<U
 // Application
 
 export function getVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version");
+  return invoke<string>('plugin:app|version');
 }

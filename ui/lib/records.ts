@@ -31,7 +31,10 @@ export interface Concours {
 }
 
 /** What create_concours reads from `data`; other keys are ignored by the core. */
-export type ConcoursInsert = Omit<Concours, 'id' | 'inscriptions_bloquees' | 'created_at' | 'updated_at'>;
+export type ConcoursInsert = Omit<
+  Concours,
+  'id' | 'inscriptions_bloquees' | 'created_at' | 'updated_at'
+>;
 
 export interface Participant {
   id: number;

@@ -12,7 +12,10 @@ const PageTitleContext = createContext<PageTitleState | null>(null);
 export function PageTitleProvider({ children }: { children: ReactNode }) {
   const [title, setTitle] = useState('');
   const [concoursTitle, setConcoursTitle] = useState('');
-  const value = useMemo(() => ({ title, setTitle, concoursTitle, setConcoursTitle }), [title, concoursTitle]);
+  const value = useMemo(
+    () => ({ title, setTitle, concoursTitle, setConcoursTitle }),
+    [title, concoursTitle],
+  );
   return <PageTitleContext.Provider value={value}>{children}</PageTitleContext.Provider>;
 }
 

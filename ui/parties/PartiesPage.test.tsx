@@ -5,7 +5,15 @@ import userEvent from '@testing-library/user-event';
 import { toast, Toaster } from 'sonner';
 import { deferred, host } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
-import type { ClassementEntry, Concours, Participant, Partie, PartieEtat, Table, TableEtat } from '../lib/records';
+import type {
+  ClassementEntry,
+  Concours,
+  Participant,
+  Partie,
+  PartieEtat,
+  Table,
+  TableEtat,
+} from '../lib/records';
 import { DialogHost } from '../kit/dialogs';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import PartiesPage from './PartiesPage';
@@ -23,17 +31,72 @@ interface Core {
 let core: Core;
 
 const concours = (over: Partial<Concours> = {}): Concours => ({
-  id: 1, nom: 'Concours de Pâques', lieu: null, date: '2025-04-20', nb_parties: 4, min_points_equipe: 500, donnes_par_partie: 12,
-  points_par_tour: 162, total_points_table: 1944, mode_participation: 'equipes', mode_tirage: 'classement', reglement: null,
-  inscriptions_bloquees: 1, created_at: null, updated_at: null, ...over,
+  id: 1,
+  nom: 'Concours de Pâques',
+  lieu: null,
+  date: '2025-04-20',
+  nb_parties: 4,
+  min_points_equipe: 500,
+  donnes_par_partie: 12,
+  points_par_tour: 162,
+  total_points_table: 1944,
+  mode_participation: 'equipes',
+  mode_tirage: 'classement',
+  reglement: null,
+  inscriptions_bloquees: 1,
+  created_at: null,
+  updated_at: null,
+  ...over,
 });
-const round = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 1, numero, etat, created_at: null, updated_at: null });
-const table = (id: number, numero: number, a: string, b: string, etat: TableEtat = 'pending', score_a: number | null = null, score_b: number | null = null): Table => ({
-  id, concours_id: 1, partie_id: 101, numero, equipe_a: a, equipe_b: b, score_a, score_b, etat,
+const round = (numero: number, etat: PartieEtat): Partie => ({
+  id: 100 + numero,
+  concours_id: 1,
+  numero,
+  etat,
+  created_at: null,
+  updated_at: null,
 });
-const team = (id: number, numero: number): Participant => ({ id, numero, nom: null, joueur1: `J${numero}a`, joueur2: `J${numero}b`, lot: null, concours_id: 1 });
-const entry = (participant_id: number, rang: number, label: string, total_points: number, lot: string | null = null): ClassementEntry => ({
-  participant_id, numero: participant_id - 10, label, total_points, rang, lot,
+const table = (
+  id: number,
+  numero: number,
+  a: string,
+  b: string,
+  etat: TableEtat = 'pending',
+  score_a: number | null = null,
+  score_b: number | null = null,
+): Table => ({
+  id,
+  concours_id: 1,
+  partie_id: 101,
+  numero,
+  equipe_a: a,
+  equipe_b: b,
+  score_a,
+  score_b,
+  etat,
+});
+const team = (id: number, numero: number): Participant => ({
+  id,
+  numero,
+  nom: null,
+  joueur1: `J${numero}a`,
+  joueur2: `J${numero}b`,
+  lot: null,
+  concours_id: 1,
+});
+const entry = (
+  participant_id: number,
+  rang: number,
+  label: string,
+  total_points: number,
+  lot: string | null = null,
+): ClassementEntry => ({
+  participant_id,
+  numero: participant_id - 10,
+  label,
+  total_points,
+  rang,
+  lot,
 });
 
 function install() {
@@ -88,7 +151,14 @@ function failing(cmd: string, text: string) {
 beforeEach(() => {
   toast.dismiss(); // the notifications' store outlives each test
   host.reset();
-  core = { concours: concours(), parties: [], tables: {}, participants: [], classement: {}, finalisable: false };
+  core = {
+    concours: concours(),
+    parties: [],
+    tables: {},
+    participants: [],
+    classement: {},
+    finalisable: false,
+  };
   install();
 });
 
@@ -97,11 +167,14 @@ describe('arriving on the rounds page', () => {
     show({ strict: true });
     expect(screen.getByText('Chargement des parties...')).toBeInTheDocument();
     await screen.findByText('Le tirage n’a pas encore été effectué pour cette partie.');
-    expect(host.invoked('create_parties').map((c) => c.args)).toEqual([{ concoursId: 1, nbParties: 4 }]);
+    expect(host.invoked('create_parties').map((c) => c.args)).toEqual([
+      { concoursId: 1, nbParties: 4 },
+    ]);
     expect(core.parties).toHaveLength(4);
     expect(pill('Partie 1')).toHaveAttribute('aria-pressed', 'true');
     expect(pill('Partie 1')).toBeEnabled();
-    for (const name of ['Partie 2', 'Partie 3', 'Partie 4', 'Résultats']) expect(pill(name)).toBeDisabled();
+    for (const name of ['Partie 2', 'Partie 3', 'Partie 4', 'Résultats'])
+      expect(pill(name)).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Effectuer le tirage' })).toBeEnabled();
     await waitFor(() => expect(titles()).toBe('Concours de Pâques | Partie 1'));
   });
@@ -114,8 +187,20 @@ describe('arriving on the rounds page', () => {
       disabled: ['Partie 4', 'Résultats'],
       title: 'Partie 3',
     },
-    { case: 'every round finished', etats: ['finished', 'finished', 'finished', 'finished'], selected: 'Résultats', disabled: [], title: 'Résultats' },
-    { case: 'round 2 to draw', etats: ['finished', 'pending', 'pending', 'pending'], selected: 'Partie 2', disabled: ['Partie 3', 'Partie 4', 'Résultats'], title: 'Partie 2' },
+    {
+      case: 'every round finished',
+      etats: ['finished', 'finished', 'finished', 'finished'],
+      selected: 'Résultats',
+      disabled: [],
+      title: 'Résultats',
+    },
+    {
+      case: 'round 2 to draw',
+      etats: ['finished', 'pending', 'pending', 'pending'],
+      selected: 'Partie 2',
+      disabled: ['Partie 3', 'Partie 4', 'Résultats'],
+      title: 'Partie 2',
+    },
   ])('$case: $selected is selected', async ({ etats, selected, disabled, title }) => {
     core.parties = etats.map((e, i) => round(i + 1, e as PartieEtat));
     show();
@@ -129,9 +214,15 @@ describe('arriving on the rounds page', () => {
     core.parties = [round(2, 'finished'), round(1, 'finished'), round(3, 'finished')];
     show();
     await screen.findByText('Résultats du concours');
-    expect(host.invoked('get_classement_partie').map((c) => c.args)).toEqual([{ concoursId: 1, partieNumero: 3 }]);
+    expect(host.invoked('get_classement_partie').map((c) => c.args)).toEqual([
+      { concoursId: 1, partieNumero: 3 },
+    ]);
     // the pills come in number order
-    expect(within(screen.getByRole('toolbar')).getAllByRole('button').map((b) => b.textContent)).toEqual(['Partie 1', 'Partie 2', 'Partie 3', 'Résultats']);
+    expect(
+      within(screen.getByRole('toolbar'))
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Partie 1', 'Partie 2', 'Partie 3', 'Résultats']);
   });
 
   it('a tournament of no round arrives on the results although their pill is disabled', async () => {
@@ -144,9 +235,17 @@ describe('arriving on the rounds page', () => {
   });
 
   it('a tournament that cannot be read stays on the loading text, with the reason on the console', async () => {
-    const error = failing('get_concours', 'Erreur base de données: no rows returned by a query that expected to return at least one row');
+    const error = failing(
+      'get_concours',
+      'Erreur base de données: no rows returned by a query that expected to return at least one row',
+    );
     show();
-    await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur chargement concours', expect.stringContaining('no rows')));
+    await waitFor(() =>
+      expect(error).toHaveBeenCalledWith(
+        'Erreur chargement concours',
+        expect.stringContaining('no rows'),
+      ),
+    );
     expect(screen.getByText('Chargement des parties...')).toBeInTheDocument();
     expect(host.invoked('get_parties')).toHaveLength(0);
   });
@@ -154,8 +253,17 @@ describe('arriving on the rounds page', () => {
   it('rounds that cannot be read leave the disabled results pill alone', async () => {
     const error = failing('get_parties', 'Erreur base de données: disk I/O error');
     show();
-    await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur lors du chargement des parties :', 'Erreur base de données: disk I/O error'));
-    expect(within(screen.getByRole('toolbar')).getAllByRole('button').map((b) => b.textContent)).toEqual(['Résultats']);
+    await waitFor(() =>
+      expect(error).toHaveBeenCalledWith(
+        'Erreur lors du chargement des parties :',
+        'Erreur base de données: disk I/O error',
+      ),
+    );
+    expect(
+      within(screen.getByRole('toolbar'))
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Résultats']);
     expect(pill('Résultats')).toBeDisabled();
   });
 });
@@ -195,7 +303,9 @@ describe('rounds created once across windows', () => {
     );
     await waitFor(() => expect(host.invoked('get_parties')).toHaveLength(2));
     await act(async () => listed.resolve([]));
-    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Effectuer le tirage' })).toHaveLength(2));
+    await waitFor(() =>
+      expect(screen.getAllByRole('button', { name: 'Effectuer le tirage' })).toHaveLength(2),
+    );
     expect(host.invoked('create_parties')).toHaveLength(1);
   });
 });
@@ -267,7 +377,9 @@ describe('score cards', () => {
     await screen.findByRole('region', { name: 'Table 5' });
     for (const [n, colour, message] of cases) {
       expect(card(n)).toHaveClass(colour);
-      expect(within(card(n)).getByText('Note :').parentElement).toHaveTextContent(`Note : ${message}`);
+      expect(within(card(n)).getByText('Note :').parentElement).toHaveTextContent(
+        `Note : ${message}`,
+      );
     }
     await waitFor(() => expect(within(card(1)).getByLabelText('Équipe 7 :')).toHaveValue(null));
     expect(within(card(2)).getByLabelText('Équipe 9 :')).toHaveValue(1000);
@@ -292,23 +404,37 @@ describe('score cards', () => {
   it.each([
     { cmd: 'get_tables', text: 'Erreur lors du chargement des tables :', cards: 0 },
     { cmd: 'get_participants', text: 'Erreur lors du chargement des participants :', cards: 1 },
-  ])('a failed $cmd goes to the console and the panel keeps what it had', async ({ cmd, text, cards }) => {
-    core.tables[101] = [table(1, 1, '[11]', '[12]')];
-    const error = failing(cmd, 'Erreur base de données: disk I/O error');
-    show();
-    await waitFor(() => expect(error).toHaveBeenCalledWith(text, 'Erreur base de données: disk I/O error'));
-    await screen.findByText('Saisie des scores');
-    expect(screen.queryAllByRole('region', { name: /^Table/ })).toHaveLength(cards);
-    // Without the participants the sides have no numbers yet.
-    if (cards) expect(within(card(1)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
-  });
+  ])(
+    'a failed $cmd goes to the console and the panel keeps what it had',
+    async ({ cmd, text, cards }) => {
+      core.tables[101] = [table(1, 1, '[11]', '[12]')];
+      const error = failing(cmd, 'Erreur base de données: disk I/O error');
+      show();
+      await waitFor(() =>
+        expect(error).toHaveBeenCalledWith(text, 'Erreur base de données: disk I/O error'),
+      );
+      await screen.findByText('Saisie des scores');
+      expect(screen.queryAllByRole('region', { name: /^Table/ })).toHaveLength(cards);
+      // Without the participants the sides have no numbers yet.
+      if (cards) expect(within(card(1)).getAllByLabelText('Équipe ? :')).toHaveLength(2);
+    },
+  );
 
   it('individual sides read as two numbers, and the participant filter says "participant"', async () => {
     core.concours = concours({ mode_participation: 'individuel' });
-    core.participants = [11, 12, 13, 14].map((id, i) => ({ ...team(id, [3, 12, 5, 6][i]), nom: `P${id}`, joueur1: null, joueur2: null }));
+    core.participants = [11, 12, 13, 14].map((id, i) => ({
+      ...team(id, [3, 12, 5, 6][i]),
+      nom: `P${id}`,
+      joueur1: null,
+      joueur2: null,
+    }));
     core.tables[101] = [table(1, 1, '[11,12]', '[13,14]')];
     show();
-    expect(await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText('Participants 3 et 12 :')).toBeInTheDocument();
+    expect(
+      await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText(
+        'Participants 3 et 12 :',
+      ),
+    ).toBeInTheDocument();
     expect(within(card(1)).getByLabelText('Participants 5 et 6 :')).toBeInTheDocument();
     expect(screen.getByLabelText('N° participant')).toBeInTheDocument();
   });
@@ -336,10 +462,14 @@ describe('score cards', () => {
     show();
     await waitFor(() => expect(pill('Partie 2')).toHaveAttribute('aria-pressed', 'true'));
     await userEvent.click(pill('Partie 1'));
-    const field = await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText('Équipe 7 :');
+    const field = await within(
+      await screen.findByRole('region', { name: 'Table 1' }),
+    ).findByLabelText('Équipe 7 :');
     expect(field).toBeDisabled();
     await waitFor(() => expect(titles()).toBe('Concours de Pâques | Partie 1'));
-    await waitFor(() => expect(host.invoked('can_finalize_partie').at(-1)?.args).toEqual({ partieId: 101 }));
+    await waitFor(() =>
+      expect(host.invoked('can_finalize_partie').at(-1)?.args).toEqual({ partieId: 101 }),
+    );
     expect(screen.getByRole('button', { name: 'Valider les scores' })).toBeDisabled();
   });
 });
@@ -361,7 +491,9 @@ describe('typing scores', () => {
     await waitFor(() => expect(host.invoked('get_classement_partie')).toHaveLength(1));
     const checks = host.invoked('can_finalize_partie').length;
     await userEvent.type(field, '1000');
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
+    await waitFor(() =>
+      expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }),
+    );
     await waitFor(() => expect(host.invoked('get_classement_partie').length).toBeGreaterThan(1));
     expect(host.invoked('get_tables').length).toBeGreaterThan(1);
     expect(host.invoked('can_finalize_partie').length).toBeGreaterThan(checks);
@@ -375,36 +507,47 @@ describe('typing scores', () => {
     const field = await fieldOf('Équipe 8 :');
     await userEvent.clear(field);
     await userEvent.type(field, typed);
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: sent }));
+    await waitFor(() =>
+      expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: sent }),
+    );
   });
 
   it('emptying a field sends null for its side', async () => {
     const field = await fieldOf('Équipe 8 :');
     await userEvent.clear(field);
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: null }));
+    await waitFor(() =>
+      expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: null }),
+    );
   });
 
   it.each([
     { typed: '12.5', hint: HINT_NOT_WHOLE },
     { typed: '9007199254740993', hint: HINT_OUT_OF_RANGE },
-  ])('"$typed" reads 0: its side is sent as null, the hint stays until the field is mended', async ({ typed, hint }) => {
-    const field = await fieldOf('Équipe 7 :');
-    const user = userEvent.setup();
-    await user.type(field, typed);
-    expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
-    expect(field).toHaveAttribute('aria-invalid', 'true');
-    // the whole number typed on the way ("12") does not stay stored
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: 944 }));
-    await user.tab();
-    expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
-    expect(field).toHaveValue(Number(typed));
+  ])(
+    '"$typed" reads 0: its side is sent as null, the hint stays until the field is mended',
+    async ({ typed, hint }) => {
+      const field = await fieldOf('Équipe 7 :');
+      const user = userEvent.setup();
+      await user.type(field, typed);
+      expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
+      expect(field).toHaveAttribute('aria-invalid', 'true');
+      // the whole number typed on the way ("12") does not stay stored
+      await waitFor(() =>
+        expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: null, scoreB: 944 }),
+      );
+      await user.tab();
+      expect(within(card(1)).getByRole('alert')).toHaveTextContent(hint);
+      expect(field).toHaveValue(Number(typed));
 
-    await user.clear(field);
-    await user.type(field, '1000');
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
-    expect(within(card(1)).queryByRole('alert')).toBeNull();
-    expect(field).toHaveAttribute('aria-invalid', 'false');
-  });
+      await user.clear(field);
+      await user.type(field, '1000');
+      await waitFor(() =>
+        expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }),
+      );
+      expect(within(card(1)).queryByRole('alert')).toBeNull();
+      expect(field).toHaveAttribute('aria-invalid', 'false');
+    },
+  );
 
   it('a score the core could not store says so until the field is stored, and the card shows what the core holds', async () => {
     const error = failing('update_table_score', 'Erreur base de données: database is locked');
@@ -414,11 +557,18 @@ describe('typing scores', () => {
     // another window stored 1000 and 1000 meanwhile
     core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
     await userEvent.type(field, '5');
-    await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur sauvegarde score :', 'Erreur base de données: database is locked'));
+    await waitFor(() =>
+      expect(error).toHaveBeenCalledWith(
+        'Erreur sauvegarde score :',
+        'Erreur base de données: database is locked',
+      ),
+    );
     await waitFor(() => expect(within(card(1)).getByRole('alert')).toHaveTextContent(HINT_UNSAVED));
     expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
     await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
-    expect(within(card(1)).getByText('Note :').parentElement).toHaveTextContent('Total incorrect (2000 au lieu de 1944).');
+    expect(within(card(1)).getByText('Note :').parentElement).toHaveTextContent(
+      'Total incorrect (2000 au lieu de 1944).',
+    );
     expect(other).toHaveValue(1000);
     await userEvent.tab();
     // what was typed stays beside its hint, not the score the core holds
@@ -433,13 +583,17 @@ describe('typing scores', () => {
     });
     await userEvent.clear(other);
     await userEvent.type(other, '944');
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }));
+    await waitFor(() =>
+      expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 1000, scoreB: 944 }),
+    );
     await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
     expect(within(card(1)).getAllByRole('alert')).toHaveLength(1);
     expect(field).toHaveValue(5);
 
     await userEvent.type(field, '0');
-    await waitFor(() => expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 50, scoreB: 944 }));
+    await waitFor(() =>
+      expect(lastArgs('update_table_score')).toEqual({ id: 1, scoreA: 50, scoreB: 944 }),
+    );
     await waitFor(() => expect(within(card(1)).queryByRole('alert')).toBeNull());
     expect(field).toHaveAttribute('aria-invalid', 'false');
   });
@@ -462,7 +616,9 @@ describe('saves and readings that overlap', () => {
 
   it('a reading that answers late never puts older scores back', async () => {
     show();
-    const a1 = await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText('Équipe 1 :');
+    const a1 = await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText(
+      'Équipe 1 :',
+    );
     const a2 = within(card(2)).getByLabelText('Équipe 3 :');
     const reads: Array<{ answer: ReturnType<typeof deferred<Table[]>> }> = [];
     host.handle('get_tables', () => {
@@ -476,7 +632,10 @@ describe('saves and readings that overlap', () => {
     await user.click(document.body);
     await waitFor(() => expect(reads).toHaveLength(2));
     // the second reading (both scores saved) answers first, the first one (table 2 without its score) last
-    const later = [table(1, 1, '[11]', '[12]', 'waiting', 1000), table(2, 2, '[13]', '[14]', 'waiting', 800)];
+    const later = [
+      table(1, 1, '[11]', '[12]', 'waiting', 1000),
+      table(2, 2, '[13]', '[14]', 'waiting', 800),
+    ];
     const older = [table(1, 1, '[11]', '[12]', 'waiting', 1000), table(2, 2, '[13]', '[14]')];
     await act(async () => reads[1].answer.resolve(later));
     await act(async () => reads[0].answer.resolve(older));
@@ -487,8 +646,13 @@ describe('saves and readings that overlap', () => {
 
   it('the value stored is the last one typed, however the answers come', async () => {
     show();
-    const field = await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText('Équipe 1 :');
-    const saves: Array<{ args: { scoreA: number | null }; answer: ReturnType<typeof deferred<null>> }> = [];
+    const field = await within(
+      await screen.findByRole('region', { name: 'Table 1' }),
+    ).findByLabelText('Équipe 1 :');
+    const saves: Array<{
+      args: { scoreA: number | null };
+      answer: ReturnType<typeof deferred<null>>;
+    }> = [];
     host.handle('update_table_score', (args) => {
       const answer = deferred<null>();
       saves.push({ args, answer });
@@ -506,10 +670,15 @@ describe('saves and readings that overlap', () => {
 
   it('a reading never changes a field while it is typed in', async () => {
     show();
-    const field = await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText('Équipe 1 :');
+    const field = await within(
+      await screen.findByRole('region', { name: 'Table 1' }),
+    ).findByLabelText('Équipe 1 :');
     const user = userEvent.setup();
     // another window stores 700 in the meantime: the reading after our save brings it
-    host.handle('get_tables', () => [table(1, 1, '[11]', '[12]', 'waiting', 700), table(2, 2, '[13]', '[14]')]);
+    host.handle('get_tables', () => [
+      table(1, 1, '[11]', '[12]', 'waiting', 700),
+      table(2, 2, '[13]', '[14]'),
+    ]);
     await user.type(field, '1000');
     await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'waiting'));
     expect(field).toHaveValue(1000);
@@ -538,11 +707,17 @@ describe('validating a round', () => {
     await waitFor(() => expect(button).toBeEnabled());
     await userEvent.click(button);
     expect(await screen.findByText('Valider définitivement la partie ?')).toBeInTheDocument();
-    expect(screen.getByText('Les scores ne pourront plus être modifiés après validation.')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Oui, valider' })).toHaveStyle({ backgroundColor: 'var(--color-primary)' });
+    expect(
+      screen.getByText('Les scores ne pourront plus être modifiés après validation.'),
+    ).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Oui, valider' })).toHaveStyle({
+      backgroundColor: 'var(--color-primary)',
+    });
     await userEvent.click(screen.getByRole('button', { name: 'Oui, valider' }));
     await screen.findByText('Partie terminée !');
-    expect(host.invoked('set_etat_partie').map((c) => c.args)).toEqual([{ partieId: 101, nouvelEtat: 'finished' }]);
+    expect(host.invoked('set_etat_partie').map((c) => c.args)).toEqual([
+      { partieId: 101, nouvelEtat: 'finished' },
+    ]);
     await waitFor(() => expect(pill('Partie 2')).toHaveAttribute('aria-pressed', 'true'));
     await screen.findByText('Le tirage n’a pas encore été effectué pour cette partie.');
   });
@@ -561,7 +736,12 @@ describe('validating a round', () => {
   it('a failed check is logged and keeps it disabled', async () => {
     const error = failing('can_finalize_partie', 'Erreur base de données: disk I/O error');
     show();
-    await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur lors de la vérification de la finalisation', 'Erreur base de données: disk I/O error'));
+    await waitFor(() =>
+      expect(error).toHaveBeenCalledWith(
+        'Erreur lors de la vérification de la finalisation',
+        'Erreur base de données: disk I/O error',
+      ),
+    );
     expect(screen.getByRole('button', { name: 'Valider les scores' })).toBeDisabled();
   });
 
@@ -574,40 +754,47 @@ describe('validating a round', () => {
         throw 'Erreur base de données: database is locked';
       },
     },
-  ])('$case: nothing is closed, the failure shows and the tables are read again', async ({ check }) => {
-    core.finalisable = true;
-    show();
-    const button = await screen.findByRole('button', { name: 'Valider les scores' });
-    await waitFor(() => expect(button).toBeEnabled());
-    core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
-    host.handle('can_finalize_partie', check);
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const reads = host.invoked('get_tables').length;
-    await userEvent.click(button);
-    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
-    await screen.findByText('Erreur lors de la validation.');
-    expect(host.invoked('set_etat_partie')).toHaveLength(0);
-    await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
-    expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
-    expect(button).toBeDisabled();
-    expect(pill('Partie 1')).toHaveAttribute('aria-pressed', 'true');
-    expect(core.parties[0].etat).toBe('active');
+  ])(
+    '$case: nothing is closed, the failure shows and the tables are read again',
+    async ({ check }) => {
+      core.finalisable = true;
+      show();
+      const button = await screen.findByRole('button', { name: 'Valider les scores' });
+      await waitFor(() => expect(button).toBeEnabled());
+      core.tables[101] = [table(1, 1, '[11]', '[12]', 'error_sum', 1000, 1000)];
+      host.handle('can_finalize_partie', check);
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const reads = host.invoked('get_tables').length;
+      await userEvent.click(button);
+      await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+      await screen.findByText('Erreur lors de la validation.');
+      expect(host.invoked('set_etat_partie')).toHaveLength(0);
+      await waitFor(() => expect(card(1)).toHaveAttribute('data-etat', 'error_sum'));
+      expect(host.invoked('get_tables').length).toBeGreaterThan(reads);
+      expect(button).toBeDisabled();
+      expect(pill('Partie 1')).toHaveAttribute('aria-pressed', 'true');
+      expect(core.parties[0].etat).toBe('active');
 
-    // once the table is mended, the round closes
-    host.handle('can_finalize_partie', () => core.tables[101].every((t) => t.etat === 'finished'));
-    host.handle('update_table_score', ({ scoreA, scoreB }) => {
-      core.tables[101] = [table(1, 1, '[11]', '[12]', 'finished', scoreA, scoreB)];
-      return null;
-    });
-    const b = within(card(1)).getAllByRole('spinbutton')[1];
-    await userEvent.clear(b);
-    await userEvent.type(b, '944');
-    await waitFor(() => expect(button).toBeEnabled());
-    await userEvent.click(button);
-    await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
-    await screen.findByText('Partie terminée !');
-    expect(host.invoked('set_etat_partie').map((c) => c.args)).toEqual([{ partieId: 101, nouvelEtat: 'finished' }]);
-  });
+      // once the table is mended, the round closes
+      host.handle('can_finalize_partie', () =>
+        core.tables[101].every((t) => t.etat === 'finished'),
+      );
+      host.handle('update_table_score', ({ scoreA, scoreB }) => {
+        core.tables[101] = [table(1, 1, '[11]', '[12]', 'finished', scoreA, scoreB)];
+        return null;
+      });
+      const b = within(card(1)).getAllByRole('spinbutton')[1];
+      await userEvent.clear(b);
+      await userEvent.type(b, '944');
+      await waitFor(() => expect(button).toBeEnabled());
+      await userEvent.click(button);
+      await userEvent.click(await screen.findByRole('button', { name: 'Oui, valider' }));
+      await screen.findByText('Partie terminée !');
+      expect(host.invoked('set_etat_partie').map((c) => c.args)).toEqual([
+        { partieId: 101, nouvelEtat: 'finished' },
+      ]);
+    },
+  );
 
   it('a failed closing reads nothing again', async () => {
     core.finalisable = true;
@@ -646,7 +833,11 @@ describe('rankings', () => {
     expect(await screen.findByText('Chargement du classement…')).toBeInTheDocument();
     await act(async () => ranking.resolve(core.classement[1]));
     const rows = await screen.findAllByRole('row');
-    expect(rows.map((r) => r.textContent)).toEqual(['N°Nom(s)Points', '#11Anne & Paul1500', '#22Marie & Luc944']);
+    expect(rows.map((r) => r.textContent)).toEqual([
+      'N°Nom(s)Points',
+      '#11Anne & Paul1500',
+      '#22Marie & Luc944',
+    ]);
     expect(lastArgs('get_classement_partie')).toEqual({ concoursId: 1, partieNumero: 1 });
     const user = userEvent.setup();
     await user.type(screen.getByLabelText('Rechercher un participant'), 'MARIE');
@@ -659,11 +850,16 @@ describe('rankings', () => {
 describe('final results and prizes', () => {
   beforeEach(() => {
     core.parties = [round(1, 'finished'), round(2, 'finished')];
-    core.classement[2] = [entry(11, 1, 'Anne & Paul', 3000, 'Jambon'), entry(12, 2, 'Marie & Luc', 2800), entry(13, 3, 'Jo & Lu', 2500)];
+    core.classement[2] = [
+      entry(11, 1, 'Anne & Paul', 3000, 'Jambon'),
+      entry(12, 2, 'Marie & Luc', 2800),
+      entry(13, 3, 'Jo & Lu', 2500),
+    ];
   });
 
   const prize = (row: number) => within(screen.getAllByRole('row')[row]).getByLabelText('Lot');
-  const save = (row: number) => within(screen.getAllByRole('row')[row]).getByRole('button', { name: 'Enregistrer le lot' });
+  const save = (row: number) =>
+    within(screen.getAllByRole('row')[row]).getByRole('button', { name: 'Enregistrer le lot' });
 
   it('shows each row with its stored prize', async () => {
     show();
@@ -682,27 +878,36 @@ describe('final results and prizes', () => {
     { typed: 'Un jambon', sent: 'Un jambon' },
     { typed: '  Bouteille ', sent: '  Bouteille ' },
     { typed: '   ', sent: null },
-  ])('"$typed" is sent as $sent, kept in place, and the focus moves down', async ({ typed, sent }) => {
-    show();
-    await screen.findByText('Résultats du concours');
-    const user = userEvent.setup();
-    await user.type(prize(2), typed);
-    await user.keyboard('{Enter}');
-    await screen.findByText('Lot enregistré !');
-    expect(host.invoked('update_participant_lot').map((c) => c.args)).toEqual([{ participantId: 12, lot: sent }]);
-    expect(prize(3)).toHaveFocus();
-    expect(prize(2)).toHaveValue(typed);
-    expect(host.invoked('get_classement_partie')).toHaveLength(1);
-  });
+  ])(
+    '"$typed" is sent as $sent, kept in place, and the focus moves down',
+    async ({ typed, sent }) => {
+      show();
+      await screen.findByText('Résultats du concours');
+      const user = userEvent.setup();
+      await user.type(prize(2), typed);
+      await user.keyboard('{Enter}');
+      await screen.findByText('Lot enregistré !');
+      expect(host.invoked('update_participant_lot').map((c) => c.args)).toEqual([
+        { participantId: 12, lot: sent },
+      ]);
+      expect(prize(3)).toHaveFocus();
+      expect(prize(2)).toHaveValue(typed);
+      expect(host.invoked('get_classement_partie')).toHaveLength(1);
+    },
+  );
 
   it('a prize not edited is sent again as stored; the last row keeps the focus', async () => {
     show();
     await screen.findByText('Résultats du concours');
     await userEvent.click(save(1));
-    await waitFor(() => expect(lastArgs('update_participant_lot')).toEqual({ participantId: 11, lot: 'Jambon' }));
+    await waitFor(() =>
+      expect(lastArgs('update_participant_lot')).toEqual({ participantId: 11, lot: 'Jambon' }),
+    );
     await waitFor(() => expect(prize(2)).toHaveFocus());
     await userEvent.type(prize(3), 'Fleurs{Enter}');
-    await waitFor(() => expect(lastArgs('update_participant_lot')).toEqual({ participantId: 13, lot: 'Fleurs' }));
+    await waitFor(() =>
+      expect(lastArgs('update_participant_lot')).toEqual({ participantId: 13, lot: 'Fleurs' }),
+    );
     await screen.findAllByText('Lot enregistré !');
     expect(prize(3)).toHaveFocus();
   });
@@ -713,7 +918,9 @@ describe('final results and prizes', () => {
     const user = userEvent.setup();
     await user.type(screen.getByLabelText('Rechercher un participant'), 'anne');
     await user.click(save(1));
-    await waitFor(() => expect(lastArgs('update_participant_lot')).toEqual({ participantId: 11, lot: 'Jambon' }));
+    await waitFor(() =>
+      expect(lastArgs('update_participant_lot')).toEqual({ participantId: 11, lot: 'Jambon' }),
+    );
     await screen.findByText('Lot enregistré !');
     expect(screen.getAllByRole('row')).toHaveLength(2);
     expect(prize(1)).not.toHaveFocus();

@@ -83,7 +83,12 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
         </div>
         <div className="flex min-w-0 flex-col gap-4 lg:sticky lg:top-4 lg:w-96 lg:shrink-0">
           <div className="rounded-lg bg-white p-4 shadow-card">
-            <ProvisionalRanking key={selected.numero} concoursId={concours.id} partieNumero={selected.numero} refresh={refresh} />
+            <ProvisionalRanking
+              key={selected.numero}
+              concoursId={concours.id}
+              partieNumero={selected.numero}
+              refresh={refresh}
+            />
           </div>
           <Button fullWidth disabled={!finalisable} onClick={() => void validate()}>
             Valider les scores

@@ -18,14 +18,17 @@ function useClassement(concoursId: number, partieNumero: number, refresh = 0) {
   const asked = useRef(0);
   useEffect(() => {
     const seq = ++asked.current;
-    getClassementPartie(concoursId, partieNumero).then(
-      (list) => {
-        if (seq === asked.current) setEntries((prev) => keepUnchanged(prev, list, (e) => e.participant_id));
-      },
-      () => {}, // the previous rows stay
-    ).finally(() => {
-      if (seq === asked.current) setLoaded(true);
-    });
+    getClassementPartie(concoursId, partieNumero)
+      .then(
+        (list) => {
+          if (seq === asked.current)
+            setEntries((prev) => keepUnchanged(prev, list, (e) => e.participant_id));
+        },
+        () => {}, // the previous rows stay
+      )
+      .finally(() => {
+        if (seq === asked.current) setLoaded(true);
+      });
   }, [concoursId, partieNumero, refresh]);
   return { entries, setEntries, loaded };
 }
@@ -49,7 +52,9 @@ const RankingRow = memo(function RankingRow({ entry: e, centred, more }: RowProp
       <td className={`${FIGURE} ${figure}`}>#{e.rang}</td>
       <td className={`${FIGURE} ${figure}`}>{e.numero}</td>
       <td className={CELL}>{e.label}</td>
-      <td className={`${FIGURE} font-semibold ${centred ? 'text-center' : 'text-right'}`}>{e.total_points}</td>
+      <td className={`${FIGURE} font-semibold ${centred ? 'text-center' : 'text-right'}`}>
+        {e.total_points}
+      </td>
       {more?.(e)}
     </tr>
   );
@@ -59,7 +64,13 @@ const RankingRow = memo(function RankingRow({ entry: e, centred, more }: RowProp
  * A ranking under its title, with the participant search: the entries' rank, number,
  * label and points, then the cell that `more` gives (figures centred when `centred`).
  */
-const RankingTable = memo(function RankingTable({ title, entries, head, centred, more }: {
+const RankingTable = memo(function RankingTable({
+  title,
+  entries,
+  head,
+  centred,
+  more,
+}: {
   title: string;
   entries: readonly ClassementEntry[];
   head: ReactNode;
@@ -71,7 +82,11 @@ const RankingTable = memo(function RankingTable({ title, entries, head, centred,
   return (
     <div className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">{title}</h2>
-      <FloatingInput label="Rechercher un participant" value={search} onChange={(e) => setSearch(e.target.value)} />
+      <FloatingInput
+        label="Rechercher un participant"
+        value={search}
+        onChange={(e) => setSearch(e.target.value)}
+      />
       {shown.length === 0 ? (
         <p className="py-4 text-center text-sm text-gray-500">{NO_MATCH}</p>
       ) : (
@@ -103,7 +118,15 @@ const PROVISIONAL_HEAD = (
 const LOADING = <p className="py-4 text-center text-gray-500">Chargement du classement…</p>;
 
 // Drawn again only when its inputs change, not at every change of the page around it.
-export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId, partieNumero, refresh }: { concoursId: number; partieNumero: number; refresh: number }) {
+export const ProvisionalRanking = memo(function ProvisionalRanking({
+  concoursId,
+  partieNumero,
+  refresh,
+}: {
+  concoursId: number;
+  partieNumero: number;
+  refresh: number;
+}) {
   const { entries, loaded } = useClassement(concoursId, partieNumero, refresh);
   // Only the first reading replaces the panel: later ones (one per saved score) keep
   // the rows and the search field in place until the answer comes.
@@ -123,7 +146,13 @@ export const ProvisionalRanking = memo(function ProvisionalRanking({ concoursId,
 // and names, and each one replaces the one before rather than piling up.
 const PRIZE_NOTICE: NotifyPlace = { id: 'lot', position: 'bottom-left' };
 
-export function FinalResults({ concoursId, partieNumero }: { concoursId: number; partieNumero: number }) {
+export function FinalResults({
+  concoursId,
+  partieNumero,
+}: {
+  concoursId: number;
+  partieNumero: number;
+}) {
   const { entries, setEntries, loaded } = useClassement(concoursId, partieNumero);
   const [drafts, setDrafts] = useState<ReadonlyMap<number, string>>(new Map());
   const fields = useRef(new Map<number, HTMLInputElement>());
@@ -193,7 +222,11 @@ export function FinalResults({ concoursId, partieNumero }: { concoursId: number;
               }}
             />
             {/* Drawn like the kit's button without its per-button style work: there is one a row. */}
-            <button type="submit" aria-label="Enregistrer le lot" className="flex h-9 shrink-0 cursor-pointer items-center justify-center rounded bg-primary px-2.5 text-white hover:bg-secondary active:translate-y-px">
+            <button
+              type="submit"
+              aria-label="Enregistrer le lot"
+              className="flex h-9 shrink-0 cursor-pointer items-center justify-center rounded bg-primary px-2.5 text-white hover:bg-secondary active:translate-y-px"
+            >
               <IconCheck size={18} />
             </button>
           </form>

@@ -2,7 +2,17 @@ import { IconDots } from '@tabler/icons-react';
 import type { Partie } from '../lib/records';
 import { allFinished, lastFinishedNumero, RESULTS, roundPillEnabled, type Tab } from './rounds';
 
-function Pill({ label, selected, enabled, onClick }: { label: string; selected: boolean; enabled: boolean; onClick: () => void }) {
+function Pill({
+  label,
+  selected,
+  enabled,
+  onClick,
+}: {
+  label: string;
+  selected: boolean;
+  enabled: boolean;
+  onClick: () => void;
+}) {
   const look = selected
     ? 'border-primary bg-primary text-white'
     : `border-gray-300 bg-white text-text ${enabled ? 'hover:bg-secondary hover:text-white' : ''}`;
@@ -20,15 +30,38 @@ function Pill({ label, selected, enabled, onClick }: { label: string; selected: 
 }
 
 /** One pill per round (the list sorted by numero), then the results' pill. */
-export function RoundTabs({ parties, tab, onChoose }: { parties: readonly Partie[]; tab: Tab; onChoose: (tab: Tab) => void }) {
+export function RoundTabs({
+  parties,
+  tab,
+  onChoose,
+}: {
+  parties: readonly Partie[];
+  tab: Tab;
+  onChoose: (tab: Tab) => void;
+}) {
   const lastFinished = lastFinishedNumero(parties);
   return (
-    <div className="no-scrollbar flex items-center gap-2 overflow-x-auto" role="toolbar" aria-label="Parties">
+    <div
+      className="no-scrollbar flex items-center gap-2 overflow-x-auto"
+      role="toolbar"
+      aria-label="Parties"
+    >
       {parties.map((p) => (
-        <Pill key={p.id} label={`Partie ${p.numero}`} selected={tab === p.numero} enabled={roundPillEnabled(p, lastFinished)} onClick={() => onChoose(p.numero)} />
+        <Pill
+          key={p.id}
+          label={`Partie ${p.numero}`}
+          selected={tab === p.numero}
+          enabled={roundPillEnabled(p, lastFinished)}
+          onClick={() => onChoose(p.numero)}
+        />
       ))}
       <IconDots size={20} className="shrink-0 text-gray-400" aria-hidden />
-      <Pill label="Résultats" selected={tab === RESULTS} enabled={allFinished(parties)} onClick={() => onChoose(RESULTS)} />
+      <Pill
+        label="Résultats"
+        selected={tab === RESULTS}
+        enabled={allFinished(parties)}
+        onClick={() => onChoose(RESULTS)}
+      />
     </div>
   );
 }

@@ -32,11 +32,23 @@ interface CardProps {
   onScore: (table: Table, side: Side, value: number | null) => void;
 }
 
-const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, busy, unsavedA, unsavedB, onScore }: CardProps) {
+const TableCard = memo(function TableCard({
+  table,
+  concours,
+  numeros,
+  readOnly,
+  busy,
+  unsavedA,
+  unsavedB,
+  onScore,
+}: CardProps) {
   const look = tableLook(table, concours);
   const field = (side: Side) => (
     <ScoreField
-      label={sideLabel(concours.mode_participation, sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros))}
+      label={sideLabel(
+        concours.mode_participation,
+        sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros),
+      )}
       stored={side === 'a' ? table.score_a : table.score_b}
       disabled={readOnly}
       busy={busy}
@@ -45,7 +57,11 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
     />
   );
   return (
-    <section aria-label={`Table ${table.numero}`} data-etat={table.etat} className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}>
+    <section
+      aria-label={`Table ${table.numero}`}
+      data-etat={table.etat}
+      className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}
+    >
       {/* Five columns, one for the title and two for each side, but the title's never
           narrower than "Table 12": where the card is narrow the sides give it room. */}
       <div className="grid grid-cols-[minmax(max-content,1fr)_minmax(0,2fr)_minmax(0,2fr)] items-start gap-2">
@@ -64,7 +80,14 @@ const TableCard = memo(function TableCard({ table, concours, numeros, readOnly, 
 
 const sideKey = (tableId: number, side: Side) => `${tableId}:${side}`;
 
-export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concours, readOnly, reread, onSaving, onSaved }: ScoreEntryPanelProps) {
+export const ScoreEntryPanel = memo(function ScoreEntryPanel({
+  partieId,
+  concours,
+  readOnly,
+  reread,
+  onSaving,
+  onSaved,
+}: ScoreEntryPanelProps) {
   const [tables, setTables] = useState<Table[]>([]);
   const [numeros, setNumeros] = useState<ReadonlyMap<number, number>>(new Map());
   const [busy, setBusy] = useState<ReadonlySet<number>>(new Set());
@@ -75,22 +98,25 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
   // Readings of the tables overlap: only the latest one asked for is shown.
   const asked = useRef(0);
   const shown = useRef(0);
-  const readTables = useCallback(async (after?: Promise<unknown>): Promise<boolean> => {
-    const seq = ++asked.current;
-    try {
-      const list = await getTables(partieId);
-      await after;
-      if (seq > shown.current) {
-        shown.current = seq;
-        // The cards are drawn now, before the ranking and the check that the answer sets off.
-        flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
+  const readTables = useCallback(
+    async (after?: Promise<unknown>): Promise<boolean> => {
+      const seq = ++asked.current;
+      try {
+        const list = await getTables(partieId);
+        await after;
+        if (seq > shown.current) {
+          shown.current = seq;
+          // The cards are drawn now, before the ranking and the check that the answer sets off.
+          flushSync(() => setTables((prev) => keepUnchanged(prev, list, (t) => t.id)));
+        }
+        return true;
+      } catch (e) {
+        console.error('Erreur lors du chargement des tables :', e);
+        return false; // the cards stay as they were
       }
-      return true;
-    } catch (e) {
-      console.error('Erreur lors du chargement des tables :', e);
-      return false; // the cards stay as they were
-    }
-  }, [partieId]);
+    },
+    [partieId],
+  );
 
   useEffect(() => {
     const numbers = getParticipants(concours.id).then(
@@ -140,7 +166,10 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
       }),
     [readTables, partieId],
   );
-  const onScore = useCallback((table: Table, side: Side, value: number | null) => saver.change(table, side, value), [saver]);
+  const onScore = useCallback(
+    (table: Table, side: Side, value: number | null) => saver.change(table, side, value),
+    [saver],
+  );
 
   const shownTables = useMemo(
     () => filterTables(tables, tableFilter, participantFilter, numeros),
@@ -153,7 +182,14 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({ partieId, concour
         <h2 className="text-lg font-semibold">Saisie des scores</h2>
         <span className="text-sm text-gray-600">Rechercher par :</span>
         <div className="w-28">
-          <FloatingInput label="N° table" type="number" min={1} size="sm" value={tableFilter} onChange={(e) => setTableFilter(e.target.value)} />
+          <FloatingInput
+            label="N° table"
+            type="number"
+            min={1}
+            size="sm"
+            value={tableFilter}
+            onChange={(e) => setTableFilter(e.target.value)}
+          />
         </div>
         <div className="w-28">
           <FloatingInput

@@ -18,7 +18,14 @@ describe('keepUnchanged', () => {
     const a = { id: 1, v: 'a' };
     const b = { id: 2, v: 'b' };
     const c = { id: 3, v: 'c' };
-    const out = keepUnchanged([a, b], [{ id: 3, v: 'c' }, { id: 1, v: 'a' }], byId);
+    const out = keepUnchanged(
+      [a, b],
+      [
+        { id: 3, v: 'c' },
+        { id: 1, v: 'a' },
+      ],
+      byId,
+    );
     expect(out).toEqual([c, a]);
     expect(out[1]).toBe(a);
   });

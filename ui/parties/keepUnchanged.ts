@@ -2,7 +2,11 @@
 // did not change lets memoised rows and cards skip drawing them again.
 
 /** `next`, with each record whose fields all equal those of its namesake in `prev` replaced by that one. */
-export function keepUnchanged<T extends object>(prev: readonly T[], next: T[], key: (record: T) => unknown): T[] {
+export function keepUnchanged<T extends object>(
+  prev: readonly T[],
+  next: T[],
+  key: (record: T) => unknown,
+): T[] {
   const old = new Map(prev.map((r) => [key(r), r]));
   return next.map((r) => {
     const o = old.get(key(r));

@@ -2,8 +2,20 @@ import { describe, expect, it } from 'vitest';
 import type { ClassementEntry } from '../lib/records';
 import { nextInRanking, prizeValue, searchRanking } from './ranking';
 
-const entry = (participant_id: number, label: string): ClassementEntry => ({ participant_id, numero: participant_id, label, total_points: 0, rang: 1, lot: null });
-const entries = [entry(1, 'Anne & Paul'), entry(2, 'Martin'), entry(3, 'Éloïse & Marc'), entry(4, 'Paulette')];
+const entry = (participant_id: number, label: string): ClassementEntry => ({
+  participant_id,
+  numero: participant_id,
+  label,
+  total_points: 0,
+  rang: 1,
+  lot: null,
+});
+const entries = [
+  entry(1, 'Anne & Paul'),
+  entry(2, 'Martin'),
+  entry(3, 'Éloïse & Marc'),
+  entry(4, 'Paulette'),
+];
 
 describe('ranking search', () => {
   it.each([
@@ -23,7 +35,12 @@ describe('ranking search', () => {
   // Labels and searches in the composed form (é as one character) and the decomposed one
   // (e followed by U+0301), as files from other systems may write them.
   const NFD = (text: string) => text.normalize('NFD');
-  const mixed = [entry(1, NFD('Zoé & Éric')), entry(2, 'Zoé Martin'), entry(3, NFD('Chloé')), entry(4, 'Zoe Petit')];
+  const mixed = [
+    entry(1, NFD('Zoé & Éric')),
+    entry(2, 'Zoé Martin'),
+    entry(3, NFD('Chloé')),
+    entry(4, 'Zoe Petit'),
+  ];
   it.each([
     { search: 'Zoé', shown: [1, 2] },
     { search: NFD('Zoé'), shown: [1, 2] },

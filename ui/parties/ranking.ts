@@ -8,7 +8,10 @@ export const NO_MATCH = 'Aucun participant ne correspond à la recherche.';
 const comparable = (text: string) => text.toLowerCase().normalize('NFC');
 
 /** A blank search shows everything; otherwise the labels that contain it, ignoring case (untrimmed). */
-export function searchRanking(entries: readonly ClassementEntry[], search: string): readonly ClassementEntry[] {
+export function searchRanking(
+  entries: readonly ClassementEntry[],
+  search: string,
+): readonly ClassementEntry[] {
   if (search.trim() === '') return entries;
   const wanted = comparable(search);
   return entries.filter((e) => comparable(e.label).includes(wanted));
@@ -20,7 +23,10 @@ export function prizeValue(text: string): string | null {
 }
 
 /** The participant after this one in rank order, whatever the search shows. */
-export function nextInRanking(entries: readonly ClassementEntry[], participantId: number): number | null {
+export function nextInRanking(
+  entries: readonly ClassementEntry[],
+  participantId: number,
+): number | null {
   const i = entries.findIndex((e) => e.participant_id === participantId);
   return i >= 0 && i + 1 < entries.length ? entries[i + 1].participant_id : null;
 }

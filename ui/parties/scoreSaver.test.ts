@@ -4,14 +4,21 @@ import { getTables, updateTableScore } from '../lib/api/tables';
 import { createScoreSaver } from './scoreSaver';
 
 // Every save and every reading of the tables waits until the test answers it.
-let saves: Array<{ args: { id: number; scoreA: number | null; scoreB: number | null }; answer: Deferred<null> }>;
+let saves: Array<{
+  args: { id: number; scoreA: number | null; scoreB: number | null };
+  answer: Deferred<null>;
+}>;
 let reads: Array<Deferred<unknown[]>>;
 let events: string[];
 
 function saver() {
   return createScoreSaver({
     save: updateTableScore,
-    reload: () => getTables(1).then(() => true, () => false),
+    reload: () =>
+      getTables(1).then(
+        () => true,
+        () => false,
+      ),
     onBusy: (id, busy) => events.push(`${busy ? 'busy' : 'idle'} ${id}`),
     onSaving: () => events.push('saving'),
     onSaved: () => events.push('saved'),
@@ -22,7 +29,11 @@ function saver() {
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 const sent = () => saves.map((s) => [s.args.id, s.args.scoreA, s.args.scoreB]);
-const table = (id: number, score_a: number | null = null, score_b: number | null = null) => ({ id, score_a, score_b });
+const table = (id: number, score_a: number | null = null, score_b: number | null = null) => ({
+  id,
+  score_a,
+  score_b,
+});
 
 beforeEach(() => {
   host.reset();
@@ -48,7 +59,10 @@ describe('score saves of one table', () => {
     expect(sent()).toEqual([[5, 1, null]]);
     saves[0].answer.resolve(null);
     await settle();
-    expect(sent()).toEqual([[5, 1, null], [5, 1944, null]]);
+    expect(sent()).toEqual([
+      [5, 1, null],
+      [5, 1944, null],
+    ]);
     expect(reads).toHaveLength(0); // no reading between two saves of one table
     saves[1].answer.resolve(null);
     await settle();
@@ -64,7 +78,10 @@ describe('score saves of one table', () => {
     s.change(table(5, 700, null), 'b', 944); // the tables are not read again yet
     saves[0].answer.resolve(null);
     await settle();
-    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    expect(sent()).toEqual([
+      [5, 1000, null],
+      [5, 1000, 944],
+    ]);
   });
 
   it('a stored 0 on the other side is sent as null', () => {
@@ -81,12 +98,24 @@ describe('score saves of one table', () => {
     expect(sent()).toHaveLength(1);
     reads[0].resolve([]);
     await settle();
-    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    expect(sent()).toEqual([
+      [5, 1000, null],
+      [5, 1000, 944],
+    ]);
     saves[1].answer.resolve(null);
     await settle();
     reads[1].resolve([]);
     await settle();
-    expect(events).toEqual(['busy 5', 'saving', 'stored 5a', 'saving', 'stored 5a', 'stored 5b', 'saved', 'idle 5']);
+    expect(events).toEqual([
+      'busy 5',
+      'saving',
+      'stored 5a',
+      'saving',
+      'stored 5a',
+      'stored 5b',
+      'saved',
+      'idle 5',
+    ]);
   });
 
   it('a failed save reads the tables again and says so; the next change starts from the stored scores', async () => {
@@ -97,7 +126,14 @@ describe('score saves of one table', () => {
     expect(reads).toHaveLength(1);
     reads[0].resolve([]);
     await settle();
-    expect(events).toEqual(['busy 5', 'saving', 'error Erreur base de données: database is locked', 'not stored 5a', 'saved', 'idle 5']);
+    expect(events).toEqual([
+      'busy 5',
+      'saving',
+      'error Erreur base de données: database is locked',
+      'not stored 5a',
+      'saved',
+      'idle 5',
+    ]);
     s.change(table(5, 600, 1344), 'b', 1300);
     expect(sent()[1]).toEqual([5, 600, 1300]);
   });
@@ -106,12 +142,18 @@ describe('score saves of one table', () => {
   it.each([
     {
       case: 'the other side stored after a failure leaves the failed side unsaved',
-      steps: [['a', 1000, 'fail'], ['b', 1300, 'ok']],
+      steps: [
+        ['a', 1000, 'fail'],
+        ['b', 1300, 'ok'],
+      ],
       told: ['not stored 5a', 'stored 5b'],
     },
     {
       case: 'the failed side typed again and stored is stored',
-      steps: [['a', 1000, 'fail'], ['a', 1001, 'ok']],
+      steps: [
+        ['a', 1000, 'fail'],
+        ['a', 1001, 'ok'],
+      ],
       told: ['not stored 5a', 'stored 5a'],
     },
   ] as const)('$case', async ({ steps, told }) => {
@@ -133,7 +175,10 @@ describe('score saves of one table', () => {
     s.change(table(5), 'b', 944); // merged into the next pair, sent with a's value again
     saves[0].answer.resolve(null);
     await settle();
-    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    expect(sent()).toEqual([
+      [5, 1000, null],
+      [5, 1000, 944],
+    ]);
     saves[1].answer.reject('Erreur base de données: database is locked');
     await settle();
     reads[0].resolve([]);
@@ -149,7 +194,10 @@ describe('score saves of one table', () => {
     s.change(table(5), 'a', 1001); // while the tables are read
     reads[0].resolve([]);
     await settle();
-    expect(sent()).toEqual([[5, 1000, null], [5, 1001, null]]);
+    expect(sent()).toEqual([
+      [5, 1000, null],
+      [5, 1001, null],
+    ]);
     saves[1].answer.resolve(null);
     await settle();
     reads[1].resolve([]);
@@ -163,14 +211,21 @@ describe('score saves of one table', () => {
     s.change(table(5), 'b', 944);
     saves[0].answer.reject('Erreur base de données: database is locked');
     await settle();
-    expect(sent()).toEqual([[5, 1000, null], [5, 1000, 944]]);
+    expect(sent()).toEqual([
+      [5, 1000, null],
+      [5, 1000, 944],
+    ]);
     expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a']);
     saves[1].answer.resolve(null);
     await settle();
     expect(reads).toHaveLength(1);
     reads[0].resolve([]);
     await settle();
-    expect(events.filter((e) => e.includes('stored'))).toEqual(['not stored 5a', 'stored 5a', 'stored 5b']);
+    expect(events.filter((e) => e.includes('stored'))).toEqual([
+      'not stored 5a',
+      'stored 5a',
+      'stored 5b',
+    ]);
   });
 
   it('when the tables cannot be read again, the saved pair stays the reference', async () => {
@@ -188,7 +243,10 @@ describe('score saves of one table', () => {
     const s = saver();
     s.change(table(5), 'a', 1000);
     s.change(table(6), 'a', 800);
-    expect(sent()).toEqual([[5, 1000, null], [6, 800, null]]);
+    expect(sent()).toEqual([
+      [5, 1000, null],
+      [6, 800, null],
+    ]);
     saves[1].answer.resolve(null);
     await settle();
     expect(reads).toHaveLength(1);

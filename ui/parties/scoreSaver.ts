@@ -52,7 +52,11 @@ function forget(q: Queue): void {
 
 export interface ScoreSaver {
   /** A new value of one side of a table, whose stored scores are given. */
-  change(table: { id: number; score_a: number | null; score_b: number | null }, side: Side, value: number | null): void;
+  change(
+    table: { id: number; score_a: number | null; score_b: number | null },
+    side: Side,
+    value: number | null,
+  ): void;
 }
 
 export function createScoreSaver(hooks: SaverHooks): ScoreSaver {
@@ -78,7 +82,8 @@ export function createScoreSaver(hooks: SaverHooks): ScoreSaver {
         } catch (e) {
           hooks.onError(e);
           // Told at once, also when a newer pair follows: that one may wait as long.
-          for (const side of SIDES) if (sent[side] && q.stored[side] !== q.typed[side]) hooks.onStored(id, side, false);
+          for (const side of SIDES)
+            if (sent[side] && q.stored[side] !== q.typed[side]) hooks.onStored(id, side, false);
           // The next change starts from the scores the core holds, unless a newer change is waiting.
           if (!q.dirty) forget(q);
         }
@@ -98,7 +103,13 @@ export function createScoreSaver(hooks: SaverHooks): ScoreSaver {
     change(table, side, value) {
       let q = queues.get(table.id);
       if (!q) {
-        q = { wanted: null, running: false, dirty: false, typed: { a: 0, b: 0 }, stored: { a: 0, b: 0 } };
+        q = {
+          wanted: null,
+          running: false,
+          dirty: false,
+          typed: { a: 0, b: 0 },
+          stored: { a: 0, b: 0 },
+        };
         queues.set(table.id, q);
       }
       q.wanted ??= { a: sentScore(table.score_a), b: sentScore(table.score_b) };

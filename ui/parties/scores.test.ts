@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import type { Table, TableEtat } from '../lib/records';
-import { filterTables, HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, numeroById, parseEquipeIds, readScore, sentScore, sideLabel, sideText, tableLook } from './scores';
+import {
+  filterTables,
+  HINT_NOT_WHOLE,
+  HINT_OUT_OF_RANGE,
+  numeroById,
+  parseEquipeIds,
+  readScore,
+  sentScore,
+  sideLabel,
+  sideText,
+  tableLook,
+} from './scores';
 
 // participant id -> numero
 const numeros = new Map([
@@ -35,7 +46,9 @@ describe('side texts', () => {
   });
 
   it('maps participant ids to their numeros', () => {
-    const m = numeroById([{ id: 4, numero: 9, nom: 'A', joueur1: null, joueur2: null, lot: null, concours_id: 1 }]);
+    const m = numeroById([
+      { id: 4, numero: 9, nom: 'A', joueur1: null, joueur2: null, lot: null, concours_id: 1 },
+    ]);
     expect([...m]).toEqual([[4, 9]]);
     expect(parseEquipeIds('[-3,4]')).toEqual([-3, 4]);
   });
@@ -44,22 +57,76 @@ describe('side texts', () => {
 describe('table states', () => {
   const concours = { min_points_equipe: 500, total_points_table: 1944 };
   it.each([
-    { etat: 'pending', a: null, b: null, card: 'bg-gray-100', tone: 'text-gray-500', message: 'Aucun score renseigné.' },
-    { etat: 'waiting', a: 1000, b: null, card: 'bg-yellow-100', tone: 'text-yellow-700', message: 'Score incomplet.' },
-    { etat: 'error_minimum', a: 450, b: 1494, card: 'bg-red-100', tone: 'text-red-700', message: 'Score insuffisant (min. 500).' },
-    { etat: 'error_sum', a: 1000, b: 900, card: 'bg-red-100', tone: 'text-red-700', message: 'Total incorrect (1900 au lieu de 1944).' },
-    { etat: 'error_sum', a: null, b: 900, card: 'bg-red-100', tone: 'text-red-700', message: 'Total incorrect (900 au lieu de 1944).' },
-    { etat: 'finished', a: 1000, b: 944, card: 'bg-green-200', tone: 'text-green-800', message: 'Scores validés.' },
+    {
+      etat: 'pending',
+      a: null,
+      b: null,
+      card: 'bg-gray-100',
+      tone: 'text-gray-500',
+      message: 'Aucun score renseigné.',
+    },
+    {
+      etat: 'waiting',
+      a: 1000,
+      b: null,
+      card: 'bg-yellow-100',
+      tone: 'text-yellow-700',
+      message: 'Score incomplet.',
+    },
+    {
+      etat: 'error_minimum',
+      a: 450,
+      b: 1494,
+      card: 'bg-red-100',
+      tone: 'text-red-700',
+      message: 'Score insuffisant (min. 500).',
+    },
+    {
+      etat: 'error_sum',
+      a: 1000,
+      b: 900,
+      card: 'bg-red-100',
+      tone: 'text-red-700',
+      message: 'Total incorrect (1900 au lieu de 1944).',
+    },
+    {
+      etat: 'error_sum',
+      a: null,
+      b: 900,
+      card: 'bg-red-100',
+      tone: 'text-red-700',
+      message: 'Total incorrect (900 au lieu de 1944).',
+    },
+    {
+      etat: 'finished',
+      a: 1000,
+      b: 944,
+      card: 'bg-green-200',
+      tone: 'text-green-800',
+      message: 'Scores validés.',
+    },
     { etat: 'archived', a: 1, b: 2, card: '', tone: '', message: null },
   ])('$etat with $a and $b', ({ etat, a, b, card, tone, message }) => {
     // The core stores any text as a state; one it does not know gets no look.
-    expect(tableLook({ etat: etat as TableEtat, score_a: a, score_b: b }, concours)).toEqual({ card, tone, message });
+    expect(tableLook({ etat: etat as TableEtat, score_a: a, score_b: b }, concours)).toEqual({
+      card,
+      tone,
+      message,
+    });
   });
 });
 
 describe('filters', () => {
   const table = (numero: number, a: string, b: string): Table => ({
-    id: numero, concours_id: 1, partie_id: 1, numero, equipe_a: a, equipe_b: b, score_a: null, score_b: null, etat: 'pending',
+    id: numero,
+    concours_id: 1,
+    partie_id: 1,
+    numero,
+    equipe_a: a,
+    equipe_b: b,
+    score_a: null,
+    score_b: null,
+    etat: 'pending',
   });
   const tables = [table(1, '[10]', '[11]'), table(2, '[12]', '[13]'), table(3, '[11,12]', 'oops')];
   it.each([

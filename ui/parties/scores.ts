@@ -10,7 +10,9 @@ export function parseEquipeIds(text: string): number[] | null {
   } catch {
     return null;
   }
-  return Array.isArray(value) && value.every((id) => Number.isInteger(id)) ? (value as number[]) : null;
+  return Array.isArray(value) && value.every((id) => Number.isInteger(id))
+    ? (value as number[])
+    : null;
 }
 
 export function numeroById(participants: readonly Participant[]): Map<number, number> {
@@ -36,17 +38,28 @@ export interface TableLook {
   message: string | null;
 }
 
-export function tableLook(table: Pick<Table, 'etat' | 'score_a' | 'score_b'>, concours: Pick<Concours, 'min_points_equipe' | 'total_points_table'>): TableLook {
+export function tableLook(
+  table: Pick<Table, 'etat' | 'score_a' | 'score_b'>,
+  concours: Pick<Concours, 'min_points_equipe' | 'total_points_table'>,
+): TableLook {
   switch (table.etat) {
     case 'pending':
       return { card: 'bg-gray-100', tone: 'text-gray-500', message: 'Aucun score renseigné.' };
     case 'waiting':
       return { card: 'bg-yellow-100', tone: 'text-yellow-700', message: 'Score incomplet.' };
     case 'error_minimum':
-      return { card: 'bg-red-100', tone: 'text-red-700', message: `Score insuffisant (min. ${concours.min_points_equipe}).` };
+      return {
+        card: 'bg-red-100',
+        tone: 'text-red-700',
+        message: `Score insuffisant (min. ${concours.min_points_equipe}).`,
+      };
     case 'error_sum': {
       const sum = (table.score_a ?? 0) + (table.score_b ?? 0);
-      return { card: 'bg-red-100', tone: 'text-red-700', message: `Total incorrect (${sum} au lieu de ${concours.total_points_table}).` };
+      return {
+        card: 'bg-red-100',
+        tone: 'text-red-700',
+        message: `Total incorrect (${sum} au lieu de ${concours.total_points_table}).`,
+      };
     }
     case 'finished':
       return { card: 'bg-green-200', tone: 'text-green-800', message: 'Scores validés.' };
@@ -56,13 +69,20 @@ export function tableLook(table: Pick<Table, 'etat' | 'score_a' | 'score_b'>, co
 }
 
 /** The tables shown for the two search fields (texts as typed; empty means no filter). */
-export function filterTables(tables: readonly Table[], tableText: string, participantText: string, numeros: ReadonlyMap<number, number>): Table[] {
+export function filterTables(
+  tables: readonly Table[],
+  tableText: string,
+  participantText: string,
+  numeros: ReadonlyMap<number, number>,
+): Table[] {
   const tableNo = tableText === '' ? null : Number(tableText);
   const participantNo = participantText === '' ? null : Number(participantText);
   return tables.filter((t) => {
     if (tableNo !== null && t.numero !== tableNo) return false;
     if (participantNo === null) return true;
-    return [t.equipe_a, t.equipe_b].some((side) => (parseEquipeIds(side) ?? []).some((id) => numeros.get(id) === participantNo));
+    return [t.equipe_a, t.equipe_b].some((side) =>
+      (parseEquipeIds(side) ?? []).some((id) => numeros.get(id) === participantNo),
+    );
   });
 }
 
@@ -92,7 +112,8 @@ export function readScore(text: string, badInput = false): ScoreReading {
   if (text.trim() === '') return { value: null, hint: null };
   const n = Number(text);
   if (Number.isNaN(n)) return refused(HINT_NOT_WHOLE);
-  if (!Number.isFinite(n) || Math.abs(n) > Number.MAX_SAFE_INTEGER) return refused(HINT_OUT_OF_RANGE);
+  if (!Number.isFinite(n) || Math.abs(n) > Number.MAX_SAFE_INTEGER)
+    return refused(HINT_OUT_OF_RANGE);
   if (!Number.isInteger(n)) return refused(HINT_NOT_WHOLE);
   return { value: n === 0 ? null : n, hint: null };
 }

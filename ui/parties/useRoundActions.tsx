@@ -55,7 +55,10 @@ export function useRoundActions({ round, finalisable, reload, readAgain }: Optio
       });
     } catch {
       // The notification tells. A round not found ready shows the tables the core holds.
-      const notReady = await ready.then(() => false, () => true);
+      const notReady = await ready.then(
+        () => false,
+        () => true,
+      );
       if (notReady) readAgain(round.id);
       return;
     }

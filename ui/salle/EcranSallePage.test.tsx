@@ -3,7 +3,14 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { deferred, host, monitor } from '../test/fakeTransport';
 import { renderInFrame } from '../test/render';
-import type { ClassementEntry, Concours, Partie, PartieEtat, Participant, Table } from '../lib/records';
+import type {
+  ClassementEntry,
+  Concours,
+  Partie,
+  PartieEtat,
+  Participant,
+  Table,
+} from '../lib/records';
 import { TitleBar } from '../shell/TitleBar';
 import { EcranSallePage } from './EcranSallePage';
 import { useHallStore } from './hallStore';
@@ -26,9 +33,29 @@ const CONCOURS: Concours = {
   updated_at: null,
 };
 
-const partie = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 5, numero, etat, created_at: null, updated_at: null });
-const PARTIES = [partie(1, 'active'), partie(2, 'pending'), partie(3, 'pending'), partie(4, 'pending')];
-const participant = (id: number, numero: number): Participant => ({ id, numero, nom: null, joueur1: 'A', joueur2: 'B', lot: null, concours_id: 5 });
+const partie = (numero: number, etat: PartieEtat): Partie => ({
+  id: 100 + numero,
+  concours_id: 5,
+  numero,
+  etat,
+  created_at: null,
+  updated_at: null,
+});
+const PARTIES = [
+  partie(1, 'active'),
+  partie(2, 'pending'),
+  partie(3, 'pending'),
+  partie(4, 'pending'),
+];
+const participant = (id: number, numero: number): Participant => ({
+  id,
+  numero,
+  nom: null,
+  joueur1: 'A',
+  joueur2: 'B',
+  lot: null,
+  concours_id: 5,
+});
 const table = (id: number, numero: number, a: string, b: string): Table => ({
   id,
   concours_id: 5,
@@ -53,9 +80,20 @@ function serveTournament(overrides: Partial<Concours> = {}) {
   host.handle('get_concours', () => ({ ...CONCOURS, ...overrides }));
   host.handle('get_parties', () => PARTIES);
   host.handle('get_partie', ({ numeroPartie }) => partie(numeroPartie, 'active'));
-  host.handle('get_participants', () => [participant(11, 1), participant(12, 2), participant(13, 3), participant(17, 7)]);
+  host.handle('get_participants', () => [
+    participant(11, 1),
+    participant(12, 2),
+    participant(13, 3),
+    participant(17, 7),
+  ]);
   host.handle('get_tables', ({ partieId }) =>
-    partieId === 101 ? [table(1, 1, '[11]', '[12]'), table(2, 2, '[13,17]', '[99]'), table(3, 3, 'pas une liste', '{"a":1}')] : [],
+    partieId === 101
+      ? [
+          table(1, 1, '[11]', '[12]'),
+          table(2, 2, '[13,17]', '[99]'),
+          table(3, 3, 'pas une liste', '{"a":1}'),
+        ]
+      : [],
   );
   host.handle('get_classement_partie', () => [entry(1, 3, 'Un jambon'), entry(2, 1), entry(3, 2)]);
 }
@@ -122,17 +160,21 @@ describe('hall start', () => {
     for (const t of absent) expect(screen.queryByText(t)).toBeNull();
   });
 
-  it.each(['', '?concoursId=0', '?concoursId=abc', '?concoursId=-3', '?concoursId=2.5', '?concoursId='])(
-    'the address %j carries no tournament: nothing is loaded nor reported',
-    async (search) => {
-      serveTournament();
-      await openHall(search);
-      await act(async () => {});
-      expect(screen.getByText('Chargement du concours…')).toBeInTheDocument();
-      expect(host.invoked()).toEqual([]);
-      expect(shownViews()).toEqual([]);
-    },
-  );
+  it.each([
+    '',
+    '?concoursId=0',
+    '?concoursId=abc',
+    '?concoursId=-3',
+    '?concoursId=2.5',
+    '?concoursId=',
+  ])('the address %j carries no tournament: nothing is loaded nor reported', async (search) => {
+    serveTournament();
+    await openHall(search);
+    await act(async () => {});
+    expect(screen.getByText('Chargement du concours…')).toBeInTheDocument();
+    expect(host.invoked()).toEqual([]);
+    expect(shownViews()).toEqual([]);
+  });
 
   it('a failed tournament read stays on the loading text and says so on the console', async () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -154,9 +196,16 @@ describe('hall start', () => {
     });
     await openHall();
     await screen.findByText('Bienvenue');
-    await waitFor(() => expect(log).toHaveBeenCalledWith('Erreur lors du chargement des parties', 'Erreur base de données: locked'));
+    await waitFor(() =>
+      expect(log).toHaveBeenCalledWith(
+        'Erreur lors du chargement des parties',
+        'Erreur base de données: locked',
+      ),
+    );
     const bar = within(screen.getByRole('navigation', { name: 'Pages de l’écran salle' }));
-    expect(bar.getAllByRole('button').map((b) => [b.textContent, (b as HTMLButtonElement).disabled])).toEqual([
+    expect(
+      bar.getAllByRole('button').map((b) => [b.textContent, (b as HTMLButtonElement).disabled]),
+    ).toEqual([
       ['Accueil', false],
       ['Résultats', true],
     ]);
@@ -169,7 +218,8 @@ describe('hall navigation', () => {
     await openHall();
     await screen.findByText('Bienvenue');
     // The welcome view's photograph: one image, the one loaded with the window's code.
-    const photographs = () => [...document.querySelectorAll('img')].filter((i) => i.src.includes('fond-ecran-salle'));
+    const photographs = () =>
+      [...document.querySelectorAll('img')].filter((i) => i.src.includes('fond-ecran-salle'));
     const [photograph] = photographs();
     expect(photographs()).toHaveLength(1);
 
@@ -215,7 +265,9 @@ describe('hall navigation', () => {
     await openHall();
     const bar = within(await screen.findByRole('navigation', { name: 'Pages de l’écran salle' }));
     await screen.findByRole('button', { name: 'Partie 1' });
-    expect(bar.getAllByRole('button').map((b) => [b.textContent, (b as HTMLButtonElement).disabled])).toEqual([
+    expect(
+      bar.getAllByRole('button').map((b) => [b.textContent, (b as HTMLButtonElement).disabled]),
+    ).toEqual([
       ['Accueil', false],
       ['Partie 1', false],
       ['Partie 2', true],
@@ -262,7 +314,8 @@ describe('hall zoom', () => {
     expect(scale()).toBe('1');
     await user.click(screen.getByRole('button', { name: 'Dézoomer' }));
     expect(scale()).toBe('0.9');
-    for (const payload of [{ action: 'plus' }, null, { zoom: 'in' }]) await deliver('salle:zoom', payload);
+    for (const payload of [{ action: 'plus' }, null, { zoom: 'in' }])
+      await deliver('salle:zoom', payload);
     expect(scale()).toBe('0.9');
   });
 });
@@ -304,7 +357,9 @@ describe('round view', () => {
   it('tables that answer after the round changed are dropped', async () => {
     serveTournament();
     const late = deferred<Table[]>();
-    host.handle('get_tables', ({ partieId }) => (partieId === 101 ? late.promise : [table(9, 9, '[12]', '[11]')]));
+    host.handle('get_tables', ({ partieId }) =>
+      partieId === 101 ? late.promise : [table(9, 9, '[12]', '[11]')],
+    );
     await openHall();
     await screen.findByText('Bienvenue');
     await deliver('salle:navigate', { view: 'partie', numero: 1 });
@@ -330,7 +385,10 @@ describe('results view', () => {
 
   it('shows one entry at a time, steps on commands and keys, and announces every position', async () => {
     await openResults();
-    expect(host.invoked('get_classement_partie')[0].args).toEqual({ concoursId: 5, partieNumero: 4 });
+    expect(host.invoked('get_classement_partie')[0].args).toEqual({
+      concoursId: 5,
+      partieNumero: 4,
+    });
     expect(screen.getByText('#1')).toBeInTheDocument();
     expect(screen.getByText('999 pts')).toBeInTheDocument();
     expect(screen.getByText('Joueurs 3')).toBeInTheDocument();
@@ -347,7 +405,13 @@ describe('results view', () => {
     expect(shown()).toBe('Équipe 1');
     await deliver('salle:results:control', { action: 'goto', index: 9 });
     expect(shown()).toBe('Équipe 2');
-    for (const bad of [{ action: 'goto', index: '0' }, { action: 'goto' }, { action: 'last' }, 'next', null]) {
+    for (const bad of [
+      { action: 'goto', index: '0' },
+      { action: 'goto' },
+      { action: 'last' },
+      'next',
+      null,
+    ]) {
       await deliver('salle:results:control', bad);
     }
     expect(shown()).toBe('Équipe 2');
@@ -366,7 +430,12 @@ describe('results view', () => {
   it('asks again every 2000 ms while shown, and stops when it goes away', async () => {
     await openResults();
     expect(host.invoked('get_classement_partie')).toHaveLength(1);
-    host.handle('get_classement_partie', () => [entry(1, 2), entry(2, 3), entry(3, 1), entry(4, 7)]);
+    host.handle('get_classement_partie', () => [
+      entry(1, 2),
+      entry(2, 3),
+      entry(3, 1),
+      entry(4, 7),
+    ]);
     await tick(1999);
     expect(host.invoked('get_classement_partie')).toHaveLength(1);
     await tick(1);

@@ -3,7 +3,15 @@ import { emit, thisWindow } from '../lib/bridge';
 import { getConcours } from '../lib/api/concours';
 import { getParties } from '../lib/api/parties';
 import type { Concours } from '../lib/records';
-import { SALLE_CLOSED, SALLE_NAVIGATE, SALLE_VIEW, SALLE_ZOOM, parseNavigate, parseZoom, useBridgeEvent } from './events';
+import {
+  SALLE_CLOSED,
+  SALLE_NAVIGATE,
+  SALLE_VIEW,
+  SALLE_ZOOM,
+  parseNavigate,
+  parseZoom,
+  useBridgeEvent,
+} from './events';
 import { useHallStore } from './hallStore';
 import { HallBottomBar } from './HallBottomBar';
 import { ResultsView } from './ResultsView';
@@ -64,7 +72,9 @@ export function EcranSallePage({ titleBar }: { titleBar: (bars: HallTitleBarProp
 
   useEffect(() => {
     if (concoursId === null) return;
-    getConcours(concoursId).then(setConcours, (e) => console.error('Erreur chargement concours', e));
+    getConcours(concoursId).then(setConcours, (e) =>
+      console.error('Erreur chargement concours', e),
+    );
     getParties(concoursId)
       .then(setParties, (e) => {
         console.error('Erreur lors du chargement des parties', e);
@@ -101,7 +111,9 @@ export function EcranSallePage({ titleBar }: { titleBar: (bars: HallTitleBarProp
       </div>
       <div className="min-h-0 flex-1">
         {concours === null ? (
-          <div className="flex h-full items-center justify-center text-gray-500">Chargement du concours…</div>
+          <div className="flex h-full items-center justify-center text-gray-500">
+            Chargement du concours…
+          </div>
         ) : view.type === 'welcome' ? (
           <WelcomeView concours={concours} />
         ) : view.type === 'partie' ? (
@@ -110,7 +122,9 @@ export function EcranSallePage({ titleBar }: { titleBar: (bars: HallTitleBarProp
           <ResultsView concours={concours} />
         )}
       </div>
-      {barsShown && <HallBottomBar loadingParties={loadingParties} onZoom={(a) => void applyZoom(a)} />}
+      {barsShown && (
+        <HallBottomBar loadingParties={loadingParties} onZoom={(a) => void applyZoom(a)} />
+      )}
     </div>
   );
 }

@@ -8,23 +8,41 @@ import type { Partie, PartieEtat } from '../lib/records';
 import { EcranSalleRemote } from './EcranSalleRemote';
 import type { HallView } from './hallStore';
 
-const partie = (numero: number, etat: PartieEtat): Partie => ({ id: 100 + numero, concours_id: 8, numero, etat, created_at: null, updated_at: null });
+const partie = (numero: number, etat: PartieEtat): Partie => ({
+  id: 100 + numero,
+  concours_id: 8,
+  numero,
+  etat,
+  created_at: null,
+  updated_at: null,
+});
 const PARTIES = [partie(1, 'finished'), partie(2, 'active'), partie(3, 'pending')];
 
 // The frame's side of the dialog: its flag and the view it hands on, changed by the test.
 let setShown: (shown: { view: HallView; opened: boolean }) => void = () => {};
-function Frame({ initial, onClose }: { initial: { view: HallView; opened: boolean }; onClose: () => void }) {
+function Frame({
+  initial,
+  onClose,
+}: {
+  initial: { view: HallView; opened: boolean };
+  onClose: () => void;
+}) {
   const [shown, set] = useState(initial);
   useEffect(() => {
     setShown = set;
   }, []);
-  return <EcranSalleRemote opened={shown.opened} onClose={onClose} concoursId={8} view={shown.view} />;
+  return (
+    <EcranSalleRemote opened={shown.opened} onClose={onClose} concoursId={8} view={shown.view} />
+  );
 }
 
 function renderRemote(view: HallView, opened = true) {
   const onClose = vi.fn();
   renderInFrame(<Frame initial={{ view, opened }} onClose={onClose} />);
-  return { onClose, rerender: (v: HallView, o = opened) => act(() => setShown({ view: v, opened: o })) };
+  return {
+    onClose,
+    rerender: (v: HallView, o = opened) => act(() => setShown({ view: v, opened: o })),
+  };
 }
 
 // The rows of the list: label, then "*" when selected, "(off)" when disabled, "Affiché" when marked.
@@ -39,7 +57,8 @@ const rows = () =>
 const navigations = () => host.emittedOf('salle:navigate');
 const controls = () => host.emittedOf('salle:results:control');
 const field = () => screen.getByLabelText<HTMLInputElement>('Position');
-const announce = (index: number, total: number) => act(async () => host.deliver('salle:results:index', { index, total }));
+const announce = (index: number, total: number) =>
+  act(async () => host.deliver('salle:results:index', { index, total }));
 
 beforeEach(() => {
   host.reset();
@@ -54,7 +73,13 @@ describe('remote control pages', () => {
     expect(await screen.findByText('Gestion de l’écran de salle')).toBeInTheDocument();
     await screen.findAllByRole('radio');
     expect(host.invoked('get_parties')[0].args).toEqual({ concoursId: 8 });
-    expect(rows()).toEqual(['Accueil', 'Partie 1', 'Partie 2* Affiché', 'Partie 3 (off)', 'Résultats (off)']);
+    expect(rows()).toEqual([
+      'Accueil',
+      'Partie 1',
+      'Partie 2* Affiché',
+      'Partie 3 (off)',
+      'Résultats (off)',
+    ]);
     expect(screen.getAllByText('Non disponible pour le moment')).toHaveLength(2);
     expect(screen.getAllByText('Cliquer pour afficher')).toHaveLength(3);
 
@@ -136,7 +161,10 @@ describe('remote control pages', () => {
     renderRemote({ type: 'welcome' });
     await screen.findAllByRole('radio');
     expect(rows()).toEqual(['Accueil* Affiché', 'Résultats (off)']);
-    expect(log).toHaveBeenCalledWith('Erreur chargement parties (modal)', 'Erreur base de données: locked');
+    expect(log).toHaveBeenCalledWith(
+      'Erreur chargement parties (modal)',
+      'Erreur base de données: locked',
+    );
   });
 
   it('zooms the hall and closes with its button', async () => {
@@ -160,7 +188,9 @@ describe('remote control results block', () => {
     await announce(0, 12);
     expect(field().value).toBe('1');
     expect(screen.getByText('/ 12')).toBeInTheDocument();
-    expect(screen.getByText('Utilisez les flèches < et > du clavier pour naviguer.')).toBeInTheDocument();
+    expect(
+      screen.getByText('Utilisez les flèches < et > du clavier pour naviguer.'),
+    ).toBeInTheDocument();
     rerender({ type: 'welcome' });
     expect(screen.queryByLabelText('Position')).toBeNull();
   });
@@ -200,12 +230,21 @@ describe('remote control results block', () => {
     await announce(3, 5);
     await user.click(screen.getByRole('button', { name: 'Résultat précédent' }));
     await user.click(screen.getByRole('button', { name: 'Résultat suivant' }));
-    const left = new KeyboardEvent('keydown', { key: 'ArrowLeft', cancelable: true, bubbles: true });
+    const left = new KeyboardEvent('keydown', {
+      key: 'ArrowLeft',
+      cancelable: true,
+      bubbles: true,
+    });
     act(() => void field().dispatchEvent(left));
     expect(left.defaultPrevented).toBe(true);
     act(() => void fireEvent.keyDown(document.body, { key: 'ArrowRight' }));
     await act(async () => {});
-    expect(controls()).toEqual([{ action: 'prev' }, { action: 'next' }, { action: 'prev' }, { action: 'next' }]);
+    expect(controls()).toEqual([
+      { action: 'prev' },
+      { action: 'next' },
+      { action: 'prev' },
+      { action: 'next' },
+    ]);
 
     // Not on the results, or the dialog closed: the keys send nothing.
     rerender({ type: 'partie', numero: 1 });

@@ -1,6 +1,15 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Button, Modal, Tooltip } from '@mantine/core';
-import { IconChevronLeft, IconChevronRight, IconDots, IconHome, IconLayoutGrid, IconTrophy, IconZoomIn, IconZoomOut } from '@tabler/icons-react';
+import {
+  IconChevronLeft,
+  IconChevronRight,
+  IconDots,
+  IconHome,
+  IconLayoutGrid,
+  IconTrophy,
+  IconZoomIn,
+  IconZoomOut,
+} from '@tabler/icons-react';
 import { getParties } from '../lib/api/parties';
 import type { Partie } from '../lib/records';
 import { CuedScroller } from '../kit/CuedScroller';
@@ -17,7 +26,13 @@ import {
   type ResultsCommand,
   type ResultsPosition,
 } from './events';
-import { buildHallPageList, viewOfPage, type HallPage, type HallPageItem, type HallView } from './hallStore';
+import {
+  buildHallPageList,
+  viewOfPage,
+  type HallPage,
+  type HallPageItem,
+  type HallView,
+} from './hallStore';
 import { acceptPositionText } from './positionField';
 
 export interface EcranSalleRemoteProps {
@@ -70,11 +85,21 @@ function PageIcon({ page, className }: { page: HallPage; className: string }) {
   return <IconLayoutGrid size={20} className={className} aria-hidden />;
 }
 
-function PageOption({ page, selected, onChoose }: { page: HallPage; selected: boolean; onChoose: () => void }) {
+function PageOption({
+  page,
+  selected,
+  onChoose,
+}: {
+  page: HallPage;
+  selected: boolean;
+  onChoose: () => void;
+}) {
   return (
     <label
       className={`flex items-center gap-3 rounded-lg border px-3 py-2 ${
-        page.disabled ? 'cursor-not-allowed border-gray-200 bg-gray-100 text-gray-400' : 'cursor-pointer border-gray-200 hover:bg-gray-50'
+        page.disabled
+          ? 'cursor-not-allowed border-gray-200 bg-gray-100 text-gray-400'
+          : 'cursor-pointer border-gray-200 hover:bg-gray-50'
       }`}
     >
       <input
@@ -88,17 +113,36 @@ function PageOption({ page, selected, onChoose }: { page: HallPage; selected: bo
         onClick={onChoose}
         className="accent-[var(--color-primary)]"
       />
-      <PageIcon page={page} className={page.disabled ? 'text-gray-400' : selected ? 'text-primary' : 'text-gray-500'} />
+      <PageIcon
+        page={page}
+        className={page.disabled ? 'text-gray-400' : selected ? 'text-primary' : 'text-gray-500'}
+      />
       <span className="flex min-w-0 flex-1 flex-col">
-        <span className={`truncate font-medium ${page.disabled ? 'text-gray-400' : 'text-text'}`}>{page.label}</span>
-        <span className="text-xs text-gray-500">{page.disabled ? 'Non disponible pour le moment' : 'Cliquer pour afficher'}</span>
+        <span className={`truncate font-medium ${page.disabled ? 'text-gray-400' : 'text-text'}`}>
+          {page.label}
+        </span>
+        <span className="text-xs text-gray-500">
+          {page.disabled ? 'Non disponible pour le moment' : 'Cliquer pour afficher'}
+        </span>
       </span>
-      {selected && <span className="rounded-full bg-primary px-2 py-0.5 text-xs font-medium text-white">Affiché</span>}
+      {selected && (
+        <span className="rounded-full bg-primary px-2 py-0.5 text-xs font-medium text-white">
+          Affiché
+        </span>
+      )}
     </label>
   );
 }
 
-function RoundButton({ label, onClick, children }: { label: string; onClick: () => void; children: ReactNode }) {
+function RoundButton({
+  label,
+  onClick,
+  children,
+}: {
+  label: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
   return (
     <button
       type="button"
@@ -155,7 +199,10 @@ function ResultsBlock({ position }: { position: ResultsPosition }) {
         </RoundButton>
       </div>
       <p className="flex items-center gap-2 text-xs text-gray-500">
-        <span aria-hidden className="flex h-4 w-4 items-center justify-center rounded-full border border-gray-400 text-[10px]">
+        <span
+          aria-hidden
+          className="flex h-4 w-4 items-center justify-center rounded-full border border-gray-400 text-[10px]"
+        >
           ?
         </span>
         Utilisez les flèches &lt; et &gt; du clavier pour naviguer.
@@ -200,7 +247,10 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
   const list = useRef<HTMLDivElement>(null);
   const showsResults = onResults && position !== null;
   useLayoutEffect(() => {
-    list.current?.querySelector('input:checked')?.closest('label')?.scrollIntoView({ block: 'nearest' });
+    list.current
+      ?.querySelector('input:checked')
+      ?.closest('label')
+      ?.scrollIntoView({ block: 'nearest' });
   }, [selected, showsResults, loading]);
 
   const choose = (page: HallPage) => {
@@ -247,13 +297,22 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
           </div>
         </div>
 
-        <p className="shrink-0 text-sm text-text">Sélectionnez la page à afficher sur l’écran de salle.</p>
+        <p className="shrink-0 text-sm text-text">
+          Sélectionnez la page à afficher sur l’écran de salle.
+        </p>
 
         {loading ? (
-          <p className="shrink-0 rounded-md bg-gray-50 p-3 text-sm text-gray-500">Chargement des parties…</p>
+          <p className="shrink-0 rounded-md bg-gray-50 p-3 text-sm text-gray-500">
+            Chargement des parties…
+          </p>
         ) : (
           <CuedScroller>
-            <div ref={list} className="flex flex-col gap-2" role="radiogroup" aria-label="Page affichée">
+            <div
+              ref={list}
+              className="flex flex-col gap-2"
+              role="radiogroup"
+              aria-label="Page affichée"
+            >
               {pages.map((page, i) =>
                 page.id === 'ellipsis' ? (
                   <div key={i} className="flex items-center gap-2 text-gray-400" aria-hidden>
@@ -262,7 +321,12 @@ export function EcranSalleRemote({ opened, onClose, concoursId, view }: EcranSal
                     <span className="h-px flex-1 bg-gray-200" />
                   </div>
                 ) : (
-                  <PageOption key={pageKey(page)} page={page} selected={selected === pageKey(page)} onChoose={() => choose(page)} />
+                  <PageOption
+                    key={pageKey(page)}
+                    page={page}
+                    selected={selected === pageKey(page)}
+                    onChoose={() => choose(page)}
+                  />
                 ),
               )}
             </div>

@@ -2,7 +2,13 @@ import { IconDots, IconZoomIn, IconZoomOut } from '@tabler/icons-react';
 import type { ZoomAction } from './events';
 import { buildHallPageList, useHallStore, type HallPage } from './hallStore';
 
-export function HallBottomBar({ loadingParties, onZoom }: { loadingParties: boolean; onZoom: (action: ZoomAction) => void }) {
+export function HallBottomBar({
+  loadingParties,
+  onZoom,
+}: {
+  loadingParties: boolean;
+  onZoom: (action: ZoomAction) => void;
+}) {
   const { view, parties, setWelcome, setPartie, setResultats } = useHallStore();
   const choose = (page: HallPage) => {
     if (page.disabled) return;
@@ -41,10 +47,22 @@ export function HallBottomBar({ loadingParties, onZoom }: { loadingParties: bool
         )}
       </nav>
       <div className="pointer-events-auto flex shrink-0 items-center gap-1 rounded-xl bg-black/50 p-2">
-        <button type="button" aria-label="Dézoomer" title="Dézoomer" onClick={() => onZoom('out')} className="cursor-pointer rounded-lg p-2 text-white hover:bg-secondary">
+        <button
+          type="button"
+          aria-label="Dézoomer"
+          title="Dézoomer"
+          onClick={() => onZoom('out')}
+          className="cursor-pointer rounded-lg p-2 text-white hover:bg-secondary"
+        >
           <IconZoomOut size={20} />
         </button>
-        <button type="button" aria-label="Zoomer" title="Zoomer" onClick={() => onZoom('in')} className="cursor-pointer rounded-lg p-2 text-white hover:bg-secondary">
+        <button
+          type="button"
+          aria-label="Zoomer"
+          title="Zoomer"
+          onClick={() => onZoom('in')}
+          className="cursor-pointer rounded-lg p-2 text-white hover:bg-secondary"
+        >
           <IconZoomIn size={20} />
         </button>
       </div>

@@ -7,7 +7,9 @@ export function HallHeader({ nom, pill }: { nom: string; pill: string }) {
   return (
     <div className="flex shrink-0 flex-col items-center gap-2 pt-14 text-center">
       <h1 className="text-3xl font-bold leading-normal tracking-wider">{nom}</h1>
-      <span className="rounded-full bg-primary px-4 py-1 text-sm font-semibold text-white">{pill}</span>
+      <span className="rounded-full bg-primary px-4 py-1 text-sm font-semibold text-white">
+        {pill}
+      </span>
     </div>
   );
 }

@@ -1,7 +1,13 @@
 import { useCallback, useEffect, useState } from 'react';
 import { getClassementPartie } from '../lib/api/parties';
 import type { ClassementEntry, Concours } from '../lib/records';
-import { SALLE_RESULTS_CONTROL, SALLE_RESULTS_INDEX, parseResultsCommand, useBridgeEvent, type ResultsCommand } from './events';
+import {
+  SALLE_RESULTS_CONTROL,
+  SALLE_RESULTS_INDEX,
+  parseResultsCommand,
+  useBridgeEvent,
+  type ResultsCommand,
+} from './events';
 import { emit } from '../lib/bridge';
 import { HallHeader } from './HallHeader';
 import { readStoredPosition, shownIndex, stepPosition, storePosition } from './resultsPosition';
@@ -43,7 +49,10 @@ export function ResultsView({ concours }: { concours: Concours }) {
   const [position, setPosition] = useState(readStoredPosition);
   const count = entries.length;
 
-  const step = useCallback((command: ResultsCommand) => setPosition((p) => stepPosition(p, count, command)), [count]);
+  const step = useCallback(
+    (command: ResultsCommand) => setPosition((p) => stepPosition(p, count, command)),
+    [count],
+  );
 
   useBridgeEvent(SALLE_RESULTS_CONTROL, (payload) => {
     const command = parseResultsCommand(payload);
@@ -81,7 +90,9 @@ export function ResultsView({ concours }: { concours: Concours }) {
             <p className="text-8xl font-extrabold text-primary leading-tight">#{entry.rang}</p>
             <p className="text-4xl font-bold leading-tight">{entry.total_points} pts</p>
             <p className="text-2xl leading-normal">{entry.label}</p>
-            <p className="text-6xl font-extrabold tracking-widest leading-normal">Équipe {entry.numero}</p>
+            <p className="text-6xl font-extrabold tracking-widest leading-normal">
+              Équipe {entry.numero}
+            </p>
             {entry.lot && <p className="text-xl leading-normal">Lot : {entry.lot}</p>}
           </>
         )}

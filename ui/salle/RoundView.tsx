@@ -14,7 +14,9 @@ export function sideNumbers(side: string, numeros: ReadonlyMap<number, number>):
     return '?';
   }
   if (!Array.isArray(ids)) return '?';
-  return ids.map((id) => (typeof id === 'number' ? numeros.get(id) : undefined) ?? '?').join(' et ');
+  return ids
+    .map((id) => (typeof id === 'number' ? numeros.get(id) : undefined) ?? '?')
+    .join(' et ');
 }
 
 export function RoundView({ concours, numero }: { concours: Concours; numero: number }) {
@@ -35,7 +37,10 @@ export function RoundView({ concours, numero }: { concours: Concours; numero: nu
     // Failures leave the header alone on screen: nothing to tell the players.
     getPartie(concours.id, numero)
       .then((p) => getTables(p.id))
-      .then((t) => current && setTables(t), () => {});
+      .then(
+        (t) => current && setTables(t),
+        () => {},
+      );
     getParticipants(concours.id).then(
       (ps) => current && setNumeros(new Map(ps.map((p) => [p.id, p.numero]))),
       () => {},
@@ -50,7 +55,10 @@ export function RoundView({ concours, numero }: { concours: Concours; numero: nu
       <HallHeader nom={concours.nom} pill={`Partie ${numero}`} />
       <div
         className="grid min-h-0 flex-1 content-start overflow-y-auto px-6 pb-28"
-        style={{ gridTemplateColumns: 'repeat(auto-fit, minmax(14rem, 1fr))', gap: 'var(--ui-gap)' }}
+        style={{
+          gridTemplateColumns: 'repeat(auto-fit, minmax(14rem, 1fr))',
+          gap: 'var(--ui-gap)',
+        }}
       >
         {tables.map((t) => (
           <div
@@ -59,12 +67,22 @@ export function RoundView({ concours, numero }: { concours: Concours; numero: nu
             className="rounded-xl border border-gray-200 bg-white shadow-card"
             style={{ padding: 'var(--ui-padding)', fontSize: 'var(--ui-font-base)' }}
           >
-            <p className="text-center font-bold text-primary" style={{ fontSize: 'var(--ui-font-title)' }}>
+            <p
+              className="text-center font-bold text-primary"
+              style={{ fontSize: 'var(--ui-font-title)' }}
+            >
               Table {t.numero}
             </p>
-            <div className="grid grid-cols-2" style={{ gap: 'var(--ui-gap)', marginTop: 'var(--ui-gap)' }}>
-              <span className="rounded-lg bg-primary px-2 py-1 text-center font-semibold text-white">{sideNumbers(t.equipe_a, numeros)}</span>
-              <span className="rounded-lg bg-primary px-2 py-1 text-center font-semibold text-white">{sideNumbers(t.equipe_b, numeros)}</span>
+            <div
+              className="grid grid-cols-2"
+              style={{ gap: 'var(--ui-gap)', marginTop: 'var(--ui-gap)' }}
+            >
+              <span className="rounded-lg bg-primary px-2 py-1 text-center font-semibold text-white">
+                {sideNumbers(t.equipe_a, numeros)}
+              </span>
+              <span className="rounded-lg bg-primary px-2 py-1 text-center font-semibold text-white">
+                {sideNumbers(t.equipe_b, numeros)}
+              </span>
             </div>
           </div>
         ))}

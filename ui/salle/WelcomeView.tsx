@@ -22,7 +22,12 @@ function Photograph() {
   return <div ref={holder} className="contents" />;
 }
 
-const longDate = new Intl.DateTimeFormat('fr-FR', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+const longDate = new Intl.DateTimeFormat('fr-FR', {
+  weekday: 'long',
+  day: 'numeric',
+  month: 'long',
+  year: 'numeric',
+});
 
 /** "samedi 12 avril 2025" for "2025-04-12"; any other text is shown as it is. */
 export function frenchLongDate(date: string): string {
@@ -43,7 +48,9 @@ export function WelcomeView({ concours }: { concours: Concours }) {
       {/* Line boxes that hold the accents of capitals (see ResultsView); "BIENVENUE" has none. */}
       <div className="relative flex max-w-[90%] flex-col items-center gap-8 rounded-2xl border-2 border-primary bg-white px-16 py-12 text-center shadow-md">
         <p className="text-5xl uppercase leading-tight">Bienvenue</p>
-        <h1 className="text-7xl font-extrabold tracking-widest break-words leading-normal">{concours.nom}</h1>
+        <h1 className="text-7xl font-extrabold tracking-widest break-words leading-normal">
+          {concours.nom}
+        </h1>
         {(lieu || date) && (
           <div className="text-4xl font-medium leading-normal">
             {lieu && <p>{lieu}</p>}

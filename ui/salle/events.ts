@@ -13,7 +13,8 @@ export const SALLE_RESULTS_CONTROL = 'salle:results:control';
 export const SALLE_RESULTS_INDEX = 'salle:results:index';
 
 export type ZoomAction = 'in' | 'out' | 'reset';
-export type ResultsCommand = { action: 'prev' } | { action: 'next' } | { action: 'goto'; index: number };
+export type ResultsCommand =
+  { action: 'prev' } | { action: 'next' } | { action: 'goto'; index: number };
 export interface ResultsPosition {
   index: number;
   total: number;

@@ -1,7 +1,8 @@
 import { create } from 'zustand';
 import type { Partie } from '../lib/records';
 
-export type HallView = { type: 'welcome' } | { type: 'partie'; numero: number } | { type: 'resultats' };
+export type HallView =
+  { type: 'welcome' } | { type: 'partie'; numero: number } | { type: 'resultats' };
 
 export const WELCOME: HallView = { type: 'welcome' };
 
@@ -18,22 +19,28 @@ export function allFinished(parties: readonly Pick<Partie, 'etat'>[]): boolean {
 }
 
 /** The pages the hall can show, in the order both the hall and the remote list them. */
-export function buildHallPageList(parties: readonly Pick<Partie, 'numero' | 'etat'>[], view: HallView): HallPageItem[] {
+export function buildHallPageList(
+  parties: readonly Pick<Partie, 'numero' | 'etat'>[],
+  view: HallView,
+): HallPageItem[] {
   return [
     { id: 'welcome', label: 'Accueil', active: view.type === 'welcome', disabled: false },
     { id: 'ellipsis' },
-    ...parties.map(
-      (p): HallPageItem => ({
-        id: 'partie',
-        numero: p.numero,
-        label: `Partie ${p.numero}`,
-        active: view.type === 'partie' && view.numero === p.numero,
-        // Only a drawn round has tables to show.
-        disabled: p.etat !== 'finished' && p.etat !== 'active',
-      }),
-    ),
+    ...parties.map((p): HallPageItem => ({
+      id: 'partie',
+      numero: p.numero,
+      label: `Partie ${p.numero}`,
+      active: view.type === 'partie' && view.numero === p.numero,
+      // Only a drawn round has tables to show.
+      disabled: p.etat !== 'finished' && p.etat !== 'active',
+    })),
     { id: 'ellipsis' },
-    { id: 'resultats', label: 'Résultats', active: view.type === 'resultats', disabled: !allFinished(parties) },
+    {
+      id: 'resultats',
+      label: 'Résultats',
+      active: view.type === 'resultats',
+      disabled: !allFinished(parties),
+    },
   ];
 }
 

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { buildHallPageList, type HallView } from './hallStore';
 import type { PartieEtat } from '../lib/records';
-import { parseNavigate, parseResultsCommand, parseResultsPosition, parseViewReport, parseZoom } from './events';
+import {
+  parseNavigate,
+  parseResultsCommand,
+  parseResultsPosition,
+  parseViewReport,
+  parseZoom,
+} from './events';
 import { acceptPositionText } from './positionField';
 import { readStoredPosition, shownIndex, stepPosition } from './resultsPosition';
 import { nextScale } from './zoom';
@@ -9,7 +15,9 @@ import { nextScale } from './zoom';
 const round = (numero: number, etat: PartieEtat) => ({ numero, etat });
 // A short form of the page list: label, then + (active) and x (disabled).
 const pills = (parties: Array<{ numero: number; etat: PartieEtat }>, view: HallView) =>
-  buildHallPageList(parties, view).map((p) => (p.id === 'ellipsis' ? '…' : `${p.label}${p.active ? '+' : ''}${p.disabled ? 'x' : ''}`));
+  buildHallPageList(parties, view).map((p) =>
+    p.id === 'ellipsis' ? '…' : `${p.label}${p.active ? '+' : ''}${p.disabled ? 'x' : ''}`,
+  );
 
 describe('hall page list', () => {
   it.each([
@@ -32,9 +40,24 @@ describe('hall page list', () => {
       { type: 'resultats' },
       ['Accueil', '…', 'Partie 1', 'Partie 2', '…', 'Résultats+'],
     ],
-    ['an unknown state counts as not drawn', [round(1, 'finished'), round(2, 'annulée' as PartieEtat)], { type: 'welcome' }, ['Accueil+', '…', 'Partie 1', 'Partie 2x', '…', 'Résultatsx']],
-    ['a round shown that the list lacks marks nothing', [round(1, 'active')], { type: 'partie', numero: 7 }, ['Accueil', '…', 'Partie 1', '…', 'Résultatsx']],
-    ['rounds keep the order given', [round(2, 'active'), round(1, 'finished')], { type: 'partie', numero: 1 }, ['Accueil', '…', 'Partie 2', 'Partie 1+', '…', 'Résultatsx']],
+    [
+      'an unknown state counts as not drawn',
+      [round(1, 'finished'), round(2, 'annulée' as PartieEtat)],
+      { type: 'welcome' },
+      ['Accueil+', '…', 'Partie 1', 'Partie 2x', '…', 'Résultatsx'],
+    ],
+    [
+      'a round shown that the list lacks marks nothing',
+      [round(1, 'active')],
+      { type: 'partie', numero: 7 },
+      ['Accueil', '…', 'Partie 1', '…', 'Résultatsx'],
+    ],
+    [
+      'rounds keep the order given',
+      [round(2, 'active'), round(1, 'finished')],
+      { type: 'partie', numero: 1 },
+      ['Accueil', '…', 'Partie 2', 'Partie 1+', '…', 'Résultatsx'],
+    ],
   ] as const)('%s', (_name, parties, view, expected) => {
     expect(pills([...parties], view)).toEqual(expected);
   });
@@ -134,7 +157,10 @@ describe('remote position field', () => {
 describe('event payloads', () => {
   it.each([
     [{ view: 'welcome' }, { type: 'welcome' }],
-    [{ view: 'partie', numero: 2 }, { type: 'partie', numero: 2 }],
+    [
+      { view: 'partie', numero: 2 },
+      { type: 'partie', numero: 2 },
+    ],
     [{ view: 'resultats' }, { type: 'resultats' }],
     [{ view: 'partie' }, null],
     [{ view: 'partie', numero: '2' }, null],
@@ -149,8 +175,14 @@ describe('event payloads', () => {
   });
 
   it.each([
-    [{ concoursId: 5, view: { type: 'partie', numero: 2 } }, { concoursId: 5, view: { type: 'partie', numero: 2 } }],
-    [{ concoursId: 5, view: { type: 'resultats' } }, { concoursId: 5, view: { type: 'resultats' } }],
+    [
+      { concoursId: 5, view: { type: 'partie', numero: 2 } },
+      { concoursId: 5, view: { type: 'partie', numero: 2 } },
+    ],
+    [
+      { concoursId: 5, view: { type: 'resultats' } },
+      { concoursId: 5, view: { type: 'resultats' } },
+    ],
     [{ concoursId: '5', view: { type: 'welcome' } }, null],
     [{ concoursId: 5 }, null],
     [{ concoursId: 5, view: 'welcome' }, null],
@@ -174,8 +206,14 @@ describe('event payloads', () => {
   it.each([
     [{ action: 'prev' }, { action: 'prev' }],
     [{ action: 'next', index: 3 }, { action: 'next' }],
-    [{ action: 'goto', index: 4 }, { action: 'goto', index: 4 }],
-    [{ action: 'goto', index: -1 }, { action: 'goto', index: -1 }],
+    [
+      { action: 'goto', index: 4 },
+      { action: 'goto', index: 4 },
+    ],
+    [
+      { action: 'goto', index: -1 },
+      { action: 'goto', index: -1 },
+    ],
     [{ action: 'goto' }, null],
     [{ action: 'goto', index: '4' }, null],
     [{ action: 'goto', index: 2.5 }, null],
@@ -187,8 +225,14 @@ describe('event payloads', () => {
   });
 
   it.each([
-    [{ index: 0, total: 12 }, { index: 0, total: 12 }],
-    [{ index: 0, total: 0 }, { index: 0, total: 0 }],
+    [
+      { index: 0, total: 12 },
+      { index: 0, total: 12 },
+    ],
+    [
+      { index: 0, total: 0 },
+      { index: 0, total: 0 },
+    ],
     [{ index: -1, total: 12 }, null],
     [{ index: 1 }, null],
     [{ index: '1', total: 2 }, null],

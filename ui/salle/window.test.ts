@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { waitFor } from '@testing-library/react';
 import { host, monitor } from '../test/fakeTransport';
-import { closeEcranSalle, isEcranSalleOpen, moveEcranSalleTo, openEcranSalle, pickHallMonitor, pickMonitorFrom } from './window';
+import {
+  closeEcranSalle,
+  isEcranSalleOpen,
+  moveEcranSalleTo,
+  openEcranSalle,
+  pickHallMonitor,
+  pickMonitorFrom,
+} from './window';
 
 const A = monitor(0, 0, 1920, 1080);
 const B = monitor(1920, 0, 1280, 1024);
@@ -33,11 +40,14 @@ describe('hall monitor choice', () => {
     ['primary reported', [A, B], A, B],
     ['no primary reported', [B, A], null, A],
     ['no monitor', [], null, null],
-  ])('asks the host for the list and the primary: %s', async (_name, monitors, primary, expected) => {
-    host.monitors = monitors;
-    host.primary = primary;
-    expect(await pickHallMonitor()).toEqual(expected);
-  });
+  ])(
+    'asks the host for the list and the primary: %s',
+    async (_name, monitors, primary, expected) => {
+      host.monitors = monitors;
+      host.primary = primary;
+      expect(await pickHallMonitor()).toEqual(expected);
+    },
+  );
 });
 
 const PLACED_ON_B = [
@@ -96,7 +106,10 @@ describe('hall window', () => {
   it('moving leaves full screen first and comes back to it on the new monitor', async () => {
     host.windows.add('ecran-salle');
     await moveEcranSalleTo(B);
-    expect(hallOps()).toEqual([{ label: 'ecran-salle', op: 'set_fullscreen', value: false }, ...PLACED_ON_B]);
+    expect(hallOps()).toEqual([
+      { label: 'ecran-salle', op: 'set_fullscreen', value: false },
+      ...PLACED_ON_B,
+    ]);
   });
 
   it('moving or closing without a hall window does nothing', async () => {

@@ -13,17 +13,25 @@ export const ECRAN_SALLE_LABEL = 'ecran-salle';
  * The monitor the hall display goes to: the first one whose top-left corner differs from
  * the primary's, else the primary (the first of the list when none is reported as primary).
  */
-export function pickMonitorFrom(monitors: readonly Monitor[], primary: Monitor | null): Monitor | null {
+export function pickMonitorFrom(
+  monitors: readonly Monitor[],
+  primary: Monitor | null,
+): Monitor | null {
   if (monitors.length === 0) return null;
   const main = primary ?? monitors[0];
-  const other = monitors.find((m) => m.position.x !== main.position.x || m.position.y !== main.position.y);
+  const other = monitors.find(
+    (m) => m.position.x !== main.position.x || m.position.y !== main.position.y,
+  );
   return other ?? main;
 }
 
 // A round trip to the core may wait behind a frame of the main window's page, which
 // shares the hall's page thread: questions that do not depend on each other go together.
 export async function pickHallMonitor(): Promise<Monitor | null> {
-  const [monitors, primary] = await Promise.all([availableMonitors(), primaryMonitor().catch(() => null)]);
+  const [monitors, primary] = await Promise.all([
+    availableMonitors(),
+    primaryMonitor().catch(() => null),
+  ]);
   return pickMonitorFrom(monitors, primary);
 }
 
@@ -38,7 +46,12 @@ let placements = 0;
  * screen, as focusing a hidden window would show it before its page is drawn.
  */
 async function placeOn(win: AppWindow, monitor: Monitor, placement = placements): Promise<void> {
-  await Promise.all([win.setPosition(monitor.position), win.setSize(monitor.size), win.show(), win.setFullscreen(true)]);
+  await Promise.all([
+    win.setPosition(monitor.position),
+    win.setSize(monitor.size),
+    win.show(),
+    win.setFullscreen(true),
+  ]);
   if (placement === placements) await win.setFocus();
 }
 
@@ -85,7 +98,8 @@ export async function openEcranSalle(concoursId: number): Promise<boolean> {
   placeOn(win, target, placement).catch(async (e) => {
     // The window exists even if the window manager refused a step; one closed
     // meanwhile (or never made) needs no word.
-    if (placement === placements && (await isEcranSalleOpen())) console.error('Placement de l’écran salle impossible', e);
+    if (placement === placements && (await isEcranSalleOpen()))
+      console.error('Placement de l’écran salle impossible', e);
   });
   await created;
   return true;
@@ -108,4 +122,3 @@ export async function moveEcranSalleTo(monitor: Monitor): Promise<void> {
   await win.setFullscreen(false);
   await placeOn(win, monitor);
 }
-

@@ -19,7 +19,10 @@ export function readScale(root: HTMLElement = document.documentElement): number 
   return Number.isFinite(v) ? v : 1;
 }
 
-export function applyZoom(action: ZoomAction, root: HTMLElement = document.documentElement): number {
+export function applyZoom(
+  action: ZoomAction,
+  root: HTMLElement = document.documentElement,
+): number {
   const scale = nextScale(readScale(root), action);
   root.style.setProperty('--ui-scale', String(scale));
   return scale;

@@ -20,7 +20,8 @@ beforeEach(() => {
   });
 });
 
-const countCard = () => screen.getByText('Nombre total de concours').closest('[role="button"]') as HTMLElement;
+const countCard = () =>
+  screen.getByText('Nombre total de concours').closest('[role="button"]') as HTMLElement;
 
 describe('dashboard', () => {
   it('greets in place of a trail, shows "—" until counted, then the count and four recent tournaments at most', async () => {
@@ -82,7 +83,11 @@ describe('dashboard', () => {
 
   it.each([
     ['the count card', () => countCard(), 'concours'],
-    ['"Nouveau concours"', () => screen.getByRole('button', { name: 'Nouveau concours' }), 'concours-new'],
+    [
+      '"Nouveau concours"',
+      () => screen.getByRole('button', { name: 'Nouveau concours' }),
+      'concours-new',
+    ],
   ])('%s leads to %s', async (_case, target, page) => {
     const user = userEvent.setup();
     renderPage(<DashboardPage />);

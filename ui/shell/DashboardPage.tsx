@@ -53,7 +53,12 @@ export function DashboardPage() {
         </div>
         {/* An import changes the count as a deletion does: on a new installation the first
             archive would otherwise stand beside a count of 0. */}
-        <RecentConcoursList limit={4} defaultView="grid" onConcoursDeleted={readCount} onConcoursImported={readCount} />
+        <RecentConcoursList
+          limit={4}
+          defaultView="grid"
+          onConcoursDeleted={readCount}
+          onConcoursImported={readCount}
+        />
       </div>
     </div>
   );

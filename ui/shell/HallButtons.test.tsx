@@ -21,20 +21,30 @@ beforeEach(() => {
   host.reset();
   host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 1280, 1024)];
   host.primary = host.monitors[0];
-  host.handle('get_parties', ({ concoursId }) => (concoursId === 5 ? [partie(5, 1), partie(5, 2)] : [partie(6, 1)]));
+  host.handle('get_parties', ({ concoursId }) =>
+    concoursId === 5 ? [partie(5, 1), partie(5, 2)] : [partie(6, 1)],
+  );
 });
 
 const listening = (event: string) => host.listening.get(`${event}@`) ?? 0;
 
 describe('hall view kept by the frame', () => {
   it('gives the reported view only for the tournament being worked on, and ignores malformed reports', async () => {
-    const { result, rerender } = renderHook(({ id }) => useHallDisplay(id), { initialProps: { id: 5 } });
+    const { result, rerender } = renderHook(({ id }) => useHallDisplay(id), {
+      initialProps: { id: 5 },
+    });
     await waitFor(() => expect(listening('salle:view')).toBe(1));
     expect(result.current.viewForRemote).toEqual({ type: 'welcome' });
 
     act(() => host.deliver('salle:view', { concoursId: 5, view: { type: 'partie', numero: 2 } }));
     expect(result.current.viewForRemote).toEqual({ type: 'partie', numero: 2 });
-    for (const bad of [{ concoursId: 5, view: { type: 'partie' } }, { concoursId: 5 }, { view: { type: 'resultats' } }, null, 'resultats']) {
+    for (const bad of [
+      { concoursId: 5, view: { type: 'partie' } },
+      { concoursId: 5 },
+      { view: { type: 'resultats' } },
+      null,
+      'resultats',
+    ]) {
       act(() => host.deliver('salle:view', bad));
     }
     expect(result.current.viewForRemote).toEqual({ type: 'partie', numero: 2 });
@@ -117,7 +127,8 @@ describe('hall buttons', () => {
 describe('hall toggle while the hall window is being made', () => {
   afterEach(() => vi.restoreAllMocks());
 
-  const toggleText = () => screen.getByRole('button', { name: /^(Écran salle|Fermer l’écran salle)$/ }).textContent;
+  const toggleText = () =>
+    screen.getByRole('button', { name: /^(Écran salle|Fermer l’écran salle)$/ }).textContent;
   /** Presses the toggle and reads the header in the same task, before anything is answered. */
   const press = () => {
     act(() => {
@@ -165,7 +176,14 @@ describe('hall toggle while the hall window is being made', () => {
     // A third press opens a new one, placed in full.
     expect(press()).toBe('Fermer l’écran salle');
     await settled(true);
-    await waitFor(() => expect(hallOps().slice(4)).toEqual(['set_position', 'set_size', 'set_fullscreen', 'set_focus']));
+    await waitFor(() =>
+      expect(hallOps().slice(4)).toEqual([
+        'set_position',
+        'set_size',
+        'set_fullscreen',
+        'set_focus',
+      ]),
+    );
     expect(host.created).toHaveLength(2);
   });
 

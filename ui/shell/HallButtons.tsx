@@ -1,8 +1,18 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Tooltip } from '@mantine/core';
-import { IconAdjustmentsHorizontal, IconScreenShare, IconScreenShareOff } from '@tabler/icons-react';
+import {
+  IconAdjustmentsHorizontal,
+  IconScreenShare,
+  IconScreenShareOff,
+} from '@tabler/icons-react';
 import { EcranSalleRemote } from '../salle/EcranSalleRemote';
-import { SALLE_CLOSED, SALLE_VIEW, parseViewReport, useBridgeEvent, type HallReport } from '../salle/events';
+import {
+  SALLE_CLOSED,
+  SALLE_VIEW,
+  parseViewReport,
+  useBridgeEvent,
+  type HallReport,
+} from '../salle/events';
 import { WELCOME, type HallView } from '../salle/hallStore';
 import { closeEcranSalle, isEcranSalleOpen, openEcranSalle } from '../salle/window';
 import { notifySuccess } from '../kit/notify';
@@ -70,7 +80,8 @@ export function useHallDisplay(editingConcoursId: number | null) {
       .finally(() => waiting.current--);
   };
 
-  const viewForRemote: HallView = report !== null && report.concoursId === editingConcoursId ? report.view : WELCOME;
+  const viewForRemote: HallView =
+    report !== null && report.concoursId === editingConcoursId ? report.view : WELCOME;
 
   return { open, toggle, viewForRemote };
 }

@@ -17,7 +17,14 @@ function TestPages() {
   return (
     <MainLayout>
       {page === 'concours' ? (
-        <button onClick={() => { setEditingConcoursId(12); setPage('concours-edit'); }}>ouvrir</button>
+        <button
+          onClick={() => {
+            setEditingConcoursId(12);
+            setPage('concours-edit');
+          }}
+        >
+          ouvrir
+        </button>
       ) : page === 'concours-edit' ? (
         <EditPage />
       ) : page === 'concours-partie' ? (
@@ -72,7 +79,10 @@ describe('navigation in the frame', () => {
     expect(heading()).toBe('Paramètres');
     expect(crumbs()).toEqual(['Accueil', 'Paramètres']);
     expect(screen.queryByText('Bienvenue 👋')).toBeNull();
-    expect(sidebar().getByRole('button', { name: 'Paramètres' })).toHaveAttribute('aria-current', 'page');
+    expect(sidebar().getByRole('button', { name: 'Paramètres' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
 
     await user.click(sidebar().getByRole('button', { name: 'Concours' }));
     expect(crumbs()).toEqual(['Accueil', 'Concours']);
@@ -81,10 +91,15 @@ describe('navigation in the frame', () => {
     // The page's own title replaces the label that the reset put there.
     await waitFor(() => expect(heading()).toBe('Belote de Pâques'));
     expect(crumbs()).toEqual(['Accueil', 'Concours', 'Belote de Pâques']);
-    expect(sidebar().getByRole('button', { name: 'Concours' })).toHaveAttribute('aria-current', 'page');
+    expect(sidebar().getByRole('button', { name: 'Concours' })).toHaveAttribute(
+      'aria-current',
+      'page',
+    );
 
     await user.click(screen.getByRole('button', { name: 'jouer' }));
-    await waitFor(() => expect(crumbs()).toEqual(['Accueil', 'Concours', 'Belote de Pâques', 'Partie 1']));
+    await waitFor(() =>
+      expect(crumbs()).toEqual(['Accueil', 'Concours', 'Belote de Pâques', 'Partie 1']),
+    );
     expect(heading()).toBe('Belote de Pâques');
     const current = screen.getByText('Partie 1').closest('[aria-current]');
     expect(current).toHaveAttribute('aria-current', 'page');
@@ -115,7 +130,11 @@ describe('navigation in the frame', () => {
     const user = userEvent.setup();
     renderInFrame(<TestPages />);
     await waitFor(() => expect(sidebar().getByText('v 1.2.3')).toBeInTheDocument());
-    const logo = () => screen.getByRole('complementary', { name: 'Menu principal' }).querySelector('svg')?.getAttribute('viewBox');
+    const logo = () =>
+      screen
+        .getByRole('complementary', { name: 'Menu principal' })
+        .querySelector('svg')
+        ?.getAttribute('viewBox');
     expect(logo()).toBe('0 0 197.469 113.391');
     await user.click(screen.getByRole('button', { name: 'Replier le menu' }));
     expect(sidebar().queryByText('v 1.2.3')).toBeNull();
@@ -187,15 +206,21 @@ describe('title bar', () => {
   it('the maximise icon follows the window, also after a change made by the system', async () => {
     const user = userEvent.setup();
     renderInFrame(<TestPages />);
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Agrandir' })).toBeInTheDocument());
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Agrandir' })).toBeInTheDocument(),
+    );
     await user.click(screen.getByRole('button', { name: 'Agrandir' }));
     expect(windowOpsOf('main')).toContain('maximize');
     act(() => host.deliver('window:resized', { width: 1600, height: 900 }, 'main'));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Restaurer' })).toBeInTheDocument());
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Restaurer' })).toBeInTheDocument(),
+    );
 
     host.maximized = false; // unmaximised by the window manager
     act(() => host.deliver('window:resized', { width: 800, height: 600 }, 'main'));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Agrandir' })).toBeInTheDocument());
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Agrandir' })).toBeInTheDocument(),
+    );
   });
 
   it('a press on the drag area moves the window, a double press toggles maximise', async () => {
@@ -229,7 +254,9 @@ describe('hall display buttons', () => {
     await user.click(sidebar().getByRole('button', { name: 'Concours' }));
     await user.click(screen.getByRole('button', { name: 'ouvrir' }));
     await user.click(await screen.findByRole('button', { name: 'Écran salle' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Fermer l’écran salle' })).toBeInTheDocument());
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Fermer l’écran salle' })).toBeInTheDocument(),
+    );
     expect(host.created.map((c) => c.options.url)).toEqual(['/?concoursId=12']);
     expect(await screen.findByText('Écran salle ouvert')).toBeInTheDocument();
 
@@ -244,7 +271,9 @@ describe('hall display buttons', () => {
 
     await user.click(screen.getByRole('button', { name: 'Écran salle' }));
     await user.click(await screen.findByRole('button', { name: 'Fermer l’écran salle' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Écran salle' })).toBeInTheDocument());
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Écran salle' })).toBeInTheDocument(),
+    );
     expect(windowOpsOf('ecran-salle')).toContain('destroy');
     expect(host.windows.has('ecran-salle')).toBe(false);
   });
@@ -269,7 +298,9 @@ describe('hall display buttons', () => {
     await user.click(await screen.findByRole('button', { name: 'Écran salle' }));
     // The primary monitor is asked last, once the list came back empty; what
     // follows its answer runs within the same turn.
-    await waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|primary_monitor'));
+    await waitFor(() =>
+      expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|primary_monitor'),
+    );
     await new Promise((r) => setTimeout(r, 0));
     expect(host.created).toEqual([]);
     expect(toasts()).toBeLessThanOrEqual(before);

@@ -112,7 +112,13 @@ export function MainLayout({ children }: { children?: ReactNode }) {
         <div className="relative min-h-0 flex-1">
           {/* Raised above the pages' bottom row of buttons ("Imprimer la feuille de points"),
               which a toast must not cover while the organiser needs them. */}
-          <Toaster position="bottom-center" offset={{ bottom: TOAST_OFFSET }} richColors closeButton={false} className="page-toaster" />
+          <Toaster
+            position="bottom-center"
+            offset={{ bottom: TOAST_OFFSET }}
+            richColors
+            closeButton={false}
+            className="page-toaster"
+          />
           <main className="absolute inset-0 overflow-y-auto px-4">
             <DialogHost />
             {titledPage === page && <Fragment key={page}>{children}</Fragment>}
@@ -122,8 +128,17 @@ export function MainLayout({ children }: { children?: ReactNode }) {
 
       {drawerOpen && (
         <div className="fixed inset-0 z-40 flex md:hidden">
-          <div data-testid="drawer-backdrop" className="flex-1 bg-black/50" onClick={() => setDrawerOpen(false)} />
-          <SideBar page={page} setPage={setPage} collapsed={false} onNavigate={() => setDrawerOpen(false)} />
+          <div
+            data-testid="drawer-backdrop"
+            className="flex-1 bg-black/50"
+            onClick={() => setDrawerOpen(false)}
+          />
+          <SideBar
+            page={page}
+            setPage={setPage}
+            collapsed={false}
+            onNavigate={() => setDrawerOpen(false)}
+          />
         </div>
       )}
     </div>

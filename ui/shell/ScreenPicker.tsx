@@ -58,9 +58,15 @@ export function ScreenPicker({
         Écran de projection
       </button>
       {open && (
-        <div role="menu" className="absolute right-0 top-full z-50 mt-1 w-60 rounded-md border border-gray-200 bg-white p-1 shadow-md">
+        <div
+          role="menu"
+          className="absolute right-0 top-full z-50 mt-1 w-60 rounded-md border border-gray-200 bg-white p-1 shadow-md"
+        >
           {monitors.map((m, i) => {
-            const isPrimary = primary !== null && m.position.x === primary.position.x && m.position.y === primary.position.y;
+            const isPrimary =
+              primary !== null &&
+              m.position.x === primary.position.x &&
+              m.position.y === primary.position.y;
             return (
               <button
                 key={i}
@@ -73,7 +79,11 @@ export function ScreenPicker({
                 <span className="flex flex-col">
                   <span className="flex items-center gap-2 text-sm leading-normal text-text">
                     Écran {i + 1}
-                    {isPrimary && <span className="rounded-full bg-primary px-2 py-0.5 text-[10px] font-medium text-white">Principal</span>}
+                    {isPrimary && (
+                      <span className="rounded-full bg-primary px-2 py-0.5 text-[10px] font-medium text-white">
+                        Principal
+                      </span>
+                    )}
                   </span>
                   <span className="text-xs text-gray-500">
                     {m.size.width} × {m.size.height}

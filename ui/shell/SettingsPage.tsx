@@ -75,12 +75,14 @@ export function SettingsPage() {
           <h2 className="mb-3 text-lg font-semibold text-text">À propos</h2>
           <div className="flex flex-1 flex-col gap-3 rounded-lg border border-gray-300 bg-gray-50 p-4 text-sm">
             <p>
-              <strong>{ABOUT.productName}</strong> est un logiciel conçu pour simplifier l’organisation et la gestion
-              des concours de belote. Il permet de créer et de gérer vos concours, d’enregistrer les scores, de suivre
-              les classements et de mener les parties sans accroc, dans une interface claire et accessible.
+              <strong>{ABOUT.productName}</strong> est un logiciel conçu pour simplifier
+              l’organisation et la gestion des concours de belote. Il permet de créer et de gérer
+              vos concours, d’enregistrer les scores, de suivre les classements et de mener les
+              parties sans accroc, dans une interface claire et accessible.
             </p>
             <p>
-              Il est développé et maintenu par {ABOUT.publisher}, et évolue au fil des besoins des organisateurs.
+              Il est développé et maintenu par {ABOUT.publisher}, et évolue au fil des besoins des
+              organisateurs.
             </p>
             <hr className="border-gray-300" />
             <div className="flex flex-col gap-1 text-xs text-gray-500">
@@ -92,7 +94,11 @@ export function SettingsPage() {
               </p>
               <p>
                 <span className="font-medium">Site web :</span>{' '}
-                <button type="button" onClick={() => open(ABOUT.website)} className="cursor-pointer text-primary hover:underline">
+                <button
+                  type="button"
+                  onClick={() => open(ABOUT.website)}
+                  className="cursor-pointer text-primary hover:underline"
+                >
                   {ABOUT.website.replace(/^https?:\/\//, '')}
                 </button>
               </p>
@@ -104,18 +110,32 @@ export function SettingsPage() {
           <h2 className="mb-3 text-lg font-semibold text-text">Contact &amp; support</h2>
           <div className="flex flex-1 flex-col gap-3 rounded-lg border border-gray-300 bg-gray-50 p-4 text-sm">
             <p>
-              Une question, une suggestion ou un problème rencontré lors de l’utilisation du logiciel ? Notre équipe est
-              à votre écoute.
+              Une question, une suggestion ou un problème rencontré lors de l’utilisation du
+              logiciel ? Notre équipe est à votre écoute.
             </p>
             <p>
               Email :{' '}
-              <a href={`mailto:${ABOUT.supportEmail}`} onClick={(e) => { e.preventDefault(); open(`mailto:${ABOUT.supportEmail}`); }} className="text-primary hover:underline">
+              <a
+                href={`mailto:${ABOUT.supportEmail}`}
+                onClick={(e) => {
+                  e.preventDefault();
+                  open(`mailto:${ABOUT.supportEmail}`);
+                }}
+                className="text-primary hover:underline"
+              >
                 {ABOUT.supportEmail}
               </a>
             </p>
             <p>
               Téléphone :{' '}
-              <a href={telHref(ABOUT.supportPhone)} onClick={(e) => { e.preventDefault(); open(telHref(ABOUT.supportPhone)); }} className="text-primary hover:underline">
+              <a
+                href={telHref(ABOUT.supportPhone)}
+                onClick={(e) => {
+                  e.preventDefault();
+                  open(telHref(ABOUT.supportPhone));
+                }}
+                className="text-primary hover:underline"
+              >
                 {ABOUT.supportPhone}
               </a>
             </p>
@@ -130,8 +150,9 @@ export function SettingsPage() {
               </button>
             </div>
             <p className="text-xs text-gray-500">
-              Le formulaire permet de soumettre une suggestion d’amélioration, un rapport de bug ou toute autre demande
-              liée au logiciel. Les informations transmises sont utilisées uniquement pour traiter votre demande.
+              Le formulaire permet de soumettre une suggestion d’amélioration, un rapport de bug ou
+              toute autre demande liée au logiciel. Les informations transmises sont utilisées
+              uniquement pour traiter votre demande.
             </p>
           </div>
         </section>

@@ -13,7 +13,9 @@ const ENTRIES = (Object.keys(ROUTES) as PageId[]).flatMap((id) => {
 
 /** An entry is active on its own page and, but for the root's, on every page below it. */
 export function isEntryActive(entry: PageId, page: PageId): boolean {
-  return entry === page || (PAGES[entry].parent !== null && pageTrail(page).some((p) => p.id === entry));
+  return (
+    entry === page || (PAGES[entry].parent !== null && pageTrail(page).some((p) => p.id === entry))
+  );
 }
 
 export interface SideBarProps {
@@ -36,7 +38,11 @@ export function SideBar({ page, setPage, collapsed = false, onNavigate }: SideBa
         collapsed ? 'w-16' : 'w-64'
       }`}
     >
-      {collapsed ? <CompactLogo className="w-12 shrink-0 text-white" /> : <FullLogo className="w-32 shrink-0 text-white" />}
+      {collapsed ? (
+        <CompactLogo className="w-12 shrink-0 text-white" />
+      ) : (
+        <FullLogo className="w-32 shrink-0 text-white" />
+      )}
 
       <nav className="flex w-full flex-col gap-2">
         {ENTRIES.map(({ id, icon: Icon }) => {
@@ -64,7 +70,9 @@ export function SideBar({ page, setPage, collapsed = false, onNavigate }: SideBa
         })}
       </nav>
 
-      {!collapsed && <footer className="mt-auto text-center text-xs text-gray-300"> v {version}</footer>}
+      {!collapsed && (
+        <footer className="mt-auto text-center text-xs text-gray-300"> v {version}</footer>
+      )}
     </aside>
   );
 }

@@ -22,14 +22,27 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const advance = (ms: number) => act(async () => { await vi.advanceTimersByTimeAsync(ms); });
+const advance = (ms: number) =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
 const never = () => new Promise<never>(() => {});
 /** An update check that answers "no update" after `ms`, or fails then. */
-const after = (ms: number, fail = false) => () =>
-  new Promise<null>((resolve, reject) => setTimeout(() => (fail ? reject('offline') : resolve(null)), ms));
+const after =
+  (ms: number, fail = false) =>
+  () =>
+    new Promise<null>((resolve, reject) =>
+      setTimeout(() => (fail ? reject('offline') : resolve(null)), ms),
+    );
 /** The host offers an update; installing it runs `install`. */
 function offerUpdate(install: () => Promise<unknown>) {
-  host.handle('plugin:updater|check', () => ({ rid: 1, version: '1.3.0', currentVersion: '1.2.3', date: null, body: null }));
+  host.handle('plugin:updater|check', () => ({
+    rid: 1,
+    version: '1.3.0',
+    currentVersion: '1.2.3',
+    date: null,
+    body: null,
+  }));
   host.handle('plugin:updater|download_and_install', install);
 }
 const created = () => host.created.map((c) => c.label);
@@ -48,7 +61,8 @@ describe('splash sequence', () => {
     await advance(1);
     expect(created()).toEqual(['main']);
     expect(console.info).toHaveBeenCalledTimes(ignored ? 1 : 0);
-    if (ignored) expect(console.info).toHaveBeenCalledWith('Updater ignoré (timeout ou hors ligne)');
+    if (ignored)
+      expect(console.info).toHaveBeenCalledWith('Updater ignoré (timeout ou hors ligne)');
   });
 
   it('creates the main window hidden and frameless, then maximises, shows it and closes the splash', async () => {
@@ -69,7 +83,11 @@ describe('splash sequence', () => {
       closable: true,
       visible: false,
     });
-    expect(host.windowOps.map((c) => `${c.label}:${c.op}`)).toEqual(['main:maximize', 'main:show', 'splash:close']);
+    expect(host.windowOps.map((c) => `${c.label}:${c.op}`)).toEqual([
+      'main:maximize',
+      'main:show',
+      'splash:close',
+    ]);
   });
 
   it('a failed creation is logged and the splash stays', async () => {
@@ -94,18 +112,26 @@ describe('splash sequence', () => {
   it.each([
     ['at once', 0],
     ['after a long download', 20_000],
-  ])('a failed install (%s) shows its error for 3000 ms, then opens the main window', async (_name, failsAfter) => {
-    offerUpdate(() => new Promise<void>((_, reject) => setTimeout(() => reject('signature invalide'), failsAfter)));
-    render(<SplashPage />);
-    await advance(failsAfter);
-    expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
-    expect(console.error).toHaveBeenCalledWith('signature invalide');
-    await advance(2999);
-    expect(created()).toEqual([]);
-    expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
-    await advance(1);
-    expect(created()).toEqual(['main']);
-  });
+  ])(
+    'a failed install (%s) shows its error for 3000 ms, then opens the main window',
+    async (_name, failsAfter) => {
+      offerUpdate(
+        () =>
+          new Promise<void>((_, reject) =>
+            setTimeout(() => reject('signature invalide'), failsAfter),
+          ),
+      );
+      render(<SplashPage />);
+      await advance(failsAfter);
+      expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
+      expect(console.error).toHaveBeenCalledWith('signature invalide');
+      await advance(2999);
+      expect(created()).toEqual([]);
+      expect(screen.getByText('Erreur lors de la vérification')).toBeInTheDocument();
+      await advance(1);
+      expect(created()).toEqual(['main']);
+    },
+  );
 });
 
 describe('first frame drawn by the entry document', () => {
@@ -119,7 +145,8 @@ describe('first frame drawn by the entry document', () => {
   function normalised(root: Element): string {
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     const blank: Node[] = [];
-    while (walker.nextNode()) if (!walker.currentNode.textContent!.trim()) blank.push(walker.currentNode);
+    while (walker.nextNode())
+      if (!walker.currentNode.textContent!.trim()) blank.push(walker.currentNode);
     blank.forEach((n) => n.parentNode!.removeChild(n));
     return root.innerHTML;
   }
@@ -129,7 +156,9 @@ describe('first frame drawn by the entry document', () => {
     const shell = doc.querySelector('#root > [data-shell]')!;
     expect(shell).not.toBeNull();
     expect(doc.querySelector('#root')!.children).toHaveLength(1);
-    expect(doc.querySelector('style')!.textContent).toContain('html:not([data-window="splash"]) #root > [data-shell] { display: none; }');
+    expect(doc.querySelector('style')!.textContent).toContain(
+      'html:not([data-window="splash"]) #root > [data-shell] { display: none; }',
+    );
     shell.removeAttribute('data-shell');
 
     const page = document.createElement('div');

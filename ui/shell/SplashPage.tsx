@@ -27,7 +27,9 @@ const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 /** The theme's background colour as "#rrggbb" (the style token may be in any CSS colour
  *  form: a canvas turns it into pixels), or undefined where it cannot be read. */
 export function themeBackground(): string | undefined {
-  const token = getComputedStyle(document.documentElement).getPropertyValue('--color-background').trim();
+  const token = getComputedStyle(document.documentElement)
+    .getPropertyValue('--color-background')
+    .trim();
   if (!token) return undefined;
   try {
     const ctx = document.createElement('canvas').getContext('2d', { willReadFrequently: true });

@@ -23,7 +23,10 @@ describe('hall title bar', () => {
     expect(screen.queryByRole('button', { name: 'Replier le menu' })).toBeNull();
     await user.click(screen.getByRole('button', { name: /Écran de projection/ }));
     const items = await screen.findAllByRole('menuitem');
-    expect(items.map((i) => i.textContent)).toEqual(['Écran 1Principal1920 × 1080', 'Écran 21280 × 1024']);
+    expect(items.map((i) => i.textContent)).toEqual([
+      'Écran 1Principal1920 × 1080',
+      'Écran 21280 × 1024',
+    ]);
 
     await user.click(items[1]);
     await waitFor(() => expect(after).toHaveBeenCalledTimes(1));

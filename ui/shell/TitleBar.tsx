@@ -105,11 +105,19 @@ export function TitleBar({
         </>
       )}
 
-      <div data-testid="titlebar-drag" className="min-w-0 flex-1" onMouseDown={onDragAreaMouseDown} />
+      <div
+        data-testid="titlebar-drag"
+        className="min-w-0 flex-1"
+        onMouseDown={onDragAreaMouseDown}
+      />
 
       {variant === 'salle' && screenDropdownOpen && (
         <>
-          <ScreenPicker monitors={monitors} primary={primary} onAfterScreenChange={onAfterScreenChange} />
+          <ScreenPicker
+            monitors={monitors}
+            primary={primary}
+            onAfterScreenChange={onAfterScreenChange}
+          />
           <div className="w-10 shrink-0" />
         </>
       )}
@@ -118,8 +126,15 @@ export function TitleBar({
         <IconMinus size={16} />
       </BarButton>
       {variant === 'main' && (
-        <BarButton label={isMax ? 'Restaurer' : 'Agrandir'} onClick={() => ignore(toggleMaximize())}>
-          {isMax ? <IconSquares size={16} data-testid="icon-restore" /> : <IconAppWindow size={16} data-testid="icon-maximize" />}
+        <BarButton
+          label={isMax ? 'Restaurer' : 'Agrandir'}
+          onClick={() => ignore(toggleMaximize())}
+        >
+          {isMax ? (
+            <IconSquares size={16} data-testid="icon-restore" />
+          ) : (
+            <IconAppWindow size={16} data-testid="icon-maximize" />
+          )}
         </BarButton>
       )}
       <BarButton label="Fermer" danger onClick={() => ignore(thisWindow().close())}>

@@ -38,7 +38,8 @@ describe('window root', () => {
     expect((await screen.findAllByText(text)).length).toBeGreaterThan(0);
     // The splash's sequence runs on after the test (it opens main 3 s later): let it end
     // here rather than act on the windows of a later test.
-    if (label === 'splash') await waitFor(() => expect(windowOpsOf('splash')).toContain('close'), { timeout: 10000 });
+    if (label === 'splash')
+      await waitFor(() => expect(windowOpsOf('splash')).toContain('close'), { timeout: 10000 });
   });
 
   it('the hall window shows its own page without the frame', async () => {

@@ -9,7 +9,10 @@ const Greeting = ({ name }: { name: string }) => <p>Bonjour {name}</p>;
 describe('a page loaded on first use', () => {
   it('is drawn once its code arrives, and at once when shown again', async () => {
     let arrive!: () => void;
-    const load = vi.fn(() => new Promise<{ default: typeof Greeting }>((r) => (arrive = () => r({ default: Greeting }))));
+    const load = vi.fn(
+      () =>
+        new Promise<{ default: typeof Greeting }>((r) => (arrive = () => r({ default: Greeting }))),
+    );
     const Page = onFirstUse(load);
 
     const first = render(<Page name="Ana" />);

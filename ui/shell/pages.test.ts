@@ -56,11 +56,19 @@ describe('breadcrumb items', () => {
 
   it('extras follow the trail, and the tournament crumb stays just before the last one', () => {
     const built = breadcrumbItems('concours-partie', 'default', [{ label: 'Résultats' }], 'Belote');
-    expect('items' in built && labels(built.items)).toEqual(['Accueil', 'Concours', 'Parties', 'Belote', 'Résultats']);
+    expect('items' in built && labels(built.items)).toEqual([
+      'Accueil',
+      'Concours',
+      'Parties',
+      'Belote',
+      'Résultats',
+    ]);
   });
 
   it('a single free text in replace mode is shown instead of a trail', () => {
-    expect(breadcrumbItems('dashboard', 'replace', [{ label: 'Bienvenue 👋' }], '')).toEqual({ text: 'Bienvenue 👋' });
+    expect(breadcrumbItems('dashboard', 'replace', [{ label: 'Bienvenue 👋' }], '')).toEqual({
+      text: 'Bienvenue 👋',
+    });
   });
 
   it.each<[string, Crumb[]]>([

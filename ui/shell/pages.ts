@@ -64,7 +64,8 @@ export function breadcrumbItems(
   // greeting is set: until then it stays empty.
   if (page === 'dashboard' && mode === 'default') return { text: '' };
   let trail: Crumb[] = pageTrail(page);
-  if (page === 'concours-partie') trail = trail.filter((c) => !(isPageEntry(c) && c.id === 'concours-edit'));
+  if (page === 'concours-partie')
+    trail = trail.filter((c) => !(isPageEntry(c) && c.id === 'concours-edit'));
   const items: Crumb[] = [...(mode === 'replace' ? [] : trail), ...extras];
   if (page === 'concours-partie' && items.length > 0) {
     items.splice(items.length - 1, 0, { label: concoursTitle, page: 'concours-edit' });

@@ -18,7 +18,9 @@ afterEach(() => {
 it('the first frame drawn holds the window root in place of what the document showed', async () => {
   const container = document.getElementById('root')!;
   const counts: number[] = [];
-  new MutationObserver(() => counts.push(container.childElementCount)).observe(container, { childList: true });
+  new MutationObserver(() => counts.push(container.childElementCount)).observe(container, {
+    childList: true,
+  });
 
   const root = await renderPage('main');
   expect(await screen.findByRole('complementary', { name: 'Menu principal' })).toBeInTheDocument();

@@ -23,12 +23,27 @@ export interface Route {
   menuIcon?: ComponentType<IconProps>;
 }
 
-const withConcours = (show: (id: number) => ReactNode) => (id: number | null) => (id !== null ? show(id) : null);
+const withConcours = (show: (id: number) => ReactNode) => (id: number | null) =>
+  id !== null ? show(id) : null;
 
 export const ROUTES: { readonly [id in PageId]: Route } = {
-  dashboard: { label: 'Accueil', parent: null, element: () => <DashboardPage />, menuIcon: IconHome },
-  concours: { label: 'Concours', parent: 'dashboard', element: () => <ConcoursListPage />, menuIcon: IconTrophy },
-  'concours-new': { label: 'Nouveau concours', parent: 'concours', element: () => <ConcoursNewPage /> },
+  dashboard: {
+    label: 'Accueil',
+    parent: null,
+    element: () => <DashboardPage />,
+    menuIcon: IconHome,
+  },
+  concours: {
+    label: 'Concours',
+    parent: 'dashboard',
+    element: () => <ConcoursListPage />,
+    menuIcon: IconTrophy,
+  },
+  'concours-new': {
+    label: 'Nouveau concours',
+    parent: 'concours',
+    element: () => <ConcoursNewPage />,
+  },
   'concours-edit': {
     label: 'Modifier un concours',
     parent: 'concours',
@@ -39,7 +54,12 @@ export const ROUTES: { readonly [id in PageId]: Route } = {
     parent: 'concours-edit',
     element: withConcours((id) => <PartiesPage key={id} concoursId={id} />),
   },
-  settings: { label: 'Paramètres', parent: 'dashboard', element: () => <SettingsPage />, menuIcon: IconSettings },
+  settings: {
+    label: 'Paramètres',
+    parent: 'dashboard',
+    element: () => <SettingsPage />,
+    menuIcon: IconSettings,
+  },
 };
 
 /** The page the main window shows for a page id; null leaves the page area empty. */

@@ -6,7 +6,8 @@ import { parseSvg } from '../kit/svgDrawing';
 const LOGO_PLACEHOLDER = '<!-- splash logo -->';
 
 export function withSplashLogo(html: string, logoSvg: string): string {
-  if (!html.includes(LOGO_PLACEHOLDER)) throw new Error('the entry document has no splash logo placeholder');
+  if (!html.includes(LOGO_PLACEHOLDER))
+    throw new Error('the entry document has no splash logo placeholder');
   const { viewBox, inner } = parseSvg(logoSvg);
   const svg =
     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${viewBox}" fill="currentColor" aria-hidden="true"` +

@@ -88,17 +88,28 @@ describe('palettes of the style sheet', () => {
     const start = css.indexOf(selector);
     return css.slice(start, css.indexOf('}', start));
   };
-  const token = (b: string, name: string) => new RegExp(`--color-${name}:\\s*([^;]+);`).exec(b)?.[1];
+  const token = (b: string, name: string) =>
+    new RegExp(`--color-${name}:\\s*([^;]+);`).exec(b)?.[1];
 
   it.each([
-    ['@theme static {', ['oklch(52.344% .13464 144.188)', 'oklch(42.54% .1159 144.31)', 'oklch(78.74% .1465 123.64)']],
+    [
+      '@theme static {',
+      ['oklch(52.344% .13464 144.188)', 'oklch(42.54% .1159 144.31)', 'oklch(78.74% .1465 123.64)'],
+    ],
     [':root[data-theme="blue"]', ['oklch(60% .12 220)', 'oklch(50% .1 220)', 'oklch(70% .06 220)']],
     [':root[data-theme="red"]', ['oklch(45% .14 25)', 'oklch(38% .12 25)', 'oklch(62% .08 25)']],
-    [':root[data-theme="purple"]', ['oklch(60% .16 300)', 'oklch(50% .13 300)', 'oklch(78% .1 300)']],
+    [
+      ':root[data-theme="purple"]',
+      ['oklch(60% .16 300)', 'oklch(50% .13 300)', 'oklch(78% .1 300)'],
+    ],
     [':root[data-theme="gold"]', ['oklch(68% .14 95)', 'oklch(58% .12 95)', 'oklch(82% .08 95)']],
   ])('%s', (selector, [primary, secondary, tertiary]) => {
     const b = block(selector);
-    expect([token(b, 'primary'), token(b, 'secondary'), token(b, 'tertiary')]).toEqual([primary, secondary, tertiary]);
+    expect([token(b, 'primary'), token(b, 'secondary'), token(b, 'tertiary')]).toEqual([
+      primary,
+      secondary,
+      tertiary,
+    ]);
     if (selector.startsWith(':root')) expect(b).not.toMatch(/--color-(accent|text|background)/);
   });
 
@@ -119,7 +130,8 @@ describe('settings page', () => {
     });
     host.handle('set_setting_command', () => null);
   }
-  const select = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Thème de l’application :' });
+  const select = () =>
+    screen.getByRole<HTMLSelectElement>('combobox', { name: 'Thème de l’application :' });
   const saves = () => host.invoked('set_setting_command').map((c) => c.args);
 
   it('lists the five themes and shows the stored one and the version', async () => {
@@ -127,10 +139,21 @@ describe('settings page', () => {
     renderInFrame(<SettingsPage />);
     expect(screen.getByText('Chargement...')).toBeInTheDocument();
     await waitFor(() => expect(select().value).toBe('red'));
-    expect(Array.from(select().options).map((o) => o.textContent)).toEqual(THEMES.map((t) => t.label));
-    expect(Array.from(select().options).map((o) => o.value)).toEqual(['default', 'blue', 'red', 'purple', 'gold']);
+    expect(Array.from(select().options).map((o) => o.textContent)).toEqual(
+      THEMES.map((t) => t.label),
+    );
+    expect(Array.from(select().options).map((o) => o.value)).toEqual([
+      'default',
+      'blue',
+      'red',
+      'purple',
+      'gold',
+    ]);
     expect(screen.getByText('Version :').parentElement).toHaveTextContent('Version : 1.2.3');
-    expect(host.invoked()[0]).toEqual({ cmd: 'get_setting_command', args: { code: 'theme', default: 'default' } });
+    expect(host.invoked()[0]).toEqual({
+      cmd: 'get_setting_command',
+      args: { code: 'theme', default: 'default' },
+    });
   });
 
   it('a choice goes to local storage, the document and the stored setting', async () => {

@@ -15,7 +15,10 @@ export const THEME_STORAGE_KEY = 'theme';
  * Puts a theme value on the document. Any non-empty value other than "default" is set
  * as it is (an unknown name matches no palette, so the default one shows).
  */
-export function applyTheme(value: string | null | undefined, root: HTMLElement = document.documentElement): void {
+export function applyTheme(
+  value: string | null | undefined,
+  root: HTMLElement = document.documentElement,
+): void {
   if (typeof value === 'string' && value !== '' && value !== 'default') {
     root.setAttribute('data-theme', value);
   } else {

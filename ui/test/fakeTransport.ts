@@ -62,7 +62,9 @@ export const host = {
   },
   /** The program commands called, in order (framework operations left out). */
   invoked(cmd?: string) {
-    return host.calls.filter((c) => !c.cmd.startsWith('plugin:') && (cmd === undefined || c.cmd === cmd));
+    return host.calls.filter(
+      (c) => !c.cmd.startsWith('plugin:') && (cmd === undefined || c.cmd === cmd),
+    );
   },
   /** Delivers an event to this page, as the core does. */
   deliver(event: string, payload: unknown = null, target: string | null = null) {
@@ -91,7 +93,8 @@ function windowOp(op: string, args: any): unknown {
   if (op === 'unmaximize') host.maximized = false;
   if (op === 'destroy') host.windows.delete(label);
   if (op === 'close') {
-    if (host.listening.get(`window:close-requested@${label}`)) queueMicrotask(() => host.deliver('window:close-requested', null, label));
+    if (host.listening.get(`window:close-requested@${label}`))
+      queueMicrotask(() => host.deliver('window:close-requested', null, label));
     else host.windows.delete(label);
   }
   return null;
@@ -103,7 +106,8 @@ function frameworkCall(cmd: string, args: any): unknown {
     case 'event': {
       const key = `${args?.event}@${args?.target ?? ''}`;
       if (op === 'listen') host.listening.set(key, (host.listening.get(key) ?? 0) + 1);
-      else if (op === 'unlisten') host.listening.set(key, Math.max(0, (host.listening.get(key) ?? 0) - 1));
+      else if (op === 'unlisten')
+        host.listening.set(key, Math.max(0, (host.listening.get(key) ?? 0) - 1));
       else if (op === 'emit') {
         host.emitted.push({ event: args.event, payload: args.payload });
         queueMicrotask(() => host.deliver(args.event, args.payload));
@@ -122,7 +126,8 @@ function frameworkCall(cmd: string, args: any): unknown {
     }
     case 'dialog':
       host.dialogs.push({ op, args });
-      if (op === 'open' || op === 'save') return host.dialogAnswers.length ? host.dialogAnswers.shift() : null;
+      if (op === 'open' || op === 'save')
+        return host.dialogAnswers.length ? host.dialogAnswers.shift() : null;
       return op === 'message' ? null : true;
     case 'opener':
       host.opened.push(String(args?.url));
@@ -165,6 +170,12 @@ export function isListening(event: string, label: string | null = null): boolean
   return (host.listening.get(`${event}@${label ?? ''}`) ?? 0) > 0;
 }
 
-export function monitor(x: number, y: number, width: number, height: number, name: string | null = null): Monitor {
+export function monitor(
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  name: string | null = null,
+): Monitor {
   return { name, position: { x, y }, size: { width, height }, scaleFactor: 1 };
 }

@@ -50,7 +50,8 @@ function folderEdges(): Edge[] {
     for (const spec of importsOf(readFileSync(file, 'utf8'))) {
       const target = resolve(dirname(file), spec.split('?')[0]);
       const to = folderOf(target);
-      if (to !== null && to !== from) edges.push({ from, to, module: relative(UI, file), imported: relative(UI, target) });
+      if (to !== null && to !== from)
+        edges.push({ from, to, module: relative(UI, file), imported: relative(UI, target) });
     }
   }
   return edges;
@@ -62,7 +63,8 @@ export function twoWayPairs(edges: readonly Edge[]): string[] {
   for (const e of edges) {
     const back = edges.find((b) => b.from === e.to && b.to === e.from);
     const pair = `${e.from} ⇄ ${e.to}`;
-    if (back && e.from < e.to && !pairs.has(pair)) pairs.set(pair, `${pair} (${e.module} → ${e.imported}; ${back.module} → ${back.imported})`);
+    if (back && e.from < e.to && !pairs.has(pair))
+      pairs.set(pair, `${pair} (${e.module} → ${e.imported}; ${back.module} → ${back.imported})`);
   }
   return [...pairs.values()];
 }
@@ -73,7 +75,7 @@ describe('import lines', () => {
     ["import type { B } from './b';", ['./b']],
     ["import '../assets/kit.css';", ['../assets/kit.css']],
     ["const P = onFirstUse(() => import('../parties/PartiesPage'));", ['../parties/PartiesPage']],
-    ["export { c } from \"./c\";", ['./c']],
+    ['export { c } from "./c";', ['./c']],
     ["import svg from '../public/logo.svg?raw';", ['../public/logo.svg?raw']],
     ["import { useState } from 'react';", []],
   ])('%s', (line, expected) => {
@@ -81,10 +83,15 @@ describe('import lines', () => {
   });
 
   it('a two-way pair is found, and one-way imports are not', () => {
-    const edge = (from: string, to: string) => ({ from, to, module: `${from}/m.ts`, imported: `${to}/n.ts` });
-    expect(twoWayPairs([edge('shell', 'salle'), edge('salle', 'shell'), edge('shell', 'lib')])).toEqual([
-      'salle ⇄ shell (salle/m.ts → shell/n.ts; shell/m.ts → salle/n.ts)',
-    ]);
+    const edge = (from: string, to: string) => ({
+      from,
+      to,
+      module: `${from}/m.ts`,
+      imported: `${to}/n.ts`,
+    });
+    expect(
+      twoWayPairs([edge('shell', 'salle'), edge('salle', 'shell'), edge('shell', 'lib')]),
+    ).toEqual(['salle ⇄ shell (salle/m.ts → shell/n.ts; shell/m.ts → salle/n.ts)']);
     expect(twoWayPairs([edge('shell', 'kit'), edge('kit', 'lib')])).toEqual([]);
   });
 });
@@ -103,11 +110,17 @@ describe('folders of the pages', () => {
   });
 
   it('the widget kit imports no page', () => {
-    expect(describeEdges(edges.filter((e) => e.from === 'kit' && PAGE_FOLDERS.includes(e.to)))).toEqual([]);
+    expect(
+      describeEdges(edges.filter((e) => e.from === 'kit' && PAGE_FOLDERS.includes(e.to))),
+    ).toEqual([]);
   });
 
   it('the page state imports no page and no widget', () => {
-    expect(describeEdges(edges.filter((e) => e.from === 'navigation' && [...PAGE_FOLDERS, 'kit'].includes(e.to)))).toEqual([]);
+    expect(
+      describeEdges(
+        edges.filter((e) => e.from === 'navigation' && [...PAGE_FOLDERS, 'kit'].includes(e.to)),
+      ),
+    ).toEqual([]);
   });
 
   it('only tests use the test helpers', () => {
@@ -115,6 +128,8 @@ describe('folders of the pages', () => {
   });
 
   it('the page ids import nothing', () => {
-    expect(readFileSync(join(UI, 'navigation/pageIds.ts'), 'utf8')).not.toMatch(/^\s*import\b|\bfrom\s*['"]/m);
+    expect(readFileSync(join(UI, 'navigation/pageIds.ts'), 'utf8')).not.toMatch(
+      /^\s*import\b|\bfrom\s*['"]/m,
+    );
   });
 });

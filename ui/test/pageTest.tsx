@@ -15,7 +15,13 @@ function PageProbe() {
   const { page, editingConcoursId } = usePage();
   const { title, concoursTitle } = usePageTitle();
   return (
-    <output data-testid="probe" data-page={page} data-editing={String(editingConcoursId)} data-title={title} data-concours-title={concoursTitle} />
+    <output
+      data-testid="probe"
+      data-page={page}
+      data-editing={String(editingConcoursId)}
+      data-title={title}
+      data-concours-title={concoursTitle}
+    />
   );
 }
 

@@ -27,7 +27,8 @@ const sixteen = { donnes_par_partie: 16, total_points_table: 2592 };
 // article must reach the paper.
 const LONG_REGLEMENT = Array.from(
   { length: 60 },
-  (_, i) => `Article ${i + 1} : chaque équipe inscrit ses points à la fin de chaque donne et les fait contresigner.`,
+  (_, i) =>
+    `Article ${i + 1} : chaque équipe inscrit ses points à la fin de chaque donne et les fait contresigner.`,
 ).join(' ');
 
 const cases = {
@@ -38,7 +39,10 @@ const cases = {
   'long-reglement': { ...base, ...sixteen, reglement: LONG_REGLEMENT },
   'full-form-reglement': { ...base, ...sixteen, reglement: LONG_REGLEMENT.slice(0, 700) },
   'foreign-name': { ...base, nom: 'Coupe 🏆 des Ωmega', lieu: 'Cafe\u0301 du port' },
-  'long-name': { ...base, nom: 'Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay' },
+  'long-name': {
+    ...base,
+    nom: 'Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay',
+  },
   // Typed without a single space: broken where it must, at the smallest size.
   'unbroken-name': { ...base, nom: 'W'.repeat(90), lieu: `Salle-${'Q'.repeat(70)}` },
 } satisfies Record<string, ScoreSheetInput>;
@@ -61,7 +65,13 @@ beforeAll(async () => {
 
 const pageCount = (c: Case) => Number(/Pages:\s+(\d+)/.exec(run('pdfinfo', files[c]))![1]);
 const text = (c: Case, page?: number) =>
-  run('pdftotext', '-layout', ...(page ? ['-f', String(page), '-l', String(page)] : []), files[c], '-');
+  run(
+    'pdftotext',
+    '-layout',
+    ...(page ? ['-f', String(page), '-l', String(page)] : []),
+    files[c],
+    '-',
+  );
 
 describe('the sheet of 4 rounds and 12 deals', () => {
   it('is one A4 portrait page', () => {
@@ -107,12 +117,19 @@ describe('the sheet of 4 rounds and 12 deals', () => {
     }
     expect(t).not.toContain('Partie 5');
     const deals = t.split('\n').map((l) => l.trim().split(/\s+/)[0]);
-    expect(deals.filter((d) => /^\d+$/.test(d) && Number(d) <= 12).length).toBeGreaterThanOrEqual(12);
+    expect(deals.filter((d) => /^\d+$/.test(d) && Number(d) <= 12).length).toBeGreaterThanOrEqual(
+      12,
+    );
   });
 
   it('centres the texts of the cells between their lines', () => {
-    const words = [...run('pdftotext', '-bbox', files['four-rounds'], '-').matchAll(/<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g)];
-    const leftmostCentre = (text: string) => Math.min(...words.filter((m) => m[3] === text).map((m) => (Number(m[1]) + Number(m[2])) / 2));
+    const words = [
+      ...run('pdftotext', '-bbox', files['four-rounds'], '-').matchAll(
+        /<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</g,
+      ),
+    ];
+    const leftmostCentre = (text: string) =>
+      Math.min(...words.filter((m) => m[3] === text).map((m) => (Number(m[1]) + Number(m[2])) / 2));
     const [left, deal, pair] = [mm(PAGE_MARGIN_MM), mm(scoresRowWidths(4).deal), mm(10)];
     // [text, the middle between its cell's side lines]
     for (const [text, x] of [
@@ -124,7 +141,9 @@ describe('the sheet of 4 rounds and 12 deals', () => {
   });
 
   it('lays out the complement table by columns of 9', () => {
-    const lines = text('standard').split('\n').map((l) => l.trim().split(/\s+/).join(' '));
+    const lines = text('standard')
+      .split('\n')
+      .map((l) => l.trim().split(/\s+/).join(' '));
     expect(lines).toContain('1 161 10 152 19 143 28 134 37 125 46 116 55 107 64 98 73 89');
     expect(lines).toContain('9 153 18 144 27 135 36 126 45 117 54 108 63 99 72 90 81 81');
   });
@@ -166,7 +185,8 @@ describe('the other sheets', () => {
 
   it('a name without spaces is broken into lines, every letter kept', () => {
     const t = text('unbroken-name');
-    const runs = (letter: string) => [...t.matchAll(new RegExp(`${letter}+`, 'g'))].map((m) => m[0].length);
+    const runs = (letter: string) =>
+      [...t.matchAll(new RegExp(`${letter}+`, 'g'))].map((m) => m[0].length);
     expect(runs('W').length).toBeGreaterThan(1);
     expect(runs('W').reduce((a, b) => a + b, 0)).toBe(90);
     expect(runs('Q').reduce((a, b) => a + b, 0)).toBe(70);
@@ -176,12 +196,16 @@ describe('the other sheets', () => {
   it('a long name is set small enough to stay on the page', () => {
     expect(pageCount('long-name')).toBe(1);
     const t = text('long-name').split(/\s+/).join(' ');
-    expect(t).toContain('Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay');
+    expect(t).toContain(
+      'Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay',
+    );
   });
 });
 
 /** The page's greys at 72 dpi (one pixel per point), from poppler's PGM output. */
-function greyPages(file: string): Array<{ width: number; height: number; at: (x: number, y: number) => number }> {
+function greyPages(
+  file: string,
+): Array<{ width: number; height: number; at: (x: number, y: number) => number }> {
   const prefix = `${file}.grey`;
   run('pdftoppm', '-r', '72', '-gray', file, prefix);
   const pages = [];
@@ -206,7 +230,8 @@ it.each(Object.keys(cases) as Case[])('%s: nothing is drawn in the 13 mm margins
     const inked: string[] = [];
     for (let y = 0; y < page.height; y++)
       for (let x = 0; x < page.width; x++) {
-        const inMargin = x < margin || x >= page.width - margin || y < margin || y >= page.height - margin;
+        const inMargin =
+          x < margin || x >= page.width - margin || y < margin || y >= page.height - margin;
         if (inMargin && page.at(x, y) < 250) inked.push(`${x},${y}`);
       }
     expect(inked.slice(0, 5)).toEqual([]);

@@ -1,6 +1,16 @@
 // The score sheet as a PDF document. This module pulls in the PDF library: the pages load it
 // only when a sheet is asked for.
-import { Canvas, Document, Font, Image, Page, pdf, StyleSheet, Text, View } from '@react-pdf/renderer';
+import {
+  Canvas,
+  Document,
+  Font,
+  Image,
+  Page,
+  pdf,
+  StyleSheet,
+  Text,
+  View,
+} from '@react-pdf/renderer';
 import type { ComponentProps } from 'react';
 import { ABOUT } from '../../lib/about';
 import type { ScoreSheetInput } from './input';
@@ -44,7 +54,12 @@ const s = StyleSheet.create({
   },
   block: { marginBottom: mm(BLOCK_GAP_MM) },
   headerRow: { flexDirection: 'row', alignItems: 'center' },
-  logo: { maxWidth: mm(LOGO_MAX_WIDTH_MM), maxHeight: mm(40), marginRight: mm(LOGO_GAP_MM), objectFit: 'contain' },
+  logo: {
+    maxWidth: mm(LOGO_MAX_WIDTH_MM),
+    maxHeight: mm(40),
+    marginRight: mm(LOGO_GAP_MM),
+    objectFit: 'contain',
+  },
   headerTexts: { flexGrow: 1, flexShrink: 1, alignItems: 'center', justifyContent: 'center' },
   headerLine: { fontFamily: BOLD, textAlign: 'center' },
   names: { marginTop: mm(5) },
@@ -70,7 +85,8 @@ interface Painter {
   text(text: string, x: number, y: number, options: object): Painter;
 }
 
-const fontOf = (bold: boolean) => Font.getFont({ fontFamily: REGULAR, fontWeight: bold ? 'bold' : 'normal' });
+const fontOf = (bold: boolean) =>
+  Font.getFont({ fontFamily: REGULAR, fontWeight: bold ? 'bold' : 'normal' });
 
 const widths = new Map<string, number>();
 
@@ -80,33 +96,48 @@ function textWidth(text: string, size: number, bold: boolean): number {
   let width = widths.get(key);
   if (width === undefined) {
     const font = fontOf(bold).data!;
-    width = (font.layout(text).positions.reduce((sum, p) => sum + p.xAdvance, 0) * size) / font.unitsPerEm;
+    width =
+      (font.layout(text).positions.reduce((sum, p) => sum + p.xAdvance, 0) * size) /
+      font.unitsPerEm;
     widths.set(key, width);
   }
   return width;
 }
 
 /** Draws a block of lines and texts in one go: a box per cell would cost the layout dearly. */
-function Drawn({ drawing, style }: { drawing: Drawing; style?: ComponentProps<typeof Canvas>['style'] }) {
+function Drawn({
+  drawing,
+  style,
+}: {
+  drawing: Drawing;
+  style?: ComponentProps<typeof Canvas>['style'];
+}) {
   const paint = (p: Painter) => {
     p.fillColor('black');
     for (const r of drawing.rules) p.rect(r.x, r.y, r.width, r.height);
     // A fill with no shape before it is not a valid PDF operation.
     if (drawing.rules.length > 0) p.fill();
     for (const l of drawing.labels) {
-      const x = l.width === undefined ? l.x : l.x + (l.width - textWidth(l.text, l.size, l.bold)) / 2;
+      const x =
+        l.width === undefined ? l.x : l.x + (l.width - textWidth(l.text, l.size, l.bold)) / 2;
       // Without a width the library neither wraps nor aligns: the text starts at x.
-      p.font(l.bold ? BOLD : REGULAR).fontSize(l.size).text(l.text, x, l.y, { lineBreak: false, baseline: 'alphabetic' });
+      p.font(l.bold ? BOLD : REGULAR)
+        .fontSize(l.size)
+        .text(l.text, x, l.y, { lineBreak: false, baseline: 'alphabetic' });
     }
     return null;
   };
-  return <Canvas style={[{ width: drawing.width, height: drawing.height }, style ?? {}]} paint={paint} />;
+  return (
+    <Canvas style={[{ width: drawing.width, height: drawing.height }, style ?? {}]} paint={paint} />
+  );
 }
 
 /** A line of the header (the name, the place) in its fitted size, broken where it must. */
 function HeaderLine({ text }: { text: string }) {
   const size = fitFontSize(text);
-  const shown = breakLongWords(standardFontText(text), HEADER_TEXT_WIDTH, (t) => textWidth(t, size, true));
+  const shown = breakLongWords(standardFontText(text), HEADER_TEXT_WIDTH, (t) =>
+    textWidth(t, size, true),
+  );
   return <Text style={[s.headerLine, { fontSize: size }]}>{shown || EMPTY_LINE}</Text>;
 }
 
@@ -117,7 +148,11 @@ function HeaderLine({ text }: { text: string }) {
 function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: string }) {
   const reglement = values.reglement.trim();
   return (
-    <Document title={`${values.nom} - feuille de points`} creator={ABOUT.productName} producer={ABOUT.productName}>
+    <Document
+      title={`${values.nom} - feuille de points`}
+      creator={ABOUT.productName}
+      producer={ABOUT.productName}
+    >
       <Page size="A4" orientation="portrait" style={s.page}>
         <View style={s.block}>
           <View style={s.headerRow}>
@@ -125,12 +160,17 @@ function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: s
             <View style={s.headerTexts}>
               <HeaderLine text={values.nom} />
               <HeaderLine text={values.lieu} />
-              <Text style={[s.headerLine, { fontSize: 14 }]}>{dealLine(values.donnes_par_partie, values.total_points_table)}</Text>
+              <Text style={[s.headerLine, { fontSize: 14 }]}>
+                {dealLine(values.donnes_par_partie, values.total_points_table)}
+              </Text>
             </View>
           </View>
           <Drawn drawing={namesDrawing()} style={s.names} />
         </View>
-        <Drawn drawing={scoresDrawing(values.nb_parties, values.donnes_par_partie)} style={s.block} />
+        <Drawn
+          drawing={scoresDrawing(values.nb_parties, values.donnes_par_partie)}
+          style={s.block}
+        />
         <Drawn drawing={complementDrawing()} style={s.block} />
         {reglement !== '' && (
           <View style={s.block}>

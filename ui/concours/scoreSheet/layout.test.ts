@@ -93,7 +93,15 @@ describe('complement table', () => {
 
   it('reads each chunk of 9 down its column', () => {
     expect(rows[0].map((p) => [p.n, p.complement])).toEqual([
-      [1, 161], [10, 152], [19, 143], [28, 134], [37, 125], [46, 116], [55, 107], [64, 98], [73, 89],
+      [1, 161],
+      [10, 152],
+      [19, 143],
+      [28, 134],
+      [37, 125],
+      [46, 116],
+      [55, 107],
+      [64, 98],
+      [73, 89],
     ]);
     expect(rows[8].map((p) => p.n)).toEqual([9, 18, 27, 36, 45, 54, 63, 72, 81]);
     expect(rows[8][8]).toEqual({ n: 81, complement: 81 });
@@ -144,7 +152,11 @@ it.each([
 
 describe('text drawn with the standard fonts', () => {
   it.each([
-    ['French text as is', "Coupe d’hiver – Salle des fêtes « Œuvre » 20 € N°", "Coupe d’hiver – Salle des fêtes « Œuvre » 20 € N°"],
+    [
+      'French text as is',
+      'Coupe d’hiver – Salle des fêtes « Œuvre » 20 € N°',
+      'Coupe d’hiver – Salle des fêtes « Œuvre » 20 € N°',
+    ],
     ['line breaks kept', 'Article 1\nArticle 2', 'Article 1\nArticle 2'],
     ['decomposed accents composed', 'Cafe\u0301 du port', 'Café du port'],
     ['an emoji is one "?"', 'Coupe 🏆', 'Coupe ?'],
@@ -160,7 +172,11 @@ type Span = [number, number];
 /** The ink met along a line across a drawing: `across` is y for a horizontal line, x for a vertical one. */
 function inkAlong(d: Drawing, horizontal: boolean, across: number): Span[] {
   const spans = d.rules
-    .filter((r) => (horizontal ? r.y <= across && across < r.y + r.height : r.x <= across && across < r.x + r.width))
+    .filter((r) =>
+      horizontal
+        ? r.y <= across && across < r.y + r.height
+        : r.x <= across && across < r.x + r.width,
+    )
     .map((r): Span => (horizontal ? [r.x, r.x + r.width] : [r.y, r.y + r.height]))
     .sort((a, b) => a[0] - b[0]);
   const merged: Span[] = [];
@@ -183,7 +199,9 @@ function blankAround(d: Drawing, horizontal: boolean, across: number, at: number
 /** Compares lines as [start, width], to a millionth of a point. */
 function expectLines(spans: Span[], expected: Array<[number, number]>): void {
   const round = (v: number) => Math.round(v * 1e6) / 1e6;
-  expect(spans.map(([from, to]) => [round(from), round(to - from)])).toEqual(expected.map(([from, width]) => [round(from), round(width)]));
+  expect(spans.map(([from, to]) => [round(from), round(to - from)])).toEqual(
+    expected.map(([from, width]) => [round(from), round(width)]),
+  );
 }
 const H = mm(7);
 
@@ -198,36 +216,117 @@ describe('the scores row as drawn', () => {
     [4, 1, 7], // the totals block is the taller
     [1, 16, 18],
     [4, 16, 18],
-  ])('%i round(s), %i deal(s): %i rows of 7 mm, across the content width', (rounds, deals, rows) => {
-    const d = scoresDrawing(rounds, deals);
-    expect(d.height).toBeCloseTo(rows * H, 9);
-    expect(d.width).toBe(CONTENT_WIDTH);
-  });
+  ])(
+    '%i round(s), %i deal(s): %i rows of 7 mm, across the content width',
+    (rounds, deals, rows) => {
+      const d = scoresDrawing(rounds, deals);
+      expect(d.height).toBeCloseTo(rows * H, 9);
+      expect(d.width).toBe(CONTENT_WIDTH);
+    },
+  );
 
   // [line crossed, where, lines met as [start, width] in points]
   it.each<[string, boolean, number, Array<[number, number]>]>([
-    ['across the header row', true, H / 2, [[0, 2], [deal - 2, 2], ...[1, 2, 3, 4].map((i): [number, number] => [deal + i * round - 2, 2])]],
-    ['across a deal row', true, 3.5 * H, [[0, 2], [deal - 1, 1], ...[1, 2, 3, 4].map((i): [number, number] => [deal + i * round - 2, 2])]],
-    ['across the TOTAL row', true, 17.5 * H, [[0, 2], [deal - 2, 2], ...[1, 2, 3, 4].map((i): [number, number] => [deal + i * round - 2, 2])]],
-    ['down a round column', false, deal + round / 2, [[0, 2], [H - 2, 2], ...Array.from({ length: 15 }, (_, n): [number, number] => [(n + 2) * H - 1, 1]), [17 * H - 2, 2], [18 * H - 2, 2]]],
+    [
+      'across the header row',
+      true,
+      H / 2,
+      [
+        [0, 2],
+        [deal - 2, 2],
+        ...[1, 2, 3, 4].map((i): [number, number] => [deal + i * round - 2, 2]),
+      ],
+    ],
+    [
+      'across a deal row',
+      true,
+      3.5 * H,
+      [
+        [0, 2],
+        [deal - 1, 1],
+        ...[1, 2, 3, 4].map((i): [number, number] => [deal + i * round - 2, 2]),
+      ],
+    ],
+    [
+      'across the TOTAL row',
+      true,
+      17.5 * H,
+      [
+        [0, 2],
+        [deal - 2, 2],
+        ...[1, 2, 3, 4].map((i): [number, number] => [deal + i * round - 2, 2]),
+      ],
+    ],
+    [
+      'down a round column',
+      false,
+      deal + round / 2,
+      [
+        [0, 2],
+        [H - 2, 2],
+        ...Array.from({ length: 15 }, (_, n): [number, number] => [(n + 2) * H - 1, 1]),
+        [17 * H - 2, 2],
+        [18 * H - 2, 2],
+      ],
+    ],
   ])('the grid, %s', (_case, horizontal, across, expected) => {
-    const ink = inkAlong(four, horizontal, across).filter(([from]) => !horizontal || from < totalsLeft);
+    const ink = inkAlong(four, horizontal, across).filter(
+      ([from]) => !horizontal || from < totalsLeft,
+    );
     expectLines(ink, expected);
   });
 
   it.each<[string, boolean, number, Array<[number, number]>]>([
-    ['across a round row', true, 1.5 * H, [[0, 2], [mm(w.label) - 1, 1], [block - 2, 2]]],
-    ['across TOTAL GÉNÉRAL', true, H / 2, [[0, 2], [block - 2, 2]]],
+    [
+      'across a round row',
+      true,
+      1.5 * H,
+      [
+        [0, 2],
+        [mm(w.label) - 1, 1],
+        [block - 2, 2],
+      ],
+    ],
+    [
+      'across TOTAL GÉNÉRAL',
+      true,
+      H / 2,
+      [
+        [0, 2],
+        [block - 2, 2],
+      ],
+    ],
     // Partie 1, Partie 2, Sous-total, Partie 3, Partie 4, TOTAL
-    ['down the labels', false, mm(w.label) / 2, [[0, 2], [H - 2, 2], [2 * H - 1, 1], [3 * H, 2], [4 * H - 1, 1], [5 * H - 1, 1], [6 * H, 2], [7 * H - 2, 2]]],
+    [
+      'down the labels',
+      false,
+      mm(w.label) / 2,
+      [
+        [0, 2],
+        [H - 2, 2],
+        [2 * H - 1, 1],
+        [3 * H, 2],
+        [4 * H - 1, 1],
+        [5 * H - 1, 1],
+        [6 * H, 2],
+        [7 * H - 2, 2],
+      ],
+    ],
   ])('the totals block at the right edge, %s', (_case, horizontal, across, expected) => {
     const shift = horizontal ? totalsLeft : 0;
-    const ink = inkAlong(four, horizontal, horizontal ? across : totalsLeft + across).filter(([from]) => !horizontal || from >= totalsLeft);
-    expectLines(ink, expected.map(([from, width]) => [from + shift, width]));
+    const ink = inkAlong(four, horizontal, horizontal ? across : totalsLeft + across).filter(
+      ([from]) => !horizontal || from >= totalsLeft,
+    );
+    expectLines(
+      ink,
+      expected.map(([from, width]) => [from + shift, width]),
+    );
   });
 
   it('keeps 5 mm between the grid and the totals block with 4 rounds', () => {
-    const [, gridRight] = inkAlong(four, true, H / 2).filter(([from]) => from < totalsLeft).at(-1)!;
+    const [, gridRight] = inkAlong(four, true, H / 2)
+      .filter(([from]) => from < totalsLeft)
+      .at(-1)!;
     // The content width is the library's A4 width less the margins, a few thousandths over 184 mm.
     expect(totalsLeft - gridRight).toBeCloseTo(mm(BLOCK_GAP_MM), 2);
   });
@@ -236,35 +335,71 @@ describe('the scores row as drawn', () => {
     const texts = four.labels.map((l) => l.text);
     expect(texts.slice(0, 5)).toEqual(['DONNES', 'Partie 1', 'Partie 2', 'Partie 3', 'Partie 4']);
     expect(texts.slice(5, 21)).toEqual(Array.from({ length: 16 }, (_, i) => String(i + 1)));
-    expect(texts.slice(21)).toEqual(['TOTAL', 'TOTAL GÉNÉRAL', 'Partie 1 :', 'Partie 2 :', 'Sous-total :', 'Partie 3 :', 'Partie 4 :', 'TOTAL :']);
+    expect(texts.slice(21)).toEqual([
+      'TOTAL',
+      'TOTAL GÉNÉRAL',
+      'Partie 1 :',
+      'Partie 2 :',
+      'Sous-total :',
+      'Partie 3 :',
+      'Partie 4 :',
+      'TOTAL :',
+    ]);
     const bold = four.labels.filter((l) => l.bold).map((l) => l.text);
-    expect(bold).toEqual(['DONNES', 'Partie 1', 'Partie 2', 'Partie 3', 'Partie 4', 'TOTAL', 'TOTAL GÉNÉRAL', 'Sous-total :', 'TOTAL :']);
+    expect(bold).toEqual([
+      'DONNES',
+      'Partie 1',
+      'Partie 2',
+      'Partie 3',
+      'Partie 4',
+      'TOTAL',
+      'TOTAL GÉNÉRAL',
+      'Sous-total :',
+      'TOTAL :',
+    ]);
   });
 });
 
 describe('texts in their boxes', () => {
-  const drawings = { 'scores, 4 rounds': scoresDrawing(4, 16), 'scores, 1 round': scoresDrawing(1, 3), complement: complementDrawing() };
+  const drawings = {
+    'scores, 4 rounds': scoresDrawing(4, 16),
+    'scores, 1 round': scoresDrawing(1, 3),
+    complement: complementDrawing(),
+  };
   const boxed = (d: Drawing) => d.labels.filter((l) => l.text !== 'Points à marquer de 0 à 162 :');
   const middle = (l: Label) => l.y - 0.9 * l.size + lineHeight(l.size) / 2;
 
-  it.each(Object.entries(drawings))('%s: centred texts span the blank between the side lines', (_case, d) => {
-    for (const l of boxed(d).filter((l) => l.width !== undefined)) {
-      const [left, right] = blankAround(d, true, middle(l), l.x + l.width! / 2);
-      expect([l.text, l.x, l.x + l.width!]).toEqual([l.text, closeTo(left), closeTo(right)]);
-    }
-  });
+  it.each(Object.entries(drawings))(
+    '%s: centred texts span the blank between the side lines',
+    (_case, d) => {
+      for (const l of boxed(d).filter((l) => l.width !== undefined)) {
+        const [left, right] = blankAround(d, true, middle(l), l.x + l.width! / 2);
+        expect([l.text, l.x, l.x + l.width!]).toEqual([l.text, closeTo(left), closeTo(right)]);
+      }
+    },
+  );
 
-  it.each(Object.entries(drawings))('%s: every line of text is centred between the lines above and below', (_case, d) => {
-    for (const l of boxed(d)) {
-      const [top, bottom] = blankAround(d, false, l.x + 1, middle(l));
-      expect(middle(l)).toBeCloseTo((top + bottom) / 2, 9);
-    }
-  });
+  it.each(Object.entries(drawings))(
+    '%s: every line of text is centred between the lines above and below',
+    (_case, d) => {
+      for (const l of boxed(d)) {
+        const [top, bottom] = blankAround(d, false, l.x + 1, middle(l));
+        expect(middle(l)).toBeCloseTo((top + bottom) / 2, 9);
+      }
+    },
+  );
 
   it('the totals labels start 4 pt after their left line', () => {
     const d = drawings['scores, 4 rounds'];
     const inset = d.labels.filter((l) => l.width === undefined);
-    expect(inset.map((l) => l.text)).toEqual(['Partie 1 :', 'Partie 2 :', 'Sous-total :', 'Partie 3 :', 'Partie 4 :', 'TOTAL :']);
+    expect(inset.map((l) => l.text)).toEqual([
+      'Partie 1 :',
+      'Partie 2 :',
+      'Sous-total :',
+      'Partie 3 :',
+      'Partie 4 :',
+      'TOTAL :',
+    ]);
     for (const l of inset) expect(l.x - blankAround(d, true, middle(l), l.x)[0]).toBeCloseTo(4, 9);
   });
 
@@ -280,7 +415,13 @@ describe('the complement table as drawn', () => {
   const top = lineHeight(11) + 4;
 
   it('has its bold title above, 4 pt over the table', () => {
-    expect(d.labels[0]).toEqual({ text: 'Points à marquer de 0 à 162 :', x: 0, y: 0.9 * 11, size: 11, bold: true });
+    expect(d.labels[0]).toEqual({
+      text: 'Points à marquer de 0 à 162 :',
+      x: 0,
+      y: 0.9 * 11,
+      size: 11,
+      bold: true,
+    });
     expect(Math.min(...d.rules.map((r) => r.y))).toBeCloseTo(top, 9);
     expect(d.height).toBeCloseTo(top + 9 * h, 9);
   });
@@ -291,8 +432,28 @@ describe('the complement table as drawn', () => {
   });
 
   it.each<[string, boolean, number, Array<[number, number]>]>([
-    ['down a column', false, w / 2, [[top, 2], ...Array.from({ length: 8 }, (_, r): [number, number] => [top + (r + 1) * h, 1]), [top + 9 * h - 2, 2]]],
-    ['across a row', true, top + 4.5 * h, [[0, 2], ...Array.from({ length: 9 }, (_, c): Array<[number, number]> => [[(2 * c + 1) * w - 1, 1], [(2 * c + 2) * w - 2, 2]]).flat()]],
+    [
+      'down a column',
+      false,
+      w / 2,
+      [
+        [top, 2],
+        ...Array.from({ length: 8 }, (_, r): [number, number] => [top + (r + 1) * h, 1]),
+        [top + 9 * h - 2, 2],
+      ],
+    ],
+    [
+      'across a row',
+      true,
+      top + 4.5 * h,
+      [
+        [0, 2],
+        ...Array.from({ length: 9 }, (_, c): Array<[number, number]> => [
+          [(2 * c + 1) * w - 1, 1],
+          [(2 * c + 2) * w - 2, 2],
+        ]).flat(),
+      ],
+    ],
   ])('lines met %s', (_case, horizontal, across, expected) => {
     expectLines(inkAlong(d, horizontal, across), expected);
   });

@@ -17,7 +17,9 @@ export const MAX_PARTIES = 4;
 export const MAX_DONNES = 16;
 
 /** The sheet holds at most 4 rounds and 16 deals. */
-export function isPrintable(values: Pick<ScoreSheetInput, 'nb_parties' | 'donnes_par_partie'>): boolean {
+export function isPrintable(
+  values: Pick<ScoreSheetInput, 'nb_parties' | 'donnes_par_partie'>,
+): boolean {
   return values.nb_parties <= MAX_PARTIES && values.donnes_par_partie <= MAX_DONNES;
 }
 
@@ -45,7 +47,11 @@ export const HEADER_TEXT_WIDTH = CONTENT_WIDTH - mm(LOGO_MAX_WIDTH_MM + LOGO_GAP
  * piece as long as fits. `measure` gives a text's width as it is set. Lines break between
  * words as usual; a word without room (a name typed without spaces) would run off the page.
  */
-export function breakLongWords(text: string, width: number, measure: (text: string) => number): string {
+export function breakLongWords(
+  text: string,
+  width: number,
+  measure: (text: string) => number,
+): string {
   return text
     .split(/(\s+)/)
     .map((word) => {
@@ -119,7 +125,11 @@ export interface TotalsRow {
 export function totalsRows(nbParties: number): TotalsRow[] {
   const rows: TotalsRow[] = [];
   for (let r = 1; r <= nbParties; r++) {
-    rows.push({ kind: 'partie', label: `Partie ${r} :`, bottom: r === 2 || r === nbParties ? 0 : 1 });
+    rows.push({
+      kind: 'partie',
+      label: `Partie ${r} :`,
+      bottom: r === 2 || r === nbParties ? 0 : 1,
+    });
     if (r === 2) rows.push({ kind: 'sous-total', label: 'Sous-total :', bottom: 1 });
   }
   rows.push({ kind: 'total', label: 'TOTAL :', bottom: 2 });
@@ -165,7 +175,11 @@ export function standardFontText(text: string): string {
   let out = '';
   for (const ch of text.normalize('NFC')) {
     const code = ch.codePointAt(0)!;
-    const drawable = ch === '\n' || (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff) || WIN_ANSI_EXTRAS.has(ch);
+    const drawable =
+      ch === '\n' ||
+      (code >= 0x20 && code < 0x7f) ||
+      (code >= 0xa0 && code <= 0xff) ||
+      WIN_ANSI_EXTRAS.has(ch);
     out += drawable ? ch : '?';
   }
   return out;
@@ -235,7 +249,15 @@ interface CellText {
  * A box of the sheet: its borders inside its edges, its text centred (or inset from the
  * left) in what the borders leave, as the library's boxes would lay it out.
  */
-function cell(into: Drawing, x: number, y: number, width: number, height: number, b: Borders, content?: CellText): void {
+function cell(
+  into: Drawing,
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  b: Borders,
+  content?: CellText,
+): void {
   const [top, right, bottom, left] = [b.top ?? 0, b.right ?? 0, b.bottom ?? 0, b.left ?? 0];
   if (top) into.rules.push({ x, y, width, height: top });
   if (bottom) into.rules.push({ x, y: y + height - bottom, width, height: bottom });
@@ -244,7 +266,13 @@ function cell(into: Drawing, x: number, y: number, width: number, height: number
   if (!content) return;
   const size = content.size ?? TEXT_SIZE;
   const lineTop = y + top + (height - top - bottom - lineHeight(size)) / 2;
-  const label: Label = { text: content.text, x: x + left, y: baseline(lineTop, size), size, bold: content.bold ?? false };
+  const label: Label = {
+    text: content.text,
+    x: x + left,
+    y: baseline(lineTop, size),
+    size,
+    bold: content.bold ?? false,
+  };
   if (content.inset === undefined) label.width = width - left - right;
   else label.x += content.inset;
   into.labels.push(label);
@@ -259,23 +287,61 @@ export function scoresDrawing(nbParties: number, donnes: number): Drawing {
   const [deal, round, label, value] = [mm(w.deal), mm(w.round), mm(w.label), mm(w.value)];
   const totals = totalsRows(nbParties);
   const h = CELL_HEIGHT;
-  const d: Drawing = { width: CONTENT_WIDTH, height: Math.max(donnes + 2, totals.length + 1) * h, rules: [], labels: [] };
+  const d: Drawing = {
+    width: CONTENT_WIDTH,
+    height: Math.max(donnes + 2, totals.length + 1) * h,
+    rules: [],
+    labels: [],
+  };
   const rounds = Array.from({ length: nbParties }, (_, i) => i + 1);
   const roundX = (i: number) => deal + (i - 1) * round;
 
-  cell(d, 0, 0, deal, h, { top: FRAME, right: FRAME, bottom: FRAME, left: FRAME }, { text: 'DONNES', bold: true });
-  for (const i of rounds) cell(d, roundX(i), 0, round, h, { top: FRAME, right: FRAME, bottom: FRAME }, { text: `Partie ${i}`, bold: true });
+  cell(
+    d,
+    0,
+    0,
+    deal,
+    h,
+    { top: FRAME, right: FRAME, bottom: FRAME, left: FRAME },
+    { text: 'DONNES', bold: true },
+  );
+  for (const i of rounds)
+    cell(
+      d,
+      roundX(i),
+      0,
+      round,
+      h,
+      { top: FRAME, right: FRAME, bottom: FRAME },
+      { text: `Partie ${i}`, bold: true },
+    );
   for (let n = 1; n <= donnes; n++) {
     const bottom = n === donnes ? FRAME : INNER;
     cell(d, 0, n * h, deal, h, { left: FRAME, right: INNER, bottom }, { text: String(n) });
     for (const i of rounds) cell(d, roundX(i), n * h, round, h, { right: FRAME, bottom });
   }
   const last = (donnes + 1) * h;
-  cell(d, 0, last, deal, h, { left: FRAME, right: FRAME, bottom: FRAME }, { text: 'TOTAL', bold: true });
+  cell(
+    d,
+    0,
+    last,
+    deal,
+    h,
+    { left: FRAME, right: FRAME, bottom: FRAME },
+    { text: 'TOTAL', bold: true },
+  );
   for (const i of rounds) cell(d, roundX(i), last, round, h, { right: FRAME, bottom: FRAME });
 
   const x = d.width - label - value;
-  cell(d, x, 0, label + value, h, { top: FRAME, right: FRAME, bottom: FRAME, left: FRAME }, { text: 'TOTAL GÉNÉRAL', bold: true });
+  cell(
+    d,
+    x,
+    0,
+    label + value,
+    h,
+    { top: FRAME, right: FRAME, bottom: FRAME, left: FRAME },
+    { text: 'TOTAL GÉNÉRAL', bold: true },
+  );
   totals.forEach((row, k) => {
     const [y, top] = [(k + 1) * h, row.kind === 'partie' ? 0 : FRAME];
     const text = { text: row.label, bold: row.kind !== 'partie', inset: TOTALS_INSET };
@@ -294,7 +360,15 @@ export function complementDrawing(): Drawing {
     width: 2 * w * rows[0].length,
     height: tableTop + rows.length * h,
     rules: [],
-    labels: [{ text: 'Points à marquer de 0 à 162 :', x: 0, y: baseline(0, TEXT_SIZE), size: TEXT_SIZE, bold: true }],
+    labels: [
+      {
+        text: 'Points à marquer de 0 à 162 :',
+        x: 0,
+        y: baseline(0, TEXT_SIZE),
+        size: TEXT_SIZE,
+        bold: true,
+      },
+    ],
   };
   rows.forEach((pairs, r) => {
     const y = tableTop + r * h;
@@ -302,8 +376,24 @@ export function complementDrawing(): Drawing {
     const bottom = r === rows.length - 1 ? FRAME : 0;
     pairs.forEach(({ n, complement }, c) => {
       const x = 2 * c * w;
-      cell(d, x, y, w, h, { top, bottom, right: INNER, left: c === 0 ? FRAME : 0 }, { text: String(n), size: 10 });
-      cell(d, x + w, y, w, h, { top, bottom, right: FRAME }, { text: String(complement), size: 10 });
+      cell(
+        d,
+        x,
+        y,
+        w,
+        h,
+        { top, bottom, right: INNER, left: c === 0 ? FRAME : 0 },
+        { text: String(n), size: 10 },
+      );
+      cell(
+        d,
+        x + w,
+        y,
+        w,
+        h,
+        { top, bottom, right: FRAME },
+        { text: String(complement), size: 10 },
+      );
     });
   });
   return d;

@@ -12,7 +12,11 @@ export interface ParticipantNames {
   joueur2?: string | null;
 }
 
-export function addParticipant(concoursId: number, numero: number, names: ParticipantNames): Promise<void> {
+export function addParticipant(
+  concoursId: number,
+  numero: number,
+  names: ParticipantNames,
+): Promise<void> {
   return invoke<void>('add_participant', { concoursId, numero, ...names });
 }
 

@@ -26,6 +26,9 @@ export function effectuerTirage(partieId: number): Promise<void> {
 }
 
 /** Rank order, the points of the rounds numbered up to partieNumero. */
-export function getClassementPartie(concoursId: number, partieNumero: number): Promise<ClassementEntry[]> {
+export function getClassementPartie(
+  concoursId: number,
+  partieNumero: number,
+): Promise<ClassementEntry[]> {
   return invoke<ClassementEntry[]>('get_classement_partie', { concoursId, partieNumero });
 }

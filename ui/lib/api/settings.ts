@@ -6,5 +6,8 @@ export function getSetting(code: string, fallback: string): Promise<string> {
 }
 
 export function setSetting(code: string, value: string, settingType?: string): Promise<void> {
-  return invoke<void>('set_setting_command', settingType === undefined ? { code, value } : { code, value, settingType });
+  return invoke<void>(
+    'set_setting_command',
+    settingType === undefined ? { code, value } : { code, value, settingType },
+  );
 }

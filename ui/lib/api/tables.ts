@@ -9,11 +9,19 @@ export function getTable(id: number): Promise<Table> {
   return invoke<Table>('get_table', { id });
 }
 
-export function createTablesForPartie(concoursId: number, partieId: number, tables: TableInsert[]): Promise<void> {
+export function createTablesForPartie(
+  concoursId: number,
+  partieId: number,
+  tables: TableInsert[],
+): Promise<void> {
   return invoke<void>('create_tables_for_partie', { concoursId, partieId, tables });
 }
 
 /** `null` for a side without a score. */
-export function updateTableScore(id: number, scoreA: number | null, scoreB: number | null): Promise<void> {
+export function updateTableScore(
+  id: number,
+  scoreA: number | null,
+  scoreB: number | null,
+): Promise<void> {
   return invoke<void>('update_table_score', { id, scoreA, scoreB });
 }
