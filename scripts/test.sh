@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the C++ format (clang-format), C++ (CTest,
-# with each benchmark run once at a tiny size), the pages' types (tsc), lint
-# (ESLint) and tests (Vitest),
-# end to end, then the C++ suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the readers of outside data under libFuzzer for
-# about a minute each.
+# Builds everything and runs every test: the format of the C++ (clang-format) and of the
+# pages (Prettier), C++ (CTest, with each benchmark run once at a tiny size), the pages'
+# types (tsc), lint (ESLint) and tests (Vitest), end to end, then the C++ suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the readers of outside data under
+# libFuzzer for about a minute each.
 # Nothing is skipped: a missing part fails. Ends with the time each phase took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,7 +44,7 @@ build() {
 }
 
 phase "build" build
-phase "C++ format" bash scripts/format.sh --check
+phase "format" bash scripts/format.sh --check
 phase "C++ tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 phase "page types" bash -c 'cd ui && npm run typecheck'
 phase "page lint" bash -c 'cd ui && npm run lint'
