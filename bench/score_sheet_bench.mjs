@@ -43,6 +43,8 @@ const values = {
   reglement: 'Les annonces sont comptées. '.repeat(25).trim(),
 };
 const logo = join(ui, 'assets', 'logo_noir.png');
+// The sheet's texts are French: Helvetica only, the embedded font is not loaded.
+const assets = { logo, font: { regular: join(ui, 'assets', 'fonts', 'Arimo-Regular.ttf'), bold: join(ui, 'assets', 'fonts', 'Arimo-Bold.ttf') } };
 
 // Our modules go through the page build's transform (TypeScript, JSX), untimed.
 process.env.NODE_ENV = 'production'; // as in the page build
@@ -100,11 +102,11 @@ function directSheet() {
   return done;
 }
 
-for (let i = 0; i < 5; i++) await Promise.all([renderScoreSheet(values, logo), directSheet()]); // warm up
+for (let i = 0; i < 5; i++) await Promise.all([renderScoreSheet(values, assets), directSheet()]); // warm up
 const ours = [];
 const direct = [];
 for (let i = 0; i < presses; i++) {
-  ours.push(await time(() => renderScoreSheet(values, logo)));
+  ours.push(await time(() => renderScoreSheet(values, assets)));
   direct.push(await time(directSheet));
 }
 await server.close();

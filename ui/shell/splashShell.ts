@@ -1,4 +1,4 @@
-import { parseSvg } from '../kit/svgDrawing';
+import { parseSvg } from '../kit/svgDrawing.ts';
 
 // The entry document carries the splash page's first frame, so that the splash shows
 // before the page code has loaded; the splash page then draws the same markup over it.

@@ -146,6 +146,28 @@ describe('the score sheet', () => {
     assert.ok(text.includes("Coupe d'Été 2025/2026"), 'the sheet shows the name as typed');
   });
 
+  it('names that Helvetica cannot draw print as typed, in the font fetched from the page assets', async () => {
+    const nom = 'Coupe Łukasz Ștefan';
+    await openNew({ nom, lieu: 'Salle Nguyễn Văn Ağaoğlu', reglement: 'Arbitre : Mme Dvořáková.' });
+    await page.watchRefusals();
+    await print();
+    assert.deepEqual(await page.refusals(), []);
+    const file = join(downloads, `${nom} - feuille de points.pdf`);
+    const info = await finishedPdf(file);
+    assert.match(info, /Pages:\s+1\n/);
+    assert.match(info, /Page size:\s+595\.28 x 841\.89 pts \(A4\)/);
+    const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+    for (const expected of [nom, 'Salle Nguyễn Văn Ağaoğlu', 'Arbitre : Mme Dvořáková.']) assert.ok(text.includes(expected), expected);
+    assert.ok(!text.includes('?'), text);
+    const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' });
+    // The names in bold, the regulation in regular: both embedded as subsets; the sheet's own texts stay in Helvetica.
+    assert.deepEqual(
+      [...fonts.matchAll(/^[A-Z]{6}\+(\S+)\s+CID TrueType\s+Identity-H\s+yes\s+yes/gm)].map((m) => m[1]).sort(),
+      ['Arimo', 'Arimo-Bold'],
+    );
+    assert.deepEqual([...fonts.matchAll(/^(\S+)\s+Type 1\s+WinAnsi\s+no/gm)].map((m) => m[1]).sort(), ['Helvetica', 'Helvetica-Bold']);
+  });
+
   for (const [what, over] of [
     ['5 rounds', { nom: 'Cinq parties', nb_parties: 5 }],
     ['17 deals', { nom: 'Dix-sept donnes', donnes_par_partie: 17, total_points_table: 2754 }],

@@ -7,9 +7,13 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { ScoreSheetInput } from './input';
 import { mm, PAGE_MARGIN_MM, scoresRowWidths } from './layout';
-import { renderScoreSheet } from './ScoreSheetDocument';
+import { renderScoreSheet, type ScoreSheetAssets } from './ScoreSheetDocument';
 
-const LOGO = fileURLToPath(new URL('../../assets/logo_noir.png', import.meta.url));
+const asset = (path: string) => fileURLToPath(new URL(`../../assets/${path}`, import.meta.url));
+const ASSETS: ScoreSheetAssets = {
+  logo: asset('logo_noir.png'),
+  font: { regular: asset('fonts/Arimo-Regular.ttf'), bold: asset('fonts/Arimo-Bold.ttf') },
+};
 const OUT = fileURLToPath(new URL('../../../tests/e2e/artifacts/score-sheet/', import.meta.url));
 
 const run = (tool: string, ...args: string[]) => execFileSync(tool, args, { encoding: 'utf8' });
@@ -39,6 +43,29 @@ const cases = {
   'long-reglement': { ...base, ...sixteen, reglement: LONG_REGLEMENT },
   'full-form-reglement': { ...base, ...sixteen, reglement: LONG_REGLEMENT.slice(0, 700) },
   'foreign-name': { ...base, nom: 'Coupe 🏆 des Ωmega', lieu: 'Cafe\u0301 du port' },
+  // Names of French club lists that Helvetica cannot draw, on the fullest sheet.
+  'names-beyond-helvetica': {
+    ...base,
+    ...sixteen,
+    nom: 'Coupe Łukasz Ștefan',
+    lieu: 'Salle Nguyễn Văn Ağaoğlu',
+    reglement: 'Arbitre : Mme Dvořáková. Les annonces sont comptées.',
+  },
+  'french-signs': {
+    ...base,
+    nom: 'Coupe d’hiver – Œuvre',
+    lieu: 'Salle « Les Œillets » à L’Haÿ',
+    reglement: 'Mise : 5 € par équipe… Belote et rebelote : 20 points.',
+  },
+  // The name and place stay in Helvetica: each text has its own font.
+  'regulation-beyond-helvetica': { ...base, reglement: 'Arbitre : M. Wałęsa, Жюль Гаврилов.' },
+  'full-form-reglement-beyond-helvetica': {
+    ...base,
+    ...sixteen,
+    nom: 'Coupe Nguyễn',
+    lieu: 'Salle Ştefan',
+    reglement: `Ł${LONG_REGLEMENT.slice(0, 699)}`,
+  },
   'long-name': {
     ...base,
     nom: 'Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay',
@@ -54,7 +81,7 @@ beforeAll(async () => {
   rmSync(OUT, { recursive: true, force: true });
   mkdirSync(OUT, { recursive: true });
   for (const [name, values] of Object.entries(cases) as Array<[Case, ScoreSheetInput]>) {
-    const blob = await renderScoreSheet(values, LOGO);
+    const blob = await renderScoreSheet(values, ASSETS);
     expect(blob.type).toBe('application/pdf');
     const file = `${OUT}${name}.pdf`;
     writeFileSync(file, Buffer.from(await blob.arrayBuffer()));
@@ -79,14 +106,6 @@ describe('the sheet of 4 rounds and 12 deals', () => {
     expect(info).toMatch(/Pages:\s+1\n/);
     expect(info).toMatch(/Page size:\s+595\.2\d x 841\.8\d pts \(A4\)/);
     expect(info).toMatch(/Page rot:\s+0\n/);
-  });
-
-  it('uses Helvetica and Helvetica-Bold only, nothing embedded', () => {
-    const rows = run('pdffonts', files.standard).trim().split('\n').slice(2);
-    const fonts = rows.map((r) => r.split(/\s+/));
-    expect(fonts.map((f) => f[0]).sort()).toEqual(['Helvetica', 'Helvetica-Bold']);
-    // columns: name, type (2 words), encoding, emb, …
-    expect(fonts.every((f) => f[4] === 'no')).toBe(true);
   });
 
   it('carries the black logo', () => {
@@ -164,10 +183,13 @@ describe('the other sheets', () => {
     expect(text('empty-reglement')).not.toContain('Règlement');
   });
 
-  it('a regulation as long as the form allows still fits the page of 16 deals', () => {
-    expect(pageCount('full-form-reglement')).toBe(1);
-    expect(text('full-form-reglement')).toContain('Article 7 :');
-  });
+  it.each(['full-form-reglement', 'full-form-reglement-beyond-helvetica'] as const)(
+    '%s: a regulation as long as the form allows still fits the page of 16 deals',
+    (c) => {
+      expect(pageCount(c)).toBe(1);
+      expect(text(c)).toContain('Article 7 :');
+    },
+  );
 
   it('a longer regulation goes on over a second page, the footer on both', () => {
     expect(pageCount('long-reglement')).toBe(2);
@@ -177,9 +199,9 @@ describe('the other sheets', () => {
     for (const page of [first, second]) expect(page).toContain('Document généré par Donnevale');
   });
 
-  it('characters that Helvetica cannot draw show as "?", decomposed accents composed', () => {
+  it('a character that neither font draws shows as "?", decomposed accents composed', () => {
     const t = text('foreign-name');
-    expect(t).toContain('Coupe ? des ?mega');
+    expect(t).toContain('Coupe ? des Ωmega');
     expect(t).toContain('Café du port');
   });
 
@@ -199,6 +221,71 @@ describe('the other sheets', () => {
     expect(t).toContain(
       'Grand concours de belote de la Saint-Martin, ouvert à tous les clubs du canton de Plouay',
     );
+  });
+});
+
+describe('the fonts: Helvetica for every text it can draw, else the embedded one', () => {
+  /** The document's fonts: name (without the subset tag), embedded, subset. */
+  const fonts = (c: Case) =>
+    run('pdffonts', files[c])
+      .trim()
+      .split('\n')
+      .slice(2)
+      .map((row) => {
+        const m =
+          /^(?:[A-Z]{6}\+)?(\S+)\s+(?:Type 1|CID TrueType)\s+\S+\s+(yes|no)\s+(yes|no)/.exec(row);
+        expect(m, row).not.toBeNull();
+        return `${m![1]} ${m![2] === 'yes' ? 'embedded' : 'standard'}${m![3] === 'yes' ? ' subset' : ''}`;
+      })
+      .sort();
+  const HELVETICA = ['Helvetica standard', 'Helvetica-Bold standard'];
+
+  it.each([
+    ['standard', HELVETICA],
+    ['french-signs', HELVETICA],
+    ['foreign-name', ['Arimo-Bold embedded subset', ...HELVETICA]],
+    ['regulation-beyond-helvetica', ['Arimo embedded subset', ...HELVETICA]],
+    [
+      'names-beyond-helvetica',
+      ['Arimo-Bold embedded subset', 'Arimo embedded subset', ...HELVETICA],
+    ],
+  ] as const)('%s', (c, expected) => {
+    expect(fonts(c)).toEqual([...expected].sort());
+  });
+
+  it.each([
+    [
+      'names-beyond-helvetica',
+      ['Coupe Łukasz Ștefan', 'Salle Nguyễn Văn Ağaoğlu', 'Mme Dvořáková'],
+    ],
+    [
+      'french-signs',
+      ['Coupe d’hiver – Œuvre', 'Salle « Les Œillets » à L’Haÿ', 'Mise : 5 € par équipe…'],
+    ],
+    ['regulation-beyond-helvetica', ['Arbitre : M. Wałęsa, Жюль Гаврилов.']],
+  ] as const)('%s: every text reads back as typed', (c, expected) => {
+    const t = text(c);
+    for (const typed of expected) expect(t).toContain(typed);
+    expect(t).not.toContain('?');
+  });
+
+  it('a sheet with names beyond Helvetica is still one A4 page, laid out as with Helvetica', () => {
+    const info = run('pdfinfo', files['names-beyond-helvetica']);
+    expect(info).toMatch(/Pages:\s+1\n/);
+    expect(info).toMatch(/Page size:\s+595\.28 x 841\.89 pts \(A4\)/);
+    // The embedded font has Helvetica's widths and line height: the blocks stand where the
+    // same sheet in Helvetica puts them.
+    const top = (c: Case, word: string) =>
+      Number(
+        new RegExp(`yMin="([\\d.]+)" xMax="[\\d.]+" yMax="[\\d.]+">${word}<`).exec(
+          run('pdftotext', '-bbox', files[c], '-'),
+        )![1],
+      );
+    for (const word of ['DONNES', 'Points', 'Règlement'])
+      expect([word, top('names-beyond-helvetica', word)]).toEqual([
+        word,
+        expect.closeTo(top('four-rounds', word), 2),
+      ]);
   });
 });
 

@@ -20,8 +20,11 @@ import {
   complementDrawing,
   dealLine,
   type Drawing,
+  embeddedFontText,
   fitFontSize,
+  fontForText,
   HEADER_TEXT_WIDTH,
+  lineHeight,
   LOGO_GAP_MM,
   LOGO_MAX_WIDTH_MM,
   mm,
@@ -85,17 +88,87 @@ interface Painter {
   text(text: string, x: number, y: number, options: object): Painter;
 }
 
-const fontOf = (bold: boolean) =>
-  Font.getFont({ fontFamily: REGULAR, fontWeight: bold ? 'bold' : 'normal' });
+/** Where the sheet's files are: addresses in the pages, file paths under Node. */
+export interface ScoreSheetAssets {
+  /** the black logo */
+  logo: string;
+  /** the embedded font, fetched only for a sheet whose texts need it */
+  font: { regular: string; bold: string };
+}
+
+const fontOf = (bold: boolean, family = REGULAR) =>
+  Font.getFont({ fontFamily: family, fontWeight: bold ? 'bold' : 'normal' });
+
+const families = new Map<string, string>();
+
+/** The family of the embedded font in these files, registered with the library once. */
+function embeddedFamily(font: ScoreSheetAssets['font']): string {
+  const key = `${font.regular}\n${font.bold}`;
+  let family = families.get(key);
+  if (family === undefined) {
+    family = `Arimo ${families.size + 1}`;
+    Font.register({
+      family,
+      fonts: [
+        { src: font.regular, fontWeight: 'normal' },
+        { src: font.bold, fontWeight: 'bold' },
+      ],
+    });
+    families.set(key, family);
+  }
+  return family;
+}
+
+/** A text of the tournament's as the sheet sets it: what is drawn, in which font. */
+interface SetText {
+  typed: string;
+  shown: string;
+  /** the library's family: Helvetica or the embedded font's */
+  family: string;
+  bold: boolean;
+}
+
+/**
+ * Chooses the text's font; the embedded one, when needed, is loaded here (regular or bold
+ * alone): the layout measures with it, and a character it lacks is shown as "?".
+ */
+async function setText(text: string, bold: boolean, assets: ScoreSheetAssets): Promise<SetText> {
+  if (fontForText(text) === 'standard')
+    return { typed: text, shown: standardFontText(text), family: REGULAR, bold };
+  const family = embeddedFamily(assets.font);
+  const source = fontOf(bold, family);
+  await source.load();
+  const font = source.data!;
+  return {
+    typed: text,
+    shown: embeddedFontText(text, (c) => font.hasGlyphForCodePoint(c)),
+    family,
+    bold,
+  };
+}
+
+/**
+ * Style of a text in the embedded font, in lines as high as Helvetica's (its widths are
+ * Helvetica's too): the page is laid out as with Helvetica. Helvetica's texts keep the
+ * page's styles.
+ */
+const embeddedStyle = (t: SetText, size: number) =>
+  t.family === REGULAR
+    ? {}
+    : {
+        fontFamily: t.family,
+        fontWeight: t.bold ? ('bold' as const) : ('normal' as const),
+        lineHeight: `${lineHeight(size)}pt`,
+      };
 
 const widths = new Map<string, number>();
 
 /** Width of a text as the library sets it, kerning included; the sheet's texts recur at every press. */
-function textWidth(text: string, size: number, bold: boolean): number {
-  const key = `${bold ? 'b' : 'r'}${size}:${text}`;
+function textWidth(text: string, size: number, bold: boolean, family = REGULAR): number {
+  const key = `${family}:${bold ? 'b' : 'r'}${size}:${text}`;
   let width = widths.get(key);
   if (width === undefined) {
-    const font = fontOf(bold).data!;
+    const font = fontOf(bold, family).data!;
     width =
       (font.layout(text).positions.reduce((sum, p) => sum + p.xAdvance, 0) * size) /
       font.unitsPerEm;
@@ -133,20 +206,38 @@ function Drawn({
 }
 
 /** A line of the header (the name, the place) in its fitted size, broken where it must. */
-function HeaderLine({ text }: { text: string }) {
-  const size = fitFontSize(text);
-  const shown = breakLongWords(standardFontText(text), HEADER_TEXT_WIDTH, (t) =>
-    textWidth(t, size, true),
+function HeaderLine({ text }: { text: SetText }) {
+  const size = fitFontSize(text.typed);
+  const shown = breakLongWords(text.shown, HEADER_TEXT_WIDTH, (t) =>
+    textWidth(t, size, true, text.family),
   );
-  return <Text style={[s.headerLine, { fontSize: size }]}>{shown || EMPTY_LINE}</Text>;
+  return (
+    <Text style={[s.headerLine, { fontSize: size }, embeddedStyle(text, size)]}>
+      {shown || EMPTY_LINE}
+    </Text>
+  );
+}
+
+/** The tournament's texts as set on the sheet. */
+interface SheetTexts {
+  nom: SetText;
+  lieu: SetText;
+  /** absent when the regulation is empty */
+  reglement?: SetText;
 }
 
 /**
- * `logo`: the black logo's address (a URL in the pages, a file path under Node). Drawn by
- * `renderScoreSheet`, which readies the fonts the drawings measure with.
+ * Drawn by `renderScoreSheet`, which readies the fonts the drawings and texts measure with.
  */
-function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: string }) {
-  const reglement = values.reglement.trim();
+function ScoreSheetDocument({
+  values,
+  texts,
+  logo,
+}: {
+  values: ScoreSheetInput;
+  texts: SheetTexts;
+  logo: string;
+}) {
   return (
     <Document
       title={`${values.nom} - feuille de points`}
@@ -158,8 +249,8 @@ function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: s
           <View style={s.headerRow}>
             <Image src={logo} style={s.logo} />
             <View style={s.headerTexts}>
-              <HeaderLine text={values.nom} />
-              <HeaderLine text={values.lieu} />
+              <HeaderLine text={texts.nom} />
+              <HeaderLine text={texts.lieu} />
               <Text style={[s.headerLine, { fontSize: 14 }]}>
                 {dealLine(values.donnes_par_partie, values.total_points_table)}
               </Text>
@@ -172,13 +263,13 @@ function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: s
           style={s.block}
         />
         <Drawn drawing={complementDrawing()} style={s.block} />
-        {reglement !== '' && (
+        {texts.reglement && (
           <View style={s.block}>
             {/* The title never stays alone at the foot of a page. */}
             <Text style={s.title} minPresenceAhead={30}>
               Règlement :
             </Text>
-            <Text>{standardFontText(values.reglement)}</Text>
+            <Text style={embeddedStyle(texts.reglement, TEXT_SIZE)}>{texts.reglement.shown}</Text>
           </View>
         )}
         <Text style={s.footer} fixed>
@@ -189,8 +280,18 @@ function ScoreSheetDocument({ values, logo }: { values: ScoreSheetInput; logo: s
   );
 }
 
-export async function renderScoreSheet(values: ScoreSheetInput, logo: string): Promise<Blob> {
+export async function renderScoreSheet(
+  values: ScoreSheetInput,
+  assets: ScoreSheetAssets,
+): Promise<Blob> {
   // The drawings measure their texts while the document is drawn: the fonts must be ready.
   await Promise.all([fontOf(false).load(), fontOf(true).load()]);
-  return pdf(<ScoreSheetDocument values={values} logo={logo} />).toBlob();
+  const [nom, lieu, reglement] = await Promise.all([
+    setText(values.nom, true, assets),
+    setText(values.lieu, true, assets),
+    values.reglement.trim() === '' ? undefined : setText(values.reglement, false, assets),
+  ]);
+  return pdf(
+    <ScoreSheetDocument values={values} texts={{ nom, lieu, reglement }} logo={assets.logo} />,
+  ).toBlob();
 }

@@ -1,5 +1,7 @@
 // Makes the score sheet and hands it to the web view's download. The PDF library comes
 // with the document module, loaded here on the first sheet only.
+import boldFontUrl from '../../assets/fonts/Arimo-Bold.ttf';
+import regularFontUrl from '../../assets/fonts/Arimo-Regular.ttf';
 import logoUrl from '../../assets/logo_noir.png';
 import type { ScoreSheetInput } from './input';
 import { scoreSheetFileName } from './layout';
@@ -12,8 +14,12 @@ export async function generateScoreSheet(values: ScoreSheetInput): Promise<void>
   // The rendering keeps the page busy: the progress notification is drawn first.
   await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
   const start = performance.now();
-  // An absolute address: the library fetches it itself.
-  const blob = await renderScoreSheet(values, new URL(logoUrl, document.baseURI).href);
+  // Absolute addresses: the library fetches them itself (the font only for a text that needs it).
+  const at = (url: string) => new URL(url, document.baseURI).href;
+  const blob = await renderScoreSheet(values, {
+    logo: at(logoUrl),
+    font: { regular: at(regularFontUrl), bold: at(boldFontUrl) },
+  });
   performance.measure(RENDER_MEASURE, { start });
   download(blob, scoreSheetFileName(values.nom));
 }

@@ -9,7 +9,9 @@ import {
   CONTENT_WIDTH,
   CONTENT_WIDTH_MM,
   type Drawing,
+  embeddedFontText,
   fitFontSize,
+  fontForText,
   isPrintable,
   type Label,
   lineHeight,
@@ -164,6 +166,37 @@ describe('text drawn with the standard fonts', () => {
     ['control characters', 'a\tb\u0085c', 'a?b?c'],
   ])('%s', (_case, text, shown) => {
     expect(standardFontText(text)).toBe(shown);
+  });
+});
+
+describe('the font of a text: Helvetica wherever its encoding holds every character', () => {
+  it.each([
+    ['accented French', 'Salle des fêtes de Plouay, Noël à Saint-Étienne', 'standard'],
+    ['œ and Œ', 'Les Œillets, cœur', 'standard'],
+    ['€, ’, «», –, …', 'Mise d’hiver – « 5 € » …', 'standard'],
+    ['ÿ, Ÿ, ß, ñ', 'L’Haÿ-les-Roses, Ÿvette Muñoz, Straße', 'standard'],
+    ['a decomposed accent, composed', 'Cafe\u0301 du port', 'standard'],
+    ['a control character decides nothing', 'Article 1\tArticle 2\nArticle 3', 'standard'],
+    ['empty', '', 'standard'],
+    ['Polish Ł', 'Coupe Łukasz', 'embedded'],
+    ['Romanian Ș (comma below)', 'Ștefan', 'embedded'],
+    ['Vietnamese ễ, ă', 'Nguyễn Văn', 'embedded'],
+    ['Turkish ğ', 'Ağaoğlu', 'embedded'],
+    ['Czech ř', 'Mme Dvořáková', 'embedded'],
+    ['Greek', 'Ομάδα', 'embedded'],
+    ['Cyrillic', 'Жюль Гаврилов', 'embedded'],
+    ['one letter among French', 'Salle des fêtes, arbitre : M. Wałęsa', 'embedded'],
+    ['an emoji (neither font has it: "?" in the embedded one)', 'Coupe 🏆', 'embedded'],
+  ])('%s', (_case, text, font) => {
+    expect(fontForText(text)).toBe(font);
+  });
+
+  it('in the embedded font, a character without a glyph or a control character shows as "?"', () => {
+    // Tabs have a code below 0x2000 too.
+    const hasGlyph = (c: number) => c < 0x2000;
+    expect(embeddedFontText('Ωmega 🏆\tŁódź\nCafe\u0301 中', hasGlyph)).toBe(
+      'Ωmega ??Łódź\nCafé ?',
+    );
   });
 });
 

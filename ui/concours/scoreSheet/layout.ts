@@ -166,20 +166,49 @@ export function complementRows(): ComplementPair[][] {
 // Beyond Latin-1, the standard PDF fonts' encoding (WinAnsi) has these characters only.
 const WIN_ANSI_EXTRAS = new Set('€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ\u2010\u2011\u202f');
 
+const inWinAnsi = (ch: string, code: number): boolean =>
+  (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code <= 0xff) || WIN_ANSI_EXTRAS.has(ch);
+/** A control character, which no font draws: "?" whatever the font. */
+const isControl = (ch: string): boolean => ch !== '\n' && /\p{Cc}/u.test(ch);
+
+/** Helvetica (nothing embedded) or the font the sheet embeds. */
+export type SheetFont = 'standard' | 'embedded';
+
 /**
- * The text as Helvetica, a standard PDF font with nothing embedded, can draw it: a character
- * outside its encoding (an emoji, a Greek or Chinese letter) would come out as other glyphs,
- * so it is shown as "?". Decomposed accents are composed first.
+ * The font a text of the tournament's (its name, place, regulation) is set in: Helvetica
+ * when its encoding holds every character of the text; otherwise the embedded font, which
+ * also draws the letters of Central and Eastern Europe, Vietnam, Greece and the Cyrillic
+ * scripts. A control character decides nothing: no font draws it.
+ */
+export function fontForText(text: string): SheetFont {
+  for (const ch of text.normalize('NFC')) {
+    if (!inWinAnsi(ch, ch.codePointAt(0)!) && ch !== '\n' && !isControl(ch)) return 'embedded';
+  }
+  return 'standard';
+}
+
+/**
+ * The text as Helvetica can draw it: a character outside its encoding would come out as
+ * other glyphs, so it is shown as "?". Decomposed accents are composed first.
  */
 export function standardFontText(text: string): string {
   let out = '';
   for (const ch of text.normalize('NFC')) {
-    const code = ch.codePointAt(0)!;
-    const drawable =
-      ch === '\n' ||
-      (code >= 0x20 && code < 0x7f) ||
-      (code >= 0xa0 && code <= 0xff) ||
-      WIN_ANSI_EXTRAS.has(ch);
+    const drawable = ch === '\n' || inWinAnsi(ch, ch.codePointAt(0)!);
+    out += drawable ? ch : '?';
+  }
+  return out;
+}
+
+/**
+ * The text as the embedded font can draw it (`hasGlyph` tells its glyphs): a character it
+ * lacks (an emoji, a Chinese letter) or a control character is shown as "?", not as an
+ * empty box. Decomposed accents are composed first.
+ */
+export function embeddedFontText(text: string, hasGlyph: (codePoint: number) => boolean): string {
+  let out = '';
+  for (const ch of text.normalize('NFC')) {
+    const drawable = ch === '\n' || (!isControl(ch) && hasGlyph(ch.codePointAt(0)!));
     out += drawable ? ch : '?';
   }
   return out;
