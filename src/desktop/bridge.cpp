@@ -3,6 +3,7 @@
 // permissions) and the events. The application and its builder are in app.cpp.
 #include "desktop/app.hpp"
 
+#include "calls/refusal.hpp"
 #include "desktop/bridge.hpp"
 #include "desktop/platform.hpp"
 #include "desktop/protocol.hpp"
