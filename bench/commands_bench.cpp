@@ -220,10 +220,17 @@ void BM_ClassementCommandDirect(benchmark::State& state) {
     }
 }
 
-void BM_ClassementTablesQuery(benchmark::State& state) {
+// The same 1600 tables as the draw by ranking reads them for a ninth round: the earlier
+// rounds' tables, then the points of each participant.
+void BM_DrawEarlierRoundsPoints(benchmark::State& state) {
     auto& f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dv::get_tables_up_to_partie(*f.pool, f.concours, 8));
+    auto conn = f.pool->acquire();
+    if (!conn) std::abort();
+    for (auto _ : state) {
+        auto earlier = dv::get_tables_before_partie(conn->connection(), f.concours, kRounds + 1);
+        if (!earlier) std::abort();
+        benchmark::DoNotOptimize(dv::points_by_participant(*earlier));
+    }
 }
 
 // The ranking written straight on SQLite: the command's two queries, every
@@ -511,7 +518,7 @@ void BM_CountConcoursBareSql(benchmark::State& state) {
 BENCHMARK(BM_ClassementCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassementService)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassementCommandDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClassementTablesQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawEarlierRoundsPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassementBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TirageCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TirageService)->Unit(benchmark::kMillisecond)->UseRealTime();

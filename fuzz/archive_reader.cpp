@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<std::int64_t> ids;
-    if (dv::read_equipe_ids(text, ids)) {
+    if (dv::parse_equipe_ids(text, ids)) {
         std::vector<std::int64_t> again;
-        FUZZ_CHECK(dv::read_equipe_ids(dv::equipe_ids_to_text(ids), again) && again == ids);
+        FUZZ_CHECK(dv::parse_equipe_ids(dv::equipe_ids_to_text(ids), again) && again == ids);
     } else {
         FUZZ_CHECK(ids.empty());
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The shape shared by every command: a record of its arguments, read from the
-// call's JSON object before the command runs, and one function that runs its
-// service work and gives the answer.
+// call's JSON object before the command runs (args.cpp), and one function that
+// runs its service work and gives the answer (reply.hpp).
 
 #include "commands/router.hpp"
 #include "json/json.hpp"
@@ -24,19 +24,8 @@ using CommandReply = std::expected<std::string, std::string>;
 inline CommandReply reply_null() {
     return std::string("null");
 }
-inline CommandReply reply_json(const json::Value& v) {
-    return json::to_compact(v);
-}
 inline CommandReply reply_error(std::string text) {
     return std::unexpected(std::move(text));
-}
-
-// The rule on a tournament's count of rounds, 0 to 100 (without a bound, a count
-// of 10^18 wrote rounds until the disk was full): the answer of every command
-// that sets a count outside it, nothing for a count within it.
-inline std::optional<CommandReply> refuse_nb_parties(std::int64_t nb_parties) {
-    if (nb_parties >= 0 && nb_parties <= 100) return std::nullopt;
-    return reply_error("Le nombre de parties doit être compris entre 0 et 100");
 }
 
 // The argument object of a call from its JSON text (an empty text or null is no

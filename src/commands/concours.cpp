@@ -1,5 +1,6 @@
 #include "commands/concours.hpp"
 
+#include "commands/parties.hpp"
 #include "commands/reply.hpp"
 #include "services/concours_service.hpp"
 
@@ -12,9 +13,7 @@ CommandReply list_concours_command(const CommandContext& ctx, const ListConcours
 }
 
 CommandReply count_concours_command(const CommandContext& ctx, const NoArgs&) {
-    auto n = count_concours(*ctx.pool);
-    if (!n) return reply_error(n.error());
-    return std::to_string(*n);
+    return reply_value(count_concours(*ctx.pool));
 }
 
 CommandReply get_concours_command(const CommandContext& ctx, const IdArg& a) {
@@ -24,15 +23,12 @@ CommandReply get_concours_command(const CommandContext& ctx, const IdArg& a) {
 }
 
 CommandReply get_concours_name_command(const CommandContext& ctx, const IdArg& a) {
-    auto nom = get_concours_name(*ctx.pool, a.id);
-    return reply_with(nom, [](const std::string& n) { return json::Value(n); });
+    return reply_value(get_concours_name(*ctx.pool, a.id));
 }
 
 CommandReply create_concours_command(const CommandContext& ctx, const CreateConcoursArgs& a) {
     if (auto refused = refuse_nb_parties(a.data.nb_parties)) return *refused;
-    auto id = create_concours(*ctx.pool, a.data);
-    if (!id) return reply_error(id.error());
-    return std::to_string(*id);
+    return reply_value(create_concours(*ctx.pool, a.data));
 }
 
 CommandReply update_concours_command(const CommandContext& ctx, const UpdateConcoursArgs& a) {

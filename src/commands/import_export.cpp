@@ -2,6 +2,7 @@
 // archive file at the path the page chose.
 
 #include "commands/import_export.hpp"
+#include "commands/parties.hpp"
 #include "commands/reply.hpp"
 #include "services/file_io.hpp"
 #include "services/import_export_service.hpp"
@@ -33,8 +34,7 @@ CommandReply import_concours_command(const CommandContext& ctx, const PathArg& a
     auto refused = refuse_nb_parties(archive->concours.nb_parties);
     if (refused && verify_archive(*archive)) return *refused;
 
-    auto id = import_concours_archive(*ctx.pool, std::move(*archive));
-    return reply_with(id, [](std::int64_t v) { return json::Value(v); });
+    return reply_value(import_concours_archive(*ctx.pool, std::move(*archive)));
 }
 
 }  // namespace dv

@@ -6,8 +6,7 @@
 namespace dv {
 
 CommandReply get_setting_command(const CommandContext& ctx, const GetSettingArgs& a) {
-    auto value = get_setting_or_init(*ctx.pool, a.code, a.fallback, std::nullopt);
-    return reply_with(value, [](const std::string& v) { return json::Value(v); });
+    return reply_value(get_setting_or_init(*ctx.pool, a.code, a.fallback, std::nullopt));
 }
 
 CommandReply set_setting_command(const CommandContext& ctx, const SetSettingArgs& a) {

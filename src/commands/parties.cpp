@@ -5,6 +5,11 @@
 
 namespace dv {
 
+std::optional<CommandReply> refuse_nb_parties(std::int64_t nb_parties) {
+    if (nb_parties >= 0 && nb_parties <= 100) return std::nullopt;
+    return reply_error("Le nombre de parties doit être compris entre 0 et 100");
+}
+
 CommandReply create_parties_command(const CommandContext& ctx, const CreatePartiesArgs& a) {
     if (auto refused = refuse_nb_parties(a.nb_parties)) return *refused;
     return reply_done(create_parties(*ctx.pool, a.concours_id, a.nb_parties));
@@ -31,9 +36,7 @@ CommandReply effectuer_tirage_command(const CommandContext& ctx, const PartieIdA
 }
 
 CommandReply can_finalize_partie_command(const CommandContext& ctx, const PartieIdArg& a) {
-    auto ok = can_finalize_partie(*ctx.pool, a.partie_id);
-    if (!ok) return reply_error(ok.error());
-    return std::string(*ok ? "true" : "false");
+    return reply_value(can_finalize_partie(*ctx.pool, a.partie_id));
 }
 
 CommandReply get_classement_partie_command(const CommandContext& ctx,

@@ -42,6 +42,12 @@ constexpr auto record_fields(json::Tag<ClassementPartieArgs>) {
                   field("partieNumero", &ClassementPartieArgs::partie_numero));
 }
 
+// The answer of a command given a tournament's count of rounds outside 0..100, nothing
+// within: the tournament's creation and update, the archive import and create_parties.
+// create_parties writes one row per round in one transaction, so the count must be one an
+// evening can play; 0 is a tournament whose rounds are made later.
+std::optional<CommandReply> refuse_nb_parties(std::int64_t nb_parties);
+
 CommandReply create_parties_command(const CommandContext& ctx, const CreatePartiesArgs& a);
 CommandReply get_parties_command(const CommandContext& ctx, const ConcoursIdArg& a);
 CommandReply get_partie_command(const CommandContext& ctx, const GetPartieArgs& a);

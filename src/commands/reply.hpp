@@ -5,8 +5,6 @@
 #include "commands/command.hpp"
 #include "models/app_error.hpp"
 
-#include <utility>
-
 namespace dv {
 
 inline CommandReply reply_error(const AppError& e) {
@@ -19,11 +17,12 @@ inline CommandReply reply_done(const Result<void>& r) {
     return reply_null();
 }
 
-// The value written as JSON by `write` on success.
-template <class T, class Write>
-CommandReply reply_with(const Result<T>& r, Write&& write) {
+// An integer, a boolean or a text on success, as the JSON writer writes it: the one
+// way a command answers a plain value.
+template <class T>
+CommandReply reply_value(const Result<T>& r) {
     if (!r) return reply_error(r.error());
-    return reply_json(std::forward<Write>(write)(*r));
+    return json::to_compact(json::Value(*r));
 }
 
 }  // namespace dv

@@ -75,6 +75,12 @@ constexpr auto kCommands = std::to_array<Entry>({
     {"import_participants", &run<&import_participants_command>},
 });
 
+constexpr auto kNames = [] {
+    std::array<std::string_view, kCommands.size()> names{};
+    for (std::size_t i = 0; i < kCommands.size(); ++i) names[i] = kCommands[i].name;
+    return names;
+}();
+
 constexpr std::size_t kShortest = [] {
     std::size_t n = SIZE_MAX;
     for (const auto& e : kCommands) n = e.name.size() < n ? e.name.size() : n;
@@ -110,31 +116,12 @@ CommandReply run_command(Runner runner, const CommandContext& ctx, std::string_v
 
 }  // namespace
 
-std::expected<json::Value, std::string> read_arguments(std::string_view name,
-                                                       std::string_view text) {
-    const auto invalid_call = [&](std::string_view reason) {
-        std::string s = "Arguments de la commande « ";
-        s.append(name);
-        s += " » : ";
-        s.append(reason);
-        return s;
-    };
-    std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return json::Value::object();
-    // Repeated keys are kept: a record argument refuses a repeated field.
-    auto parsed = json::parse_keeping_repeated_keys(text);
-    if (!parsed) return std::unexpected(invalid_call(parsed.error().message));
-    if (parsed->is_null()) return json::Value::object();
-    if (!parsed->is_object()) return std::unexpected(invalid_call("un objet JSON est attendu"));
-    return std::move(*parsed);
-}
-
 bool is_registered_command(std::string_view name) {
     return find_command(name) != nullptr;
 }
 
-std::string unknown_command_text(std::string_view name) {
-    return "Commande « " + std::string(name) + " » introuvable";
+std::span<const std::string_view> registered_command_names() {
+    return kNames;
 }
 
 bool route_command(const CommandContext& ctx, std::string_view name, std::string args_json,

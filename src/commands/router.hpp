@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,14 +30,14 @@ struct CommandContext {
 
 // Called on the main thread. Registered name: starts the task, returns true at
 // once. Unknown name: starts nothing, returns false (the caller rejects the
-// call with its own text).
+// call, with unknown_command_text of calls/refusal.hpp).
 bool route_command(const CommandContext& ctx, std::string_view name, std::string args_json,
                    Completion done);
 
 // True when `name` is one of the registered command names (whole, byte for byte).
 bool is_registered_command(std::string_view name);
 
-// The rejection of a call whose name is not registered: it names the command.
-std::string unknown_command_text(std::string_view name);
+// Every registered command name, in the table's order.
+std::span<const std::string_view> registered_command_names();
 
 }  // namespace dv

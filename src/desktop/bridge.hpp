@@ -1,11 +1,12 @@
-// Inside the desktop layer: the bridge's shared state, seen by the bridge
-// and by the framework's own areas (core_plugins.cpp).
+// Inside the desktop layer: the bridge's shared state, seen by the bridge, the
+// application (app.cpp) and the framework's own areas (core_plugins.cpp).
 #pragma once
 
 #include "desktop/app.hpp"
 #include "desktop/platform.hpp"
 #include "desktop/protocol.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ struct App::Impl final : WindowEvents {
     // The page's close handling when it listens, else destroy now.
     void request_close(Window& w);
 };
+
+// Runs f; an exception it lets out becomes the app's fault.
+template <class F>
+void guarded(App::Impl& impl, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        impl.raise_fault(e.what());
+    } catch (...) {
+        impl.raise_fault("unknown fault");
+    }
+}
 
 // The framework's own areas: "app", "event", "webview" and "window".
 std::vector<std::unique_ptr<Plugin>> core_plugins();

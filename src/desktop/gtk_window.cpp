@@ -124,7 +124,9 @@ void GtkWebWindow::connect(gpointer object, const char* signal, GCallback callba
 }
 
 void GtkWebWindow::connect_view_signals() {
-    // Only pages of the app origin are shown; links elsewhere go to the opener.
+    // Only pages of the app origin are shown: a navigation elsewhere and every new window
+    // are refused here, nothing is opened. Only a link that asks for a new window reaches
+    // the system's browser, through the opener's link-click script in the page.
     connect(view_.get(), "decide-policy",
             G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                            WebKitPolicyDecisionType type, gpointer) -> gboolean {

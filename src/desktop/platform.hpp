@@ -1,8 +1,9 @@
 // The one interface between the bridge and the platform's windows. The
-// bridge (bridge.cpp, core_plugins.cpp) holds the rules: who may call what,
-// the wire form, events, the window registry. The platform layer (gtk_*.cpp)
-// draws windows and web views and reports what happens to them. Another
-// platform host replaces that layer only.
+// bridge (app.cpp, bridge.cpp, core_plugins.cpp) holds the rules: who may call
+// what, the wire form, events, the window registry. The platform layer
+// (gtk_*.cpp) draws windows and web views and reports what happens to them;
+// the dialog and opener plugins call GTK too. Another platform host replaces
+// those files only.
 #pragma once
 
 #include "desktop/app.hpp"

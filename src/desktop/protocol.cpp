@@ -62,10 +62,6 @@ bool is_framework_operation(std::string_view cmd) {
     return cmd.starts_with("plugin:");
 }
 
-std::string unknown_command_text(std::string_view cmd) {
-    return "Commande « " + std::string(cmd) + " » introuvable";
-}
-
 bool valid_event_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -36,9 +36,6 @@ std::string answer_json(std::int64_t id, bool ok, std::string_view value_json);
 // Framework operations are named "plugin:<area>|<op>".
 bool is_framework_operation(std::string_view cmd);
 
-// The refusal of a call that neither the program's commands nor a plugin answer.
-std::string unknown_command_text(std::string_view cmd);
-
 // Letters, digits, '-', '/', ':' and '_'; not empty.
 bool valid_event_name(std::string_view name);
 

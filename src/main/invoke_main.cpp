@@ -5,6 +5,7 @@
 // "err <error JSON string>". Exit code 0 for ok, 1 for err, 2 for a bad
 // command line, 101 when start-up fails.
 
+#include "calls/refusal.hpp"
 #include "commands/router.hpp"
 #include "json/json.hpp"
 #include "main/file_size_limit.hpp"

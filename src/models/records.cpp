@@ -125,8 +125,8 @@ std::string equipe_ids_to_text(std::span<const std::int64_t> ids) {
     return out;
 }
 
-std::expected<void, json::ParseError> read_equipe_ids(std::string_view text,
-                                                      std::vector<std::int64_t>& ids) {
+std::expected<void, json::ParseError> parse_equipe_ids(std::string_view text,
+                                                       std::vector<std::int64_t>& ids) {
     // The archive's own reader of a list of integers.
     json::Reader r(text);
     if (json::Codec<std::vector<std::int64_t>>::read(r, ids) && r.end()) return {};

@@ -264,12 +264,12 @@ std::string to_json_text(std::span<const ClassementEntry> list);
 // EquipeIds: the text of one table side, a compact JSON array of participant
 // ids, e.g. "[12,13]".
 std::string equipe_ids_to_text(std::span<const std::int64_t> ids);
-// The one reader of side texts (the draw, the ranking and the archive export):
-// one whole JSON array of signed 64-bit integers, JSON whitespace allowed around
-// the tokens, read by the JSON reader into `ids`, which is cleared first so that
-// a caller reading thousands of sides reuses one buffer. Any other text gives
-// the reader's error and leaves `ids` empty.
-std::expected<void, json::ParseError> read_equipe_ids(std::string_view text,
-                                                      std::vector<std::int64_t>& ids);
+// The one reader of side texts: one whole JSON array of signed 64-bit integers,
+// JSON whitespace allowed around the tokens, read by the JSON reader into `ids`,
+// which is cleared first so that a caller reading thousands of sides reuses one
+// buffer. Any other text gives the reader's error and leaves `ids` empty: the draw
+// and the ranking count such a side as nobody, the archive export refuses it.
+std::expected<void, json::ParseError> parse_equipe_ids(std::string_view text,
+                                                       std::vector<std::int64_t>& ids);
 
 }  // namespace dv

@@ -183,7 +183,7 @@ namespace {
 template <class Find>
 Result<std::vector<std::int64_t>> numeros_from_ids(std::string_view equipe_ids, const Find& find) {
     std::vector<std::int64_t> out;
-    if (auto read = read_equipe_ids(equipe_ids, out); !read)
+    if (auto read = parse_equipe_ids(equipe_ids, out); !read)
         return std::unexpected(AppError(std::move(read.error())));
     for (std::int64_t& id : out) {
         const std::int64_t* numero = find(id);

@@ -30,11 +30,6 @@ Result<void> for_each_table(db::Connection& conn, std::string_view sql, std::int
     return {};
 }
 
-Result<std::vector<Table>> tables_query(db::Connection& conn, std::string_view sql,
-                                        std::int64_t concours_id, std::int64_t partie_numero) {
-    return as_result(read_records<Table>(conn, sql, concours_id, partie_numero));
-}
-
 constexpr std::string_view kTablesUpToSql =
     "SELECT t.* FROM tables t JOIN parties p ON p.id = t.partie_id "
     "WHERE p.concours_id = ? AND p.numero <= ? ORDER BY p.numero ASC";
@@ -138,17 +133,13 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
 
 // ---- points and ranking
 
-void parse_equipe_ids(std::string_view text, std::vector<std::int64_t>& ids) {
-    // An unreadable side credits nobody: the reader leaves it empty.
-    (void)read_equipe_ids(text, ids);
-}
-
 namespace {
 
 void credit_table(PointsMap& points, const Table& t) {
     thread_local std::vector<std::int64_t> ids;
     auto credit = [&points](std::string_view side, std::int64_t score) {
-        parse_equipe_ids(side, ids);
+        // A side that does not read credits nobody: the reader leaves it empty.
+        (void)parse_equipe_ids(side, ids);
         for (std::int64_t id : ids) {
             auto& total = points[id];
             // Wraps around rather than overflowing.
@@ -168,21 +159,9 @@ PointsMap points_by_participant(std::span<const Table> tables) {
     return points;
 }
 
-Result<std::vector<Table>> get_tables_up_to_partie(db::Connection& conn, std::int64_t concours_id,
-                                                   std::int64_t partie_numero) {
-    return tables_query(conn, kTablesUpToSql, concours_id, partie_numero);
-}
-
-Result<std::vector<Table>> get_tables_up_to_partie(const db::DbPool& pool, std::int64_t concours_id,
-                                                   std::int64_t partie_numero) {
-    return with_connection(pool, [&](db::Connection& conn) {
-        return tables_query(conn, kTablesUpToSql, concours_id, partie_numero);
-    });
-}
-
 Result<std::vector<Table>> get_tables_before_partie(db::Connection& conn, std::int64_t concours_id,
                                                     std::int64_t partie_numero) {
-    return tables_query(conn, kTablesBeforeSql, concours_id, partie_numero);
+    return as_result(read_records<Table>(conn, kTablesBeforeSql, concours_id, partie_numero));
 }
 
 std::vector<ClassementEntry> build_classement(const PointsMap& points,
@@ -224,7 +203,7 @@ Result<std::vector<ClassementEntry>> get_classement_partie(const db::DbPool& poo
             const std::int64_t id = p.id;
             index.emplace(id, std::move(p));
         }
-        // points_by_participant over get_tables_up_to_partie, one row at a time.
+        // points_by_participant over the tables of rounds 1..partie_numero, one row at a time.
         PointsMap points;
         auto read = for_each_table(conn, kTablesUpToSql, concours_id, partie_numero,
                                    [&points](const Table& t) { credit_table(points, t); });

@@ -55,20 +55,12 @@ Result<std::int64_t> insert_partie(db::Connection& conn, std::int64_t concours_i
 // Participant id -> points accumulated.
 using PointsMap = std::unordered_map<std::int64_t, std::int64_t>;
 
-// The ids of one side's EquipeIds text as the draw and the ranking count them,
-// read by read_equipe_ids into a buffer the caller reuses: a text that does not
-// read gives an empty list and no error.
-void parse_equipe_ids(std::string_view text, std::vector<std::int64_t>& ids);
-
-// Each set score credited to every id of its side (an id twice, twice).
+// Each set score credited to every id of its side (an id twice, twice); a side
+// that does not read credits nobody.
 PointsMap points_by_participant(std::span<const Table> tables);
 
-// Every table of the tournament's rounds numbered at most `partie_numero`
-// (get_tables_up_to_partie), or strictly below it (get_tables_before_partie).
-Result<std::vector<Table>> get_tables_up_to_partie(const db::DbPool& pool, std::int64_t concours_id,
-                                                   std::int64_t partie_numero);
-Result<std::vector<Table>> get_tables_up_to_partie(db::Connection& conn, std::int64_t concours_id,
-                                                   std::int64_t partie_numero);
+// Every table of the tournament's rounds numbered strictly below `partie_numero`: what
+// the draw by ranking counts. (The ranking reads the rounds up to its number row by row.)
 Result<std::vector<Table>> get_tables_before_partie(db::Connection& conn, std::int64_t concours_id,
                                                     std::int64_t partie_numero);
 

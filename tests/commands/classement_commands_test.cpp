@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace dv::test {
@@ -12,22 +13,16 @@ class RankingCommand : public CommandFixture {
     void SetUp() override {
         CommandFixture::SetUp();
         c_ = add_concours("individuel", "classement");
-        for (int n = 1; n <= 3; ++n)
-            round_[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
-                             std::to_string(c_) + ", " + std::to_string(n) + ")");
+        for (int n = 1; n <= 3; ++n) round_[n] = add_partie(c_, n);
     }
     std::int64_t person(std::int64_t numero, const std::string& cols, const std::string& values) {
         return exec("INSERT INTO participants (concours_id, numero" + cols + ") VALUES (" +
                     std::to_string(c_) + ", " + std::to_string(numero) + values + ")");
     }
-    void table(int round, const std::string& a, const std::string& b, const std::string& sa,
-               const std::string& sb, const std::string& etat = "finished") {
-        exec(
-            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
-            "score_b, etat) "
-            "VALUES (" +
-            std::to_string(c_) + ", " + std::to_string(round_[round]) + ", 1, '" + a + "', '" + b +
-            "', " + sa + ", " + sb + ", '" + etat + "')");
+    void table(int round, const std::string& a, const std::string& b,
+               std::optional<std::int64_t> sa, std::optional<std::int64_t> sb,
+               const std::string& etat = "finished") {
+        add_table(c_, round_[round], 1, a, b, sa, sb, etat);
     }
     std::string ranking(std::int64_t upto) {
         return ok("get_classement_partie", "{\"concoursId\":" + std::to_string(c_) +
@@ -43,8 +38,8 @@ TEST_F(RankingCommand, CompetitionRanksLabelsAndPrizes) {
     const auto c = person(3, ", joueur1", ", 'Zoé'");
     const auto d = person(4, "", "");
     const auto s = [](std::int64_t id) { return std::to_string(id); };
-    table(1, "[" + s(a) + "]", "[" + s(b) + "]", "500", "400");
-    table(1, "[" + s(d) + "]", "[" + s(c) + "]", "300", "400", "error_sum");
+    table(1, "[" + s(a) + "]", "[" + s(b) + "]", 500, 400);
+    table(1, "[" + s(d) + "]", "[" + s(c) + "]", 300, 400, "error_sum");
     EXPECT_EQ(ranking(1), "[{\"participant_id\":" + s(a) +
                               ",\"numero\":1,\"label\":\"Martin\",\"total_points\":500,"
                               "\"rang\":1,\"lot\":\"Jambon\"},"
@@ -70,12 +65,12 @@ TEST_F(RankingCommand, RoundsConsideredAndSidesCredited) {
     const auto s = [](std::int64_t id) { return std::to_string(id); };
     EXPECT_EQ(ranking(3), "[]");
     // Round 1: partners 1 and 2 share 90; side B not set credits nobody.
-    table(1, "[" + s(p1) + ", " + s(p2) + "]", "[" + s(p3) + "," + s(p4) + "]", "90", "NULL",
+    table(1, "[" + s(p1) + ", " + s(p2) + "]", "[" + s(p3) + "," + s(p4) + "]", 90, std::nullopt,
           "waiting");
     // Round 2: a side that does not read, a deleted participant (999), and a set 0.
-    table(2, "[" + s(p1) + ",]", "[999," + s(p3) + "]", "1000", "0");
+    table(2, "[" + s(p1) + ",]", "[999," + s(p3) + "]", 1000, 0);
     // Round 3 only counts from 3 on.
-    table(3, "[" + s(p4) + "]", "[" + s(p2) + "," + s(p2) + "]", "5", "7");
+    table(3, "[" + s(p4) + "]", "[" + s(p2) + "," + s(p2) + "]", 5, 7);
 
     EXPECT_EQ(ranking(0), "[]");
     const std::string r1 = ranking(1);
@@ -109,7 +104,7 @@ TEST_F(RankingCommand, TiesReadTheSameEveryTime) {
     std::string sides;
     for (int n = 12; n >= 1; --n) {
         const auto id = person(n, ", nom", ", 'P" + std::to_string(n) + "'");
-        table(1, "[" + s(id) + "]", "[]", "100", "NULL");
+        table(1, "[" + s(id) + "]", "[]", 100, std::nullopt);
     }
     const std::string first = ranking(1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(ranking(1), first);

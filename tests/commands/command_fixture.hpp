@@ -3,6 +3,7 @@
 // Calls commands through route_command, as a page would, and waits for the answer.
 
 #include "commands/router.hpp"
+#include "json/json.hpp"
 #include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,10 @@ class CommandFixture : public test::DbFixture {
     RecordingSink sink_;
 };
 
-// The JSON string form of a text, as the error answers carry it.
+// The JSON string form of a text, as the router writes it into an error answer.
 inline std::string as_json_string(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
+    std::string out;
+    json::append_compact_string(out, s);
     return out;
 }
 

@@ -184,9 +184,10 @@ TEST_F(ConcoursCommands, LockAndDelete) {
     ok("add_participant",
        "{\"concoursId\":" + sid + ",\"numero\":1,\"joueur1\":\"A\",\"joueur2\":\"B\"}");
     ok("create_parties", "{\"concoursId\":" + sid + ",\"nbParties\":2}");
-    exec(
-        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) "
-        "SELECT concours_id, id, 1, '[1]', '[2]' FROM parties");
+    for (int numero : {1, 2})
+        add_table(id,
+                  scalar("SELECT id AS v FROM parties WHERE numero = " + std::to_string(numero)), 1,
+                  "[1]", "[2]");
     const std::int64_t other = create();
     ok("add_participant",
        "{\"concoursId\":" + std::to_string(other) + ",\"numero\":1,\"nom\":\"X\"}");

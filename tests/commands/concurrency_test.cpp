@@ -19,8 +19,7 @@ class Concurrency : public CommandFixture {};
 // within the busy time-out and each table keeps its last pair.
 TEST_F(Concurrency, FiftyCommandsAtOnce) {
     const std::int64_t c = add_concours("equipes", "classement", 0, 1000);
-    const std::int64_t p =
-        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
+    const std::int64_t p = add_partie(c, 1);
     std::vector<std::int64_t> tables;
     std::int64_t first_b = 0;
     for (int n = 1; n <= 10; ++n) {
@@ -31,10 +30,8 @@ TEST_F(Concurrency, FiftyCommandsAtOnce) {
             exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" +
                  std::to_string(c) + ", " + std::to_string(2 * n) + ", 'c', 'd')");
         if (n == 1) first_b = b;
-        tables.push_back(exec(
-            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-            std::to_string(c) + ", " + std::to_string(p) + ", " + std::to_string(n) + ", '[" +
-            std::to_string(a) + "]', '[" + std::to_string(b) + "]')"));
+        tables.push_back(
+            add_table(c, p, n, "[" + std::to_string(a) + "]", "[" + std::to_string(b) + "]"));
     }
     const std::string ranking_args =
         "{\"concoursId\":" + std::to_string(c) + ",\"partieNumero\":1}";

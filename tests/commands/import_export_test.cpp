@@ -76,17 +76,10 @@ class ArchiveTest : public test::DbFixture {
             return s + "]";
         };
         for (const ExportPartie& partie : a.parties) {
-            EXPECT_TRUE(c.execute("INSERT INTO parties (concours_id, numero, etat) VALUES (?,?,?)",
-                                  concours_id, partie.numero, partie.etat)
-                            .has_value());
-            std::int64_t partie_id = c.last_insert_rowid();
+            const std::int64_t partie_id = add_partie(concours_id, partie.numero, partie.etat);
             for (const ExportTable& t : partie.tables)
-                EXPECT_TRUE(
-                    c.execute("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
-                              "equipe_b, score_a, score_b, etat) VALUES (?,?,?,?,?,?,?,?)",
-                              concours_id, partie_id, t.numero, side(t.equipe_a), side(t.equipe_b),
-                              t.score_a, t.score_b, t.etat)
-                        .has_value());
+                add_table(concours_id, partie_id, t.numero, side(t.equipe_a), side(t.equipe_b),
+                          t.score_a, t.score_b, t.etat);
         }
         return concours_id;
     }

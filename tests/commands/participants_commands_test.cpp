@@ -117,9 +117,7 @@ TEST_F(ParticipantCommands, PrizeIsStoredAsReceivedOrCleared) {
 TEST_F(ParticipantCommands, DeletingKeepsTheTableSides) {
     add(1, ",\"joueur1\":\"A\",\"joueur2\":\"B\"");
     const std::string id = std::to_string(id_of(1));
-    exec("INSERT INTO parties (concours_id, numero) VALUES (" + cid_ + ", 1)");
-    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) SELECT " + cid_ +
-         ", id, 1, '[" + id + "]', '[0]' FROM parties");
+    add_table(concours_, add_partie(concours_, 1), 1, "[" + id + "]", "[0]");
     ok("delete_participant", "{\"id\":" + id + "}");
     EXPECT_EQ(text("SELECT equipe_a AS v FROM tables"), "[" + id + "]");
 }

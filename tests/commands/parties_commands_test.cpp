@@ -21,8 +21,7 @@ class RoundCommands : public CommandFixture {
   protected:
     std::string sid(std::int64_t v) { return std::to_string(v); }
     std::int64_t partie(std::int64_t concours, std::int64_t numero) {
-        return exec("INSERT INTO parties (concours_id, numero) VALUES (" + sid(concours) + ", " +
-                    sid(numero) + ")");
+        return add_partie(concours, numero);
     }
     std::int64_t team(std::int64_t concours, std::int64_t numero) {
         return exec("INSERT INTO participants (concours_id, numero, joueur1, joueur2) VALUES (" +
@@ -35,12 +34,7 @@ class RoundCommands : public CommandFixture {
     void table(std::int64_t concours, std::int64_t partie_id, const std::string& a,
                const std::string& b, std::optional<std::int64_t> sa,
                std::optional<std::int64_t> sb) {
-        exec(
-            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
-            "score_b) "
-            "VALUES (" +
-            sid(concours) + ", " + sid(partie_id) + ", 1, '" + a + "', '" + b + "', " +
-            (sa ? sid(*sa) : "NULL") + ", " + (sb ? sid(*sb) : "NULL") + ")");
+        add_table(concours, partie_id, 1, a, b, sa, sb);
     }
     struct Drawn {
         std::int64_t numero;
@@ -151,9 +145,8 @@ TEST_F(RoundCommands, GetPartieSetEtatCanFinalize) {
 
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":" + sid(p1) + "}"), "true");  // no table
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":999}"), "true");
-    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, etat) VALUES (" +
-         sid(c) + ", " + sid(p1) + ", 1, '[1]', '[2]', 'finished'), (" + sid(c) + ", " + sid(p1) +
-         ", 2, '[3]', '[4]', 'waiting')");
+    add_table(c, p1, 1, "[1]", "[2]", std::nullopt, std::nullopt, "finished");
+    add_table(c, p1, 2, "[3]", "[4]", std::nullopt, std::nullopt, "waiting");
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":" + sid(p1) + "}"), "false");
     exec("UPDATE tables SET etat = 'error_sum' WHERE numero = 2");
     EXPECT_EQ(ok("can_finalize_partie", "{\"partieId\":" + sid(p1) + "}"), "false");

@@ -1,9 +1,11 @@
+#include "calls/refusal.hpp"
 #include "commands/command_fixture.hpp"
 #include "services/archive_samples.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -49,6 +51,13 @@ constexpr std::array<std::string_view, 31> kNames = {"get_setting_command",
                                                      "import_participants"};
 
 TEST(Router, RegistersExactlyTheCommandNames) {
+    // Both ways: a command registered but missing here would pass every test.
+    std::vector<std::string_view> listed(kNames.begin(), kNames.end());
+    const auto names = registered_command_names();
+    std::vector<std::string_view> registered(names.begin(), names.end());
+    std::ranges::sort(listed);
+    std::ranges::sort(registered);
+    EXPECT_EQ(registered, listed);
     for (auto name : kNames) EXPECT_TRUE(is_registered_command(name)) << name;
     for (std::string_view name :
          {"Get_table", "get_table ", " get_table", "get_tabl", "GET_TABLES", "get_table\n", "",
@@ -80,13 +89,8 @@ TEST_F(RouterCalls, AnswersOnAWorkerThread) {
 
 TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
     const std::int64_t concours = add_concours("equipes", "aleatoire", 500, 1944);
-    const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
-                                     std::to_string(concours) + ", 1)");
-    const std::int64_t table = exec(
-        "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, "
-        "equipe_b, score_a, score_b, etat) VALUES (" +
-        std::to_string(concours) + ", " + std::to_string(partie) +
-        ", 1, '[1]', '[2]', 10, 20, 'error_minimum')");
+    const std::int64_t table =
+        add_table(concours, add_partie(concours, 1), 1, "[1]", "[2]", 10, 20, "error_minimum");
     const std::string id = std::to_string(table);
 
     struct Case {
@@ -158,8 +162,7 @@ TEST_F(RouterCalls, ArgumentReadingEdgeCases) {
 // repeated at the top takes its last copy, as before.
 TEST_F(RouterCalls, RepeatedKeysInsideRecordArguments) {
     const std::int64_t concours = add_concours();
-    const std::int64_t partie = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
-                                     std::to_string(concours) + ", 1)");
+    const std::int64_t partie = add_partie(concours, 1);
     const std::string ids =
         "\"concoursId\":" + std::to_string(concours) + ",\"partieId\":" + std::to_string(partie);
     const std::string data_tail =

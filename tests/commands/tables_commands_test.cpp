@@ -13,15 +13,10 @@ class TableCommands : public CommandFixture {
     void SetUp() override {
         CommandFixture::SetUp();
         concours_ = add_concours("equipes", "aleatoire", 500, 1944);
-        partie_ = exec("INSERT INTO parties (concours_id, numero) VALUES (" +
-                       std::to_string(concours_) + ", 1)");
+        partie_ = add_partie(concours_, 1);
         table_ = new_table();
     }
-    std::int64_t new_table() {
-        return exec(
-            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-            std::to_string(concours_) + ", " + std::to_string(partie_) + ", 1, '[1]', '[2]')");
-    }
+    std::int64_t new_table() { return add_table(concours_, partie_, 1, "[1]", "[2]"); }
     static std::string score(std::optional<std::int64_t> v) {
         return v ? std::to_string(*v) : "null";
     }
@@ -67,11 +62,7 @@ TEST_F(TableCommands, ScoreStates) {
 
 TEST_F(TableCommands, StateUsesTheTournamentRulesOfTheTable) {
     const std::int64_t other = add_concours("equipes", "aleatoire", 0, 162);
-    const std::int64_t p =
-        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
-    const std::int64_t t =
-        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-             std::to_string(other) + ", " + std::to_string(p) + ", 1, '[1]', '[2]')");
+    const std::int64_t t = add_table(other, add_partie(other, 1), 1, "[1]", "[2]");
     save(t, 162, 0);
     EXPECT_EQ(stored(t), "162 0 finished");
     save(t, -1, 163);

@@ -348,10 +348,15 @@ TEST(SetupDatabaseFailureTest, FatalMessageEndsTheProcessWith101) {
     }
     EXPECT_EXIT(
         {
-            Recorder rec;
-            test::TempDir dir;
-            auto pool = run_startup_task([&] { return rec.run(dir.path().string()); });
-            std::_Exit(pool && rec.pools.size() == 1 && rec.pools[0] == pool ? 7 : 1);
+            int code = 1;
+            {
+                // The child's own folder: gone before it exits, which skips every destructor.
+                test::TempDir dir;
+                Recorder rec;
+                auto pool = run_startup_task([&] { return rec.run(dir.path().string()); });
+                code = pool && rec.pools.size() == 1 && rec.pools[0] == pool ? 7 : 1;
+            }
+            std::_Exit(code);
         },
         ::testing::ExitedWithCode(7), "")
         << "a task that succeeds gives its pool";

@@ -310,6 +310,50 @@ TEST(EquipeIdsTest, CompactTextOfIds) {
               "[-1,9223372036854775807]");
 }
 
+// One whole array of integers reads; any other text is refused and leaves no id.
+TEST(EquipeIdsTest, AcceptsOnlyAWholeArrayOfIntegers) {
+    using V = std::vector<std::int64_t>;
+    struct Case {
+        std::string_view text;
+        bool reads;
+        V ids;
+    };
+    const Case cases[] = {
+        {"[12,13]", true, {12, 13}},
+        {"[12, 13]", true, {12, 13}},
+        {" \t[\n12 ,\r13 ] \n", true, {12, 13}},
+        {"[-5]", true, {-5}},
+        {"[7,7]", true, {7, 7}},
+        {"[]", true, {}},
+        {"[9223372036854775807,-9223372036854775808]", true, {INT64_MAX, INT64_MIN}},
+        {"12,13", false, {}},
+        {"[12.0]", false, {}},
+        {"[1e2]", false, {}},
+        {"[12]x", false, {}},
+        {"[12],", false, {}},
+        {"", false, {}},
+        {"[\"12\"]", false, {}},
+        {"[null]", false, {}},
+        {"[[1]]", false, {}},
+        {"[{}]", false, {}},
+        {"[9223372036854775808]", false, {}},
+        {"[1,]", false, {}},
+        {"[1", false, {}},
+        {"[01]", false, {}},
+        {"[-0]", false, {}},
+        {"[3,-0]", false, {}},
+        {"[-01]", false, {}},
+        {"[0]", true, {0}},
+    };
+    // One buffer for every case, as the ranking reuses one: nothing of a side stays
+    // for the next.
+    V ids{99};
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_equipe_ids(c.text, ids).has_value(), c.reads) << c.text;
+        EXPECT_EQ(ids, c.ids) << c.text;
+    }
+}
+
 // The reference side texts: "OK [ids]", or "ERR " and the reader's message.
 TEST(EquipeIdsTest, ReadsTheReferenceSides) {
     int count = 0;
@@ -319,7 +363,7 @@ TEST(EquipeIdsTest, ReadsTheReferenceSides) {
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
             expected.pop_back();
         SCOPED_TRACE(input.filename().string());
-        auto read = read_equipe_ids(test::read_file(input), ids);
+        auto read = parse_equipe_ids(test::read_file(input), ids);
         if (expected.starts_with("OK ")) {
             ASSERT_TRUE(read) << read.error().message;
             EXPECT_EQ(equipe_ids_to_text(ids), expected.substr(3));

@@ -3,7 +3,6 @@
 #include "services/participants_service.hpp"
 #include "services/with_connection.hpp"
 #include "support/db_fixture.hpp"
-#include "support/reference_cases.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
@@ -15,62 +14,6 @@
 
 namespace dv::test {
 namespace {
-
-TEST(ParseEquipeIds, AcceptsOnlyAWholeArrayOfIntegers) {
-    using V = std::vector<std::int64_t>;
-    struct Case {
-        std::string_view text;
-        V ids;
-    };
-    const Case cases[] = {
-        {"[12,13]", {12, 13}},
-        {"[12, 13]", {12, 13}},
-        {" \t[\n12 ,\r13 ] \n", {12, 13}},
-        {"[-5]", {-5}},
-        {"[7,7]", {7, 7}},
-        {"[]", {}},
-        {"[9223372036854775807,-9223372036854775808]", {INT64_MAX, INT64_MIN}},
-        {"12,13", {}},
-        {"[12.0]", {}},
-        {"[1e2]", {}},
-        {"[12]x", {}},
-        {"[12],", {}},
-        {"", {}},
-        {"[\"12\"]", {}},
-        {"[null]", {}},
-        {"[[1]]", {}},
-        {"[{}]", {}},
-        {"[9223372036854775808]", {}},
-        {"[1,]", {}},
-        {"[1", {}},
-        {"[01]", {}},
-        {"[-0]", {}},
-        {"[3,-0]", {}},
-        {"[-01]", {}},
-        {"[0]", {0}},
-    };
-    // One buffer for every case, as the ranking reuses one: nothing of a side stays
-    // for the next.
-    V ids{99};
-    for (const Case& c : cases) {
-        parse_equipe_ids(c.text, ids);
-        EXPECT_EQ(ids, c.ids) << c.text;
-    }
-}
-
-// The sides of the reference cases: their ids, or none for a text they refuse.
-TEST(ParseEquipeIds, AgreesWithTheReferenceCases) {
-    std::vector<std::int64_t> ids;
-    for (const auto& input : test::reference_cases("ids")) {
-        const std::string expected = test::expected_answer(input);
-        parse_equipe_ids(test::read_file(input), ids);
-        if (expected.starts_with("OK ")) {
-            EXPECT_EQ(expected, "OK " + equipe_ids_to_text(ids) + "\n") << input;
-        } else {
-            EXPECT_TRUE(ids.empty()) << input << ": " << expected;
-        }
-    }
-}
 
 Table side(std::string a, std::string b, std::optional<std::int64_t> sa,
            std::optional<std::int64_t> sb) {
@@ -239,31 +182,38 @@ TEST_F(PartiesService, CandidateQueriesSelectByNameColumns) {
     EXPECT_EQ(value_of(get_player_ids_by_concours(pool(), c)), (std::vector<std::int64_t>{solo}));
 }
 
-TEST_F(PartiesService, TablesUpToAndBeforeARound) {
+// The ranking counts the tournament's rounds up to its number, and the draw by ranking
+// those strictly before its round; another tournament's tables count for neither.
+TEST_F(PartiesService, RankingAndDrawReadTheirRounds) {
     const std::int64_t c = add_concours();
     const std::int64_t other = add_concours();
-    std::map<int, std::int64_t> round;
+    std::map<int, std::int64_t> person;
     for (int n = 1; n <= 3; ++n)
-        round[n] = exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) +
-                        ", " + std::to_string(n) + ")");
-    const std::int64_t foreign =
-        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(other) + ", 1)");
-    for (auto [n, id] : round)
-        exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-             std::to_string(c) + ", " + std::to_string(id) + ", 1, '[" + std::to_string(n) +
-             "]', '[]')");
-    exec("INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b) VALUES (" +
-         std::to_string(other) + ", " + std::to_string(foreign) + ", 1, '[0]', '[]')");
+        person[n] = exec("INSERT INTO participants (concours_id, numero, nom) VALUES (" +
+                         std::to_string(c) + ", " + std::to_string(n) + ", 'P')");
+    for (int n = 1; n <= 3; ++n)
+        add_table(c, add_partie(c, n), 1, "[" + std::to_string(person[n]) + "]", "[]", n, 0);
+    // The same participant credited in round 1 of another tournament.
+    add_table(other, add_partie(other, 1), 1, "[" + std::to_string(person[1]) + "]", "[]", 1000, 0);
+    auto ranked = [&](std::int64_t upto) {
+        std::string s;
+        for (const auto& e : value_of(get_classement_partie(pool(), c, upto)))
+            s += "[" + std::to_string(e.participant_id) + "]" + std::to_string(e.total_points);
+        return s;
+    };
+    const auto id = [&](int n) { return "[" + std::to_string(person[n]) + "]"; };
+    EXPECT_EQ(ranked(2), id(2) + "2" + id(1) + "1");
+    EXPECT_EQ(ranked(3), id(3) + "3" + id(2) + "2" + id(1) + "1");
+    EXPECT_EQ(ranked(0), "");
+
     auto sides = [](const Result<std::vector<Table>>& r) {
         std::string s;
         for (const auto& t : *r) s += t.equipe_a;
         return s;
     };
     auto conn = value_of(pool().acquire());
-    EXPECT_EQ(sides(get_tables_up_to_partie(pool(), c, 2)), "[1][2]");
-    EXPECT_EQ(sides(get_tables_up_to_partie(*conn, c, 3)), "[1][2][3]");
-    EXPECT_EQ(sides(get_tables_up_to_partie(*conn, c, 0)), "");
-    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 2)), "[1]");
+    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 3)), id(1) + id(2));
+    EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 2)), id(1));
     EXPECT_EQ(sides(get_tables_before_partie(*conn, c, 1)), "");
 }
 

@@ -51,8 +51,7 @@ class TablesService : public test::DbFixture {};
 
 TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
     const std::int64_t c = add_concours();
-    const std::int64_t p =
-        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
+    const std::int64_t p = add_partie(c, 1);
     const std::int64_t a[] = {12, 13};
     const std::int64_t b[] = {-1};
     // A later step of the caller fails: the table goes with its transaction.
@@ -87,8 +86,7 @@ TEST_F(TablesService, TableWithScoresOnTheCallersTransaction) {
 
 TEST_F(TablesService, InsertTablesStopsAtTheFirstFailure) {
     const std::int64_t c = add_concours();
-    const std::int64_t p =
-        exec("INSERT INTO parties (concours_id, numero) VALUES (" + std::to_string(c) + ", 1)");
+    const std::int64_t p = add_partie(c, 1);
     exec(
         "CREATE TRIGGER refuse_two BEFORE INSERT ON tables WHEN NEW.numero = 2 "
         "BEGIN SELECT RAISE(ABORT, 'non'); END");

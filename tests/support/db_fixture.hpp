@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "db/connection.hpp"
 #include "db/migrate.hpp"
@@ -90,7 +91,32 @@ class DbFixture : public ::testing::Test {
             mode_participation + "', '" + mode_tirage + "')");
     }
 
+    // A round of the tournament; gives its id.
+    std::int64_t add_partie(std::int64_t concours_id, std::int64_t numero,
+                            const std::string& etat = "pending") const {
+        return insert("INSERT INTO parties (concours_id, numero, etat) VALUES (?, ?, ?)",
+                      concours_id, numero, etat);
+    }
+    // A table of the round, its sides' texts stored as given; gives its id.
+    std::int64_t add_table(std::int64_t concours_id, std::int64_t partie_id, std::int64_t numero,
+                           const std::string& equipe_a, const std::string& equipe_b,
+                           std::optional<std::int64_t> score_a = std::nullopt,
+                           std::optional<std::int64_t> score_b = std::nullopt,
+                           const std::string& etat = "pending") const {
+        return insert(
+            "INSERT INTO tables (concours_id, partie_id, numero, equipe_a, equipe_b, score_a, "
+            "score_b, etat) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            concours_id, partie_id, numero, equipe_a, equipe_b, score_a, score_b, etat);
+    }
+
   private:
+    template <class... A>
+    std::int64_t insert(std::string_view sql, const A&... args) const {
+        auto conn = acquire();
+        auto r = conn.connection().execute(sql, args...);
+        EXPECT_TRUE(r.has_value()) << r.error().message() << "\n" << sql;
+        return conn.connection().last_insert_rowid();
+    }
     db::PooledConnection acquire() const {
         auto conn = pool().acquire();
         if (!conn) throw std::runtime_error("acquire: " + conn.error().message());
