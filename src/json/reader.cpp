@@ -97,9 +97,8 @@ bool Reader::enter() {
     return true;
 }
 
-std::optional<unsigned char> Reader::skip_whitespace() noexcept {
+std::optional<unsigned char> Reader::skip_blanks() noexcept {
     const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
-    if (pos_ < text_.size() && s[pos_] > ' ') return s[pos_];  // nothing to skip, most often
     // The pretty layout indents every line: skip blocks at a time.
     while (text_.size() - pos_ >= detail::block_size) {
         const std::size_t k = detail::first_non_whitespace(s + pos_);
@@ -800,7 +799,8 @@ bool Reader::push_number() {
     std::size_t i = pos_ + (negative ? 1 : 0);
     const std::size_t first_digit = i;
     std::uint64_t v = 0;
-    while (i < n && i - first_digit < 18 && is_digit(s[i])) v = v * 10 + (s[i++] - '0');
+    const std::size_t limit = std::min(n, first_digit + 18);
+    while (i < limit && is_digit(s[i])) v = v * 10 + (s[i++] - '0');
     const std::size_t digits = i - first_digit;
     const bool plain = digits > 0 && (digits == 1 || s[first_digit] != '0') &&
                        (i == n || (!is_digit(s[i]) && s[i] != '.' && s[i] != 'e' && s[i] != 'E'));

@@ -88,7 +88,13 @@ class Reader {
         return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : 0;
     }
     void advance() noexcept { ++pos_; }
-    std::optional<unsigned char> skip_whitespace() noexcept;
+    // Most often nothing is to be skipped: that is seen here, without a call.
+    std::optional<unsigned char> skip_whitespace() noexcept {
+        if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ')
+            return static_cast<unsigned char>(text_[pos_]);
+        return skip_blanks();
+    }
+    std::optional<unsigned char> skip_blanks() noexcept;
 
     // A fault at `index`, at the reader's place, or at the character that stands
     // next (where the reader puts most of its faults).

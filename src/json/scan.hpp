@@ -53,8 +53,8 @@ inline std::size_t utf8_sequence_length(const unsigned char* s, std::size_t avai
 inline constexpr std::size_t block_size = 16;
 
 inline std::size_t block_offset(int mask) noexcept {
-    return mask == 0 ? block_size : static_cast<std::size_t>(std::countr_zero(
-                                        static_cast<unsigned>(mask)));
+    return mask == 0 ? block_size
+                     : static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
 }
 
 // First byte >= 0x80.
