@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// DV_JSON_PORTABLE_SCAN picks the portable scans on x86_64 too, to test them.
+#if defined(__SSE2__) && !defined(DV_JSON_PORTABLE_SCAN)
+#define DV_JSON_SSE2_SCAN 1
 #include <emmintrin.h>
 #endif
 
@@ -49,7 +51,7 @@ inline std::size_t utf8_sequence_length(const unsigned char* s, std::size_t avai
 // The scans below look at a whole block of the text at once and return the
 // offset of the first byte of the block they stop at, or the block's size when
 // none of its bytes stops them. They read exactly block_size bytes.
-#if defined(__SSE2__)
+#if defined(DV_JSON_SSE2_SCAN)
 inline constexpr std::size_t block_size = 16;
 
 inline std::size_t block_offset(int mask) noexcept {
