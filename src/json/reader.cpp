@@ -100,7 +100,7 @@ bool Reader::enter() {
 std::optional<unsigned char> Reader::skip_blanks() noexcept {
     const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
     // The pretty layout indents every line: skip blocks at a time.
-    while (text_.size() - pos_ >= detail::block_size) {
+    while (pos_ + detail::block_size <= text_.size()) {
         const std::size_t k = detail::first_non_whitespace(s + pos_);
         pos_ += k;
         if (k < detail::block_size) return s[pos_];
@@ -211,7 +211,7 @@ bool Reader::read_escape(std::string& out) {
 std::size_t Reader::plain_run_end(std::size_t i) const noexcept {
     const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
     const std::size_t n = text_.size();
-    while (n - i >= detail::block_size) {
+    while (i + detail::block_size <= n) {
         const std::size_t k = detail::first_string_stop(s + i);
         i += k;
         if (k < detail::block_size) return i;

@@ -59,7 +59,7 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
     std::size_t i = 0;
     while (i < n) {
         // Texts are mostly ASCII: a block at a time while no byte has its high bit.
-        if (n - i >= detail::block_size) {
+        if (i + detail::block_size <= n) {
             const std::size_t k = detail::first_non_ascii(s + i);
             i += k;
             if (k == detail::block_size) continue;

@@ -47,10 +47,11 @@ TEST(Utf8Blocks, SequenceAtEveryOffset) {
         for (int before = 0; before <= max_before; ++before) {
             for (int after : {0, 1, 7, 8, 15, 16, 17}) {
                 const std::string text = std::string(static_cast<std::size_t>(before), 'a') +
-                                         s.bytes + std::string(static_cast<std::size_t>(after), 'b');
+                                         s.bytes +
+                                         std::string(static_cast<std::size_t>(after), 'b');
                 EXPECT_EQ(is_valid_utf8(text), s.valid)
-                    << testing::PrintToString(s.bytes) << " after " << before << " bytes, "
-                    << after << " before the end";
+                    << testing::PrintToString(s.bytes) << " after " << before << " bytes, " << after
+                    << " before the end";
             }
         }
     }
@@ -59,7 +60,8 @@ TEST(Utf8Blocks, SequenceAtEveryOffset) {
 TEST(Utf8Blocks, LongValidTextWithOneFaultAnywhere) {
     // Mostly ASCII, with multi-byte letters here and there, as the archives are.
     std::string text;
-    for (int i = 0; i < 20; ++i) text += "Joueur num\xC3\xA9ro " + std::to_string(i) + " \xE2\x82\xAC ";
+    for (int i = 0; i < 20; ++i)
+        text += "Joueur num\xC3\xA9ro " + std::to_string(i) + " \xE2\x82\xAC ";
     ASSERT_TRUE(is_valid_utf8(text));
     for (std::size_t at = 0; at < text.size(); ++at) {
         std::string broken = text;
@@ -159,9 +161,9 @@ TEST(WhitespaceBlocks, RunsOfEveryWidth) {
     for (int width = 0; width <= max_before; ++width) {
         std::string blanks;
         for (int i = 0; i < width; ++i) blanks += " \t\r "[i % 4];
-        auto v = parse(blanks + "[" + blanks + "1" + blanks + "," + blanks + "{" + blanks +
-                       "\"k\"" + blanks + ":" + blanks + "2" + blanks + "}" + blanks + "]" +
-                       blanks);
+        auto v =
+            parse(blanks + "[" + blanks + "1" + blanks + "," + blanks + "{" + blanks + "\"k\"" +
+                  blanks + ":" + blanks + "2" + blanks + "}" + blanks + "]" + blanks);
         ASSERT_TRUE(v.has_value()) << width;
         EXPECT_EQ(dv::json::to_compact(*v), "[1,{\"k\":2}]") << width;
 
