@@ -3,10 +3,12 @@
 #include "json/reader.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "json/reader_faults.hpp"
 #include "json/record.hpp"
+#include "json/scan.hpp"
 
 namespace dv::json {
 
@@ -95,7 +97,14 @@ bool Reader::enter() {
     return true;
 }
 
-std::optional<unsigned char> Reader::skip_whitespace() noexcept {
+std::optional<unsigned char> Reader::skip_blanks() noexcept {
+    const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+    // The pretty layout indents every line: skip blocks at a time.
+    while (pos_ + detail::block_size <= text_.size()) {
+        const std::size_t k = detail::first_non_whitespace(s + pos_);
+        pos_ += k;
+        if (k < detail::block_size) return s[pos_];
+    }
     while (pos_ < text_.size()) {
         const auto c = static_cast<unsigned char>(text_[pos_]);
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
@@ -196,17 +205,46 @@ bool Reader::read_escape(std::string& out) {
     return true;
 }
 
+// The end of the plain run of a string that starts at `i`: the first quote,
+// backslash, control character or byte >= 0x80, or the end of the text. Whole
+// blocks at a time, as most of a string is plain ASCII.
+std::size_t Reader::plain_run_end(std::size_t i) const noexcept {
+    const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+    const std::size_t n = text_.size();
+    while (i + detail::block_size <= n) {
+        const std::size_t k = detail::first_string_stop(s + i);
+        i += k;
+        if (k < detail::block_size) return i;
+    }
+    while (i < n && !needs_string_stop(s[i]) && s[i] < 0x80) ++i;
+    return i;
+}
+
 // After the opening quote. The view points into the text when the string has
-// no escape, into the scratch buffer otherwise.
+// no escape, into the scratch buffer otherwise. Its UTF-8 is checked on the way,
+// and a fault in it told after the closing quote: an escape always gives whole
+// sequences, so the raw runs between escapes are each checked alone.
 bool Reader::read_string_view(std::string_view& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
     std::size_t start = pos_;
     bool copied = false;
+    bool valid = true;
     scratch_.clear();
     for (;;) {
-        while (pos_ < text_.size() && !needs_string_stop(static_cast<unsigned char>(text_[pos_])))
-            ++pos_;
+        pos_ = plain_run_end(pos_);
         if (pos_ == text_.size()) return fail_here(eof_string);
-        const char c = text_[pos_];
+        const unsigned char c = s[pos_];
+        if (c >= 0x80) {
+            const std::size_t len = detail::utf8_sequence_length(s + pos_, text_.size() - pos_);
+            if (len == 0) {
+                // Told at the closing quote; what follows may still fault first.
+                valid = false;
+                ++pos_;
+            } else {
+                pos_ += len;
+            }
+            continue;
+        }
         if (c == '"') {
             if (copied) {
                 scratch_.append(text_.substr(start, pos_ - start));
@@ -216,7 +254,7 @@ bool Reader::read_string_view(std::string_view& out) {
             }
             ++pos_;
             // The text may come from anywhere: its strings must be UTF-8.
-            if (!is_valid_utf8(out)) return fail_here(invalid_code_point);
+            if (!valid) return fail_here(invalid_code_point);
             return true;
         }
         if (c == '\\') {
@@ -264,10 +302,13 @@ bool Reader::skip_escape() {
 
 bool Reader::skip_string() {
     for (;;) {
-        while (pos_ < text_.size() && !needs_string_stop(static_cast<unsigned char>(text_[pos_])))
-            ++pos_;
+        pos_ = plain_run_end(pos_);
         if (pos_ == text_.size()) return fail_here(eof_string);
-        const char c = text_[pos_];
+        const auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c >= 0x80) {  // a skipped string's UTF-8 is not checked
+            ++pos_;
+            continue;
+        }
         if (c == '"') {
             ++pos_;
             return true;
@@ -590,54 +631,70 @@ bool Reader::end_map(bool ok) {
 
 // --- DOM --------------------------------------------------------------------------
 
+// Every value read goes onto one stack (values_), where it is built in place;
+// an array or object takes its elements off the stack when it closes, and is
+// so allocated once, at its final size, rather than grown element by element.
+// The keys of the open objects wait on a stack of their own (keys_).
 bool Reader::read_any(Value& out) {
     if (failed()) return false;
+    const std::size_t base = values_.size();
+    const std::size_t key_base = keys_.size();
+    const bool ok = push_any();
+    if (ok) out = std::move(values_.back());
+    // After a fault, what the open containers had read is dropped.
+    values_.resize(base);
+    keys_.resize(key_base);
+    key_marks_.resize(key_base);
+    return ok;
+}
+
+bool Reader::push_any() {
     const auto p = skip_whitespace();
     if (!p) return fail_at_next(eof_value);
     switch (*p) {
         case 'n':
         case 't':
         case 'f':
-            return read_literal(*p, out);
+            return push_literal(*p);
         case '"': {
             advance();
             std::string_view s;
             if (!read_string_view(s)) return false;
-            out = Value(s);
+            values_.emplace_back(s);
             return true;
         }
         case '[':
-            return read_array(out);
+            return push_array();
         case '{':
-            return read_object(out);
+            return push_object();
         default:
-            return read_number_value(out);
+            return push_number();
     }
 }
 
 // null, true or false, from its first letter.
-bool Reader::read_literal(unsigned char first, Value& out) {
+bool Reader::push_literal(unsigned char first) {
     advance();
     switch (first) {
         case 'n':
             if (!expect_word("ull")) return false;
-            out = Value();
+            values_.emplace_back();
             return true;
         case 't':
             if (!expect_word("rue")) return false;
-            out = Value(true);
+            values_.emplace_back(true);
             return true;
         default:
             if (!expect_word("alse")) return false;
-            out = Value(false);
+            values_.emplace_back(false);
             return true;
     }
 }
 
-bool Reader::read_array(Value& out) {
+bool Reader::push_array() {
     if (!enter()) return false;
     advance();
-    Array items;
+    const std::size_t base = values_.size();
     bool ok = true;
     bool first = true;
     for (;;) {
@@ -647,24 +704,40 @@ bool Reader::read_array(Value& out) {
             break;
         }
         if (!has) break;
-        Value v;
-        if (!read_any(v)) {
+        if (!push_any()) {
             ok = false;
             break;
         }
-        items.push_back(std::move(v));
     }
     if (!end_seq(ok)) return false;
-    out = Value(std::move(items));
+    const auto from = values_.begin() + static_cast<std::ptrdiff_t>(base);
+    Array items(std::make_move_iterator(from), std::make_move_iterator(values_.end()));
+    values_.erase(from, values_.end());
+    values_.emplace_back(std::move(items));
     return true;
 }
 
+namespace {
+
+// Cheap to compare, equal for equal keys: most different keys of an object
+// differ here already, which spares comparing their texts.
+std::uint32_t key_mark(std::string_view k) {
+    if (k.empty()) return 0;
+    return static_cast<std::uint32_t>(k.size()) ^
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(k.front())) << 8) ^
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(k[k.size() / 2])) << 16) ^
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(k.back())) << 24);
+}
+
+}  // namespace
+
 // A repeated key keeps its first place and its last value, unless every
 // member is kept (keep_repeated_keys).
-bool Reader::read_object(Value& out) {
+bool Reader::push_object() {
     if (!enter()) return false;
     advance();
-    Object members;
+    const std::size_t value_base = values_.size();
+    const std::size_t key_base = keys_.size();
     // Large objects get an index so that a repeated key stays cheap.
     std::unordered_map<std::string, std::size_t> index;
     bool ok = true;
@@ -677,52 +750,87 @@ bool Reader::read_object(Value& out) {
             break;
         }
         if (!has) break;
-        std::string key(k);
-        Value v;
-        if (!next_value() || !read_any(v)) {
+        // Where the key stands already, looked up before its value is read, while
+        // the view is still valid.
+        const std::size_t count = keys_.size() - key_base;
+        std::size_t at = count;
+        if (!keep_repeated_ && count < 16) {
+            const std::uint32_t mark = key_mark(k);
+            for (std::size_t i = 0; i < count; ++i)
+                if (key_marks_[key_base + i] == mark && keys_[key_base + i] == k) at = i;
+        } else if (!keep_repeated_) {
+            if (index.empty())
+                for (std::size_t i = 0; i < count; ++i) index.emplace(keys_[key_base + i], i);
+            auto [it, inserted] = index.emplace(std::string(k), count);
+            if (!inserted) at = it->second;
+        }
+        if (at == count) {
+            keys_.emplace_back(k);
+            key_marks_.push_back(key_mark(k));
+        }
+        if (!next_value() || !push_any()) {
             ok = false;
             break;
         }
-        std::size_t at = members.size();
-        if (!keep_repeated_ && members.size() < 16) {
-            for (std::size_t i = 0; i < members.size(); ++i)
-                if (members[i].first == key) at = i;
-        } else if (!keep_repeated_) {
-            if (index.empty())
-                for (std::size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
-            auto [it, inserted] = index.emplace(key, members.size());
-            if (!inserted) at = it->second;
+        if (at < count) {
+            values_[value_base + at] = std::move(values_.back());
+            values_.pop_back();
         }
-        if (at < members.size())
-            members[at].second = std::move(v);
-        else
-            members.emplace_back(std::move(key), std::move(v));
     }
     if (!end_map(ok)) return false;
-    out = Value(std::move(members));
+    const std::size_t count = keys_.size() - key_base;
+    Object members;
+    members.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        members.emplace_back(std::move(keys_[key_base + i]), std::move(values_[value_base + i]));
+    keys_.resize(key_base);
+    key_marks_.resize(key_base);
+    values_.resize(value_base);
+    values_.emplace_back(std::move(members));
     return true;
 }
 
-bool Reader::read_number_value(Value& out) {
-    const unsigned char c = peek_or_nul();
-    Number n{};
-    if (c == '-') {
+// A whole number of up to 18 digits, the most common by far, is read here
+// directly; any other number, and every fault, by read_number_from.
+bool Reader::push_number() {
+    const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+    const std::size_t n = text_.size();
+    const bool negative = s[pos_] == '-';
+    std::size_t i = pos_ + (negative ? 1 : 0);
+    const std::size_t first_digit = i;
+    std::uint64_t v = 0;
+    const std::size_t limit = std::min(n, first_digit + 18);
+    while (i < limit && is_digit(s[i])) v = v * 10 + (s[i++] - '0');
+    const std::size_t digits = i - first_digit;
+    const bool plain = digits > 0 && (digits == 1 || s[first_digit] != '0') &&
+                       (i == n || (!is_digit(s[i]) && s[i] != '.' && s[i] != 'e' && s[i] != 'E'));
+    // -0 is a floating point value: left to the general reading.
+    if (plain && !(negative && v == 0)) {
+        pos_ = i;
+        if (negative)
+            values_.emplace_back(-static_cast<std::int64_t>(v));
+        else
+            values_.emplace_back(v);
+        return true;
+    }
+    Number num{};
+    if (negative) {
         advance();
-        if (!read_number_from(false, n)) return false;
-    } else if (is_digit(c)) {
-        if (!read_number_from(true, n)) return false;
+        if (!read_number_from(false, num)) return false;
+    } else if (is_digit(s[pos_])) {
+        if (!read_number_from(true, num)) return false;
     } else {
         return fail_at_next(expected_value);
     }
-    switch (n.kind) {
+    switch (num.kind) {
         case Number::Kind::U64:
-            out = Value(n.u);
+            values_.emplace_back(num.u);
             break;
         case Number::Kind::I64:
-            out = Value(n.i);
+            values_.emplace_back(num.i);
             break;
         case Number::Kind::F64:
-            out = Value(n.f);
+            values_.emplace_back(num.f);
             break;
     }
     return true;

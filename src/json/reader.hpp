@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.hpp"
 
@@ -87,7 +88,13 @@ class Reader {
         return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : 0;
     }
     void advance() noexcept { ++pos_; }
-    std::optional<unsigned char> skip_whitespace() noexcept;
+    // Most often nothing is to be skipped: that is seen here, without a call.
+    std::optional<unsigned char> skip_whitespace() noexcept {
+        if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ')
+            return static_cast<unsigned char>(text_[pos_]);
+        return skip_blanks();
+    }
+    std::optional<unsigned char> skip_blanks() noexcept;
 
     // A fault at `index`, at the reader's place, or at the character that stands
     // next (where the reader puts most of its faults).
@@ -124,6 +131,7 @@ class Reader {
 
     // Strings, after their opening quote.
     bool read_string_body(std::string& out);
+    std::size_t plain_run_end(std::size_t i) const noexcept;
     bool read_string_view(std::string_view& out);
     bool read_escape(std::string& out);
     bool read_unicode_escape(std::string& out);
@@ -137,11 +145,12 @@ class Reader {
     bool skip_to_next_value(bool opened, bool& after_comma, bool& more);
     bool skip_member_key();
 
-    // The parts of read_any.
-    bool read_literal(unsigned char first, Value& out);
-    bool read_array(Value& out);
-    bool read_object(Value& out);
-    bool read_number_value(Value& out);
+    // The parts of read_any: each reads a value onto values_.
+    bool push_any();
+    bool push_literal(unsigned char first);
+    bool push_array();
+    bool push_object();
+    bool push_number();
 
     // Reads the value that stands next and records that it is not `expected`.
     bool refuse_type(std::string_view expected);
@@ -154,6 +163,11 @@ class Reader {
     std::optional<Fault> fault_;
     std::string scratch_;
     std::string stack_;  // open brackets while skipping a value
+    // read_any: the values read and not yet taken by their container, and the
+    // keys of the open objects with their marks (for finding repeated keys).
+    std::vector<Value> values_;
+    std::vector<std::string> keys_;
+    std::vector<std::uint32_t> key_marks_;
 };
 
 }  // namespace dv::json

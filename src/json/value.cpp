@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "json/json.hpp"
+#include "json/scan.hpp"
 
 namespace dv::json {
 
@@ -57,34 +58,17 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
+        // Texts are mostly ASCII: a block at a time while no byte has its high bit.
+        if (i + detail::block_size <= n) {
+            const std::size_t k = detail::first_non_ascii(s + i);
+            i += k;
+            if (k == detail::block_size) continue;
+        } else if (s[i] < 0x80) {
             ++i;
             continue;
         }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;  // no overlong form
-            else if (c == 0xED)
-                hi = 0x9F;  // no surrogate
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;  // nothing above U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
+        const std::size_t len = detail::utf8_sequence_length(s + i, n - i);
+        if (len == 0) return false;
         i += len;
     }
     return true;

@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"-x", "invalid number at line 1 column 2"},
                     Refusal{"1.", "EOF while parsing a value at line 1 column 2"},
                     Refusal{"1.x", "invalid number at line 1 column 3"},
+                    Refusal{"00", "invalid number at line 1 column 2"},
+                    Refusal{"-01", "invalid number at line 1 column 3"},
+                    Refusal{"[1,01]", "invalid number at line 1 column 5"},
+                    Refusal{"[-]", "invalid number at line 1 column 3"},
+                    Refusal{"12x", "trailing characters at line 1 column 3"},
                     Refusal{"[1]\r\n x", "trailing characters at line 2 column 2"},
                     // A lone CR does not start a line; columns count bytes.
                     Refusal{"[1,\r2,\rx]", "expected value at line 1 column 8"},
@@ -67,7 +72,13 @@ TEST(Parse, KeepsNumberKinds) {
           Case{"18446744073709551616", Value::Kind::Double},
           Case{"-9223372036854775808", Value::Kind::Int},
           Case{"-9223372036854775809", Value::Kind::Double}, Case{"-0", Value::Kind::Double},
-          Case{"1.5", Value::Kind::Double}, Case{"2E3", Value::Kind::Double}}) {
+          Case{"1.5", Value::Kind::Double}, Case{"2E3", Value::Kind::Double},
+          // Around the 18 digits that a whole number is read quickly within.
+          Case{"999999999999999999", Value::Kind::Int},
+          Case{"-999999999999999999", Value::Kind::Int},
+          Case{"1000000000000000000", Value::Kind::Int},
+          Case{"9999999999999999999", Value::Kind::UInt},
+          Case{"123456789012345678.5", Value::Kind::Double}, Case{"[-0]", Value::Kind::Array}}) {
         auto v = parse(c.text);
         ASSERT_TRUE(v.has_value()) << c.text;
         EXPECT_EQ(v->kind(), c.kind) << c.text;
@@ -77,6 +88,10 @@ TEST(Parse, KeepsNumberKinds) {
     EXPECT_TRUE(std::signbit(parse("-0")->as_double()));
     EXPECT_EQ(parse("2E3")->as_double(), 2000.0);
     EXPECT_EQ(parse("1e-400")->as_double(), 0.0);
+    EXPECT_EQ(parse("-999999999999999999")->as_int(), -999999999999999999);
+    EXPECT_EQ(parse("1000000000000000000")->as_int(), 1000000000000000000);
+    EXPECT_EQ(parse("9999999999999999999")->as_uint(), 9999999999999999999u);
+    EXPECT_EQ(dv::json::to_compact(*parse("[7,-12,0,-0,3.25]")), "[7,-12,0,-0.0,3.25]");
 }
 
 TEST(Parse, DecodesEscapes) {
@@ -99,6 +114,25 @@ TEST(Parse, ObjectKeepsOrderAndLastValueOfRepeatedKey) {
     EXPECT_EQ(o[1].first, "a");
     EXPECT_EQ(v->find("a")->as_array().size(), 3u);
     EXPECT_EQ(v->find("zz"), nullptr);
+}
+
+TEST(Parse, RepeatedKeysAreFoundByTheirWholeText) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    };
+    for (const Case& c : {
+             // Same length, first, middle and last bytes: still two keys.
+             Case{R"({"abcd":1,"accd":2,"abcd":3})", R"({"abcd":3,"accd":2})"},
+             Case{R"({"":1,"":2})", R"({"":2})"},
+             // An escape names the same key.
+             Case{R"({"ab":1,"ab":2})", R"({"ab":2})"},
+             Case{R"({"a":{"a":1,"a":2},"a":3})", R"({"a":3})"},
+         }) {
+        auto v = parse(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(dv::json::to_compact(*v), c.kept) << c.text;
+    }
 }
 
 TEST(Parse, LargeObjectWithRepeatedKeys) {
