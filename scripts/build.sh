@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project into build/, pages included: everything, or only the
 # targets named with `--target NAME`. Every other argument goes to CMake's configure step.
+# Installs first what it needs (deps.sh): the tests' packages too where the tests are built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -14,7 +15,23 @@ while (($#)); do
   esac
 done
 
-bash scripts/deps.sh
+# The tests' packages are needed where this build folder builds tests, benchmarks or fuzzers:
+# as the arguments say, else as its cache says, else as CMake's defaults (tests on).
+option_value() {
+  local value="" a
+  for a in "${configure[@]}"; do
+    case "$a" in -D"$1"=* | -D"$1":BOOL=*) value="${a#*=}" ;; esac
+  done
+  [[ -n "$value" || ! -f build/CMakeCache.txt ]] || value="$(sed -n "s/^$1:BOOL=//p" build/CMakeCache.txt)"
+  echo "${value:-$2}"
+}
+is_on() { [[ "${1^^}" =~ ^(ON|1|TRUE|YES|Y)$ ]]; }
+tests="$(option_value DV_BUILD_TESTS ON)"
+if is_on "$tests" || is_on "$(option_value DV_BUILD_BENCH "$tests")" || is_on "$(option_value DV_BUILD_FUZZ OFF)"; then
+  bash scripts/deps.sh --tests
+else
+  bash scripts/deps.sh
+fi
 . scripts/node_version.sh
 use_node
 (cd ui && { [[ -d node_modules && node_modules/.package-lock.json -nt package-lock.json ]] || npm ci --no-audit --no-fund; })

@@ -7,6 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# Run alone too: its clang 16 and libc++ are among the tests' packages.
+bash scripts/deps.sh --tests
 
 seconds="${FUZZ_SECONDS:-60}"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

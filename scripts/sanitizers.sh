@@ -6,6 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# Run alone too: the test libraries and displays are among the tests' packages.
+bash scripts/deps.sh --tests
 
 # No vptr check: WebKit's JavaScript engine is built without RTTI, and the check
 # fails on its objects in the standard library's shared_ptr code it calls into.

@@ -15,7 +15,9 @@ command -v WebKitWebDriver >/dev/null || { echo "e2e: WebKitWebDriver is missing
 . "$root/scripts/node_version.sh"
 use_node
 if [[ ! -d node_modules || package-lock.json -nt node_modules/.package-lock.json ]]; then
-  npm ci --no-audit --no-fund
+  # No package here needs its install script: the two that have one (edgedriver, geckodriver,
+  # under webdriver) would only fetch drivers of other browsers, and package.json denies them.
+  npm ci --no-audit --no-fund --ignore-scripts
 fi
 
 # Displays of our own, each with a window manager: Xvfb for most tests, and a

@@ -1,6 +1,7 @@
 #include "services/file_io.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,25 @@ class FileIoTest : public testing::Test {
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // For a check of permissions, which root passes whatever they say: run in a child (of
+    // EXPECT_EXIT), it makes root the unprivileged "nobody", and exits 4 when the test folder
+    // is then out of reach, so that a refusal is never that of the folder above.
+    void become_ordinary_user() const {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+             ::setresuid(65534, 65534, 65534) != 0))
+            std::_Exit(3);
+        if (::access(dir_.c_str(), X_OK) != 0) std::_Exit(4);
+    }
+    // The exit code of a child whose operation must be refused for its rights: 0 when it is,
+    // 1 when it succeeds, 2 (with the message on stderr) for another error.
+    template <class Result>
+    [[noreturn]] static void exit_refused(const Result& r) {
+        if (r) std::_Exit(1);
+        if (r.error().message == "Permission denied (os error 13)") std::_Exit(0);
+        std::fprintf(stderr, "%s\n", r.error().message.c_str());
+        std::_Exit(2);
     }
     fs::path dir_;
 };
@@ -215,13 +236,19 @@ TEST_F(FileIoTest, WriteTouchesNoOtherFileOfTheFolder) {
     EXPECT_EQ(get(path("archive.json")), "{\"v\":2}");
 }
 
+// Run as an ordinary user, as root too (see become_ordinary_user).
 TEST_F(FileIoTest, UnreadableFileIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    GTEST_FLAG_SET(death_test_style, "fast");
     put(path("locked.csv"), "x");
     fs::permissions(path("locked.csv"), fs::perms::none);
-    auto r = read_utf8_file(path("locked.csv"));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "Permission denied (os error 13)");
+    ::chmod(dir_.c_str(), 0755);
+    const std::string target = path("locked.csv");
+    EXPECT_EXIT(
+        {
+            become_ordinary_user();
+            exit_refused(read_utf8_file(target));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileIoTest, WriteCreatesTheFile) {
@@ -264,21 +291,28 @@ TEST_F(FileIoTest, FolderInPlaceOfFileIsRefusedAndCleanedUp) {
     EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
 }
 
+// The file may be written but its folder not: the new content has nowhere to go. Run as an
+// ordinary user, as root too (see become_ordinary_user).
 TEST_F(FileIoTest, FailedWriteKeepsTheGoodFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    GTEST_FLAG_SET(death_test_style, "fast");
     put(path("good.csv"), "numero,nom\n1,A\n");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    auto r = write_file_replacing(path("good.csv"), "other");
+    ::chmod(path("good.csv").c_str(), 0666);
+    ::chmod(dir_.c_str(), 0555);
+    const std::string target = path("good.csv");
+    EXPECT_EXIT(
+        {
+            become_ordinary_user();
+            exit_refused(write_file_replacing(target, "other"));
+        },
+        ::testing::ExitedWithCode(0), "");
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "Permission denied (os error 13)");
     EXPECT_EQ(get(path("good.csv")), "numero,nom\n1,A\n");
     EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
 }
 
 // A write-protected file is refused, not replaced, even where its folder
-// would let a new file take its name. Run as an ordinary user (root writes
-// anywhere): in a child process that drops its rights when needed.
+// would let a new file take its name. Run as an ordinary user, as root too (see
+// become_ordinary_user).
 TEST_F(FileIoTest, WriteProtectedFileIsNotReplaced) {
     GTEST_FLAG_SET(death_test_style, "fast");
     put(path("kept.csv"), "numero,nom\n1,A\n");
@@ -287,9 +321,8 @@ TEST_F(FileIoTest, WriteProtectedFileIsNotReplaced) {
     const std::string target = path("kept.csv");
     EXPECT_EXIT(
         {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
-            auto r = write_file_replacing(target, "other");
-            std::_Exit(r ? 1 : r.error().message == "Permission denied (os error 13)" ? 0 : 2);
+            become_ordinary_user();
+            exit_refused(write_file_replacing(target, "other"));
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(get(path("kept.csv")), "numero,nom\n1,A\n");
