@@ -1,7 +1,7 @@
 // The registrations of one tournament: the list, the entry form (adding, or correcting
 // with the pencil), deletion, the CSV files, and the lock that opens the rounds.
 // The lock exists only here: the core accepts every change.
-import { useCallback, useEffect, useRef, useState, type FormEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { IconArrowDown, IconArrowUp, IconPencil, IconTrash } from '@tabler/icons-react';
 import { lockConcours } from '../lib/api/concours';
 import { exportParticipants, importParticipants } from '../lib/api/files';
@@ -41,9 +41,41 @@ export interface ParticipantsPanelProps {
 
 const CSV = { name: '', extension: 'csv' };
 const EMPTY: EntryValues = { nom: '', joueur1: '', joueur2: '' };
+// The height a row off screen holds until drawn is that of its content box: one line of
+// names beside the buttons (26 px), the padding and border coming on top.
+const ROW =
+  'flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:1.625rem]';
 
 /** The failure shows in the notification; nothing more to do. */
 const shownInNotification = () => {};
+
+/**
+ * The row of the participant just added, brought into sight once the list read again
+ * shows it: it comes last, often past the list's bottom edge. Only an addition moves the
+ * list; a correction or an import leaves it where it stands.
+ */
+function useRevealAdded(participants: Participant[]) {
+  const [added, setAdded] = useState<number | null>(null);
+  const pending = useRef(false);
+  const row = useRef<HTMLLIElement>(null);
+  useLayoutEffect(() => {
+    if (!pending.current || !row.current) return;
+    pending.current = false;
+    row.current.scrollIntoView({ block: 'nearest' });
+  }, [added, participants]);
+  return {
+    /** The number of the row to bring into sight, laid out whole (not lazily) to be measured. */
+    added,
+    row,
+    reveal: (numero: number) => {
+      pending.current = true;
+      setAdded(numero);
+    },
+    forget: () => {
+      pending.current = false;
+    },
+  };
+}
 
 export function ParticipantsPanel({
   concoursId,
@@ -56,6 +88,7 @@ export function ParticipantsPanel({
   const [entry, setEntry] = useState<EntryValues>(EMPTY);
   const firstField = useRef<HTMLInputElement>(null);
   const teams = modeParticipation === 'equipes';
+  const added = useRevealAdded(participants);
 
   const reload = useCallback(
     () =>
@@ -74,14 +107,16 @@ export function ParticipantsPanel({
     if (!entryComplete(modeParticipation, entry)) return;
     firstField.current?.focus();
     const names = entryNames(modeParticipation, entry);
+    const numero = nextNumero(participants);
     try {
       if (editingId !== null) await updateParticipant(editingId, names);
-      else await addParticipant(concoursId, nextNumero(participants), names);
+      else await addParticipant(concoursId, numero, names);
     } catch (e) {
       // A refused save (a number already used, say) changes nothing and shows nothing.
       console.error('save participant', e);
       return;
     }
+    if (editingId === null) added.reveal(numero);
     setEntry(EMPTY);
     setEditingId(null);
     await reload();
@@ -93,6 +128,7 @@ export function ParticipantsPanel({
   };
 
   const correct = (p: Participant) => {
+    added.forget();
     setEntry({ nom: p.nom ?? '', joueur1: p.joueur1 ?? '', joueur2: p.joueur2 ?? '' });
     setEditingId(p.id);
   };
@@ -248,7 +284,8 @@ export function ParticipantsPanel({
               {participants.map((p) => (
                 <li
                   key={p.id}
-                  className="lazy-box flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:2.625rem]"
+                  ref={p.numero === added.added ? added.row : undefined}
+                  className={`${p.numero === added.added ? '' : 'lazy-box '}${ROW}`}
                 >
                   <span className="min-w-0 break-words font-semibold text-gray-800">
                     {p.numero}. {participantName(p, modeParticipation)}
