@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { screen, waitFor, within } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Participant } from '../lib/records';
 import { ParticipantsPanel } from './ParticipantsPanel';
 import { participantsFrom, player, probe, renderPage, shown, team } from '../test/pageTest';
+import { FrameProviders } from '../test/render';
 
 let list: Participant[];
 
@@ -47,6 +48,26 @@ describe('participants panel', () => {
     await user.click(screen.getByRole('button', { name: 'Accéder au concours' }));
     await shown('Impossible de lancer le concours');
     expect(screen.getByText("Le nombre d'équipes doit être un multiple de 2.")).toBeVisible();
+  });
+
+  it('a list read for the tournament shown before, answering last, is not shown', async () => {
+    const first = deferred<Participant[]>();
+    host.handle('get_participants', (a) =>
+      a.concoursId === 1 ? first.promise : [{ ...team(1, 'Bea', 'Bo'), concours_id: 2 }],
+    );
+    const panel = (concoursId: number) => (
+      <FrameProviders>
+        <ParticipantsPanel concoursId={concoursId} modeParticipation="equipes" locked={false} />
+      </FrameProviders>
+    );
+    const { rerender } = render(panel(1));
+    rerender(panel(2));
+    await shown('1. Bea & Bo');
+    first.resolve([team(1, 'Ann', 'Al'), team(2)]);
+    await first.promise;
+    await waitFor(() => expect(host.invoked('get_participants')).toHaveLength(2));
+    expect(screen.queryByText('1. Ann & Al')).toBeNull();
+    expect(screen.getByText('1. Bea & Bo')).toBeVisible();
   });
 
   describe('entry form', () => {
