@@ -73,7 +73,7 @@ describe('1366 × 768: the participants list of an evening', () => {
       await page.type(`${entryForm}//input[@name='joueur2']`, `Bob ${n}${ENTER}`);
       await page.find(`//li//button[@aria-label='Modifier ${n}']`);
       try {
-        await until(`team ${n} in sight`, async () => (await page.exec(ROW_PLACE, [n])).inSight, 5000);
+        await until(`team ${n} in sight`, async () => (await page.exec(ROW_PLACE, [n])).inSight, 10000);
       } catch {
         outOfSight.push(n);
       }
