@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 import { getConcours } from '../lib/api/concours';
 import type { Concours } from '../lib/records';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import { ConcoursForm } from './ConcoursForm';
 import { ParticipantsPanel } from './ParticipantsPanel';
@@ -13,24 +14,23 @@ export default function ConcoursEditPage({ concoursId }: { concoursId: number })
   // Each tournament gets a page of its own (the route keys it by the id): it starts loading.
   const [state, setState] = useState<{ concours: Concours } | 'loading' | 'failed'>('loading');
 
+  const readings = useLatestOnly();
+
   useEffect(() => {
-    let current = true;
+    const isLatest = readings.ask();
     getConcours(concoursId).then(
       (concours) => {
-        if (!current) return;
+        if (!isLatest()) return;
         setState({ concours });
         setTitle(concours.nom);
         setConcoursTitle(concours.nom);
       },
       (e) => {
         console.error('get_concours', e);
-        if (current) setState('failed');
+        if (isLatest()) setState('failed');
       },
     );
-    return () => {
-      current = false;
-    };
-  }, [concoursId, setTitle, setConcoursTitle]);
+  }, [concoursId, setTitle, setConcoursTitle, readings]);
 
   if (state === 'loading') return <p className="py-6 text-sm text-text">Chargement...</p>;
   if (state === 'failed')

@@ -1,10 +1,11 @@
-import { beforeEach, describe, expect, it } from 'vitest';
-import { screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { deferred, host } from '../test/fakeTransport';
 import type { Participant } from '../lib/records';
 import { ParticipantsPanel } from './ParticipantsPanel';
 import { participantsFrom, player, probe, renderPage, shown, team } from '../test/pageTest';
+import { FrameProviders } from '../test/render';
 
 let list: Participant[];
 
@@ -47,6 +48,26 @@ describe('participants panel', () => {
     await user.click(screen.getByRole('button', { name: 'Accéder au concours' }));
     await shown('Impossible de lancer le concours');
     expect(screen.getByText("Le nombre d'équipes doit être un multiple de 2.")).toBeVisible();
+  });
+
+  it('a list read for the tournament shown before, answering last, is not shown', async () => {
+    const first = deferred<Participant[]>();
+    host.handle('get_participants', (a) =>
+      a.concoursId === 1 ? first.promise : [{ ...team(1, 'Bea', 'Bo'), concours_id: 2 }],
+    );
+    const panel = (concoursId: number) => (
+      <FrameProviders>
+        <ParticipantsPanel concoursId={concoursId} modeParticipation="equipes" locked={false} />
+      </FrameProviders>
+    );
+    const { rerender } = render(panel(1));
+    rerender(panel(2));
+    await shown('1. Bea & Bo');
+    first.resolve([team(1, 'Ann', 'Al'), team(2)]);
+    await first.promise;
+    await waitFor(() => expect(host.invoked('get_participants')).toHaveLength(2));
+    expect(screen.queryByText('1. Ann & Al')).toBeNull();
+    expect(screen.getByText('1. Bea & Bo')).toBeVisible();
   });
 
   describe('entry form', () => {
@@ -152,6 +173,79 @@ describe('participants panel', () => {
       show('equipes');
       await shown('1. <b>Anne</b> & <img src=x onerror=alert(1)>');
       expect(document.querySelector('li b, li img')).toBeNull();
+    });
+  });
+
+  describe('the list after a save or an import', () => {
+    // The elements asked to come into sight, by their text.
+    const broughtIntoSight = vi.spyOn(Element.prototype, 'scrollIntoView');
+    const brought = () => broughtIntoSight.mock.contexts.map((el) => (el as Element).textContent);
+    afterEach(() => broughtIntoSight.mockClear());
+
+    it.each([
+      [
+        'an addition brings the new row into sight',
+        async (user: ReturnType<typeof userEvent.setup>) => {
+          await user.type(field('Joueur 1'), 'Anne');
+          await user.type(field('Joueur 2'), 'Paul{Enter}');
+          await screen.findByText('13. Anne & Paul');
+        },
+        ['13. Anne & Paul'],
+      ],
+      [
+        'a correction leaves the list where it stands',
+        async (user: ReturnType<typeof userEvent.setup>) => {
+          await user.click(screen.getByRole('button', { name: 'Modifier 3' }));
+          await user.type(field('Joueur 2'), 'x{Enter}');
+          await screen.findByRole('button', { name: 'Ajouter' });
+          await waitFor(() => expect(reads()).toBe(2));
+        },
+        [],
+      ],
+      [
+        'an import leaves the list where it stands',
+        async (user: ReturnType<typeof userEvent.setup>) => {
+          host.dialogAnswers.push('/tmp/p.csv');
+          host.handle('import_participants', () => {
+            list.push(team(13), team(14));
+            return null;
+          });
+          // A list of its own at each reading, as the core sends.
+          host.handle('get_participants', () => [...list]);
+          await user.click(screen.getByRole('button', { name: 'Importer des participants (CSV)' }));
+          await user.click(await screen.findByRole('button', { name: 'Importer' }));
+          await screen.findByText('14. A14 & B14');
+        },
+        [],
+      ],
+    ])('%s', async (_case, act, rows) => {
+      const user = userEvent.setup();
+      list.push(...teams(12));
+      show('equipes');
+      await screen.findByText('12. A12 & B12');
+      broughtIntoSight.mockClear();
+      await act(user);
+      expect(brought()).toEqual(rows);
+    });
+
+    it('a correction after an addition whose list could not be read brings nothing into sight', async () => {
+      const user = userEvent.setup();
+      list.push(...teams(2));
+      let readings = 0;
+      host.handle('get_participants', () => {
+        if (++readings === 2) throw 'Erreur base de données: database is locked';
+        return [...list];
+      });
+      show('equipes');
+      await screen.findByText('2. A2 & B2');
+      await user.type(field('Joueur 1'), 'Anne');
+      await user.type(field('Joueur 2'), 'Paul{Enter}');
+      await waitFor(() => expect(reads()).toBe(2));
+      await user.click(screen.getByRole('button', { name: 'Modifier 1' }));
+      await user.type(field('Joueur 2'), 'x{Enter}');
+      // The list read after the correction shows the team added before it.
+      await screen.findByText('3. Anne & Paul');
+      expect(brought()).toEqual([]);
     });
   });
 

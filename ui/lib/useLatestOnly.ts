@@ -23,7 +23,9 @@ export function latestOnly(): LatestOnly {
 
 /**
  * Answers that overlap, or come once the component is gone: only the answer to the
- * question asked last counts, and none after the component is unmounted.
+ * question asked last counts, and none after the component is unmounted. The pages' one
+ * guard for what they read: an effect asks first thing, before any early return, so that
+ * a change of its inputs makes the answer still awaited stale.
  */
 export function useLatestOnly(): LatestOnly {
   const [questions] = useState(latestOnly);

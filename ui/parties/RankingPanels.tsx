@@ -3,6 +3,7 @@ import { IconCheck } from '@tabler/icons-react';
 import { getClassementPartie } from '../lib/api/parties';
 import { updateParticipantLot } from '../lib/api/participants';
 import type { ClassementEntry } from '../lib/records';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { FloatingInput } from '../kit/FloatingInput';
 import { keepUnchanged } from './keepUnchanged';
 import { notifyPromise, type NotifyPlace } from '../kit/notify';
@@ -15,21 +16,20 @@ import { NO_MATCH, nextInRanking, prizeValue, searchRanking } from './ranking';
 function useClassement(concoursId: number, partieNumero: number, refresh = 0) {
   const [entries, setEntries] = useState<ClassementEntry[]>([]);
   const [loaded, setLoaded] = useState(false);
-  const asked = useRef(0);
+  const readings = useLatestOnly();
   useEffect(() => {
-    const seq = ++asked.current;
+    const isLatest = readings.ask();
     getClassementPartie(concoursId, partieNumero)
       .then(
         (list) => {
-          if (seq === asked.current)
-            setEntries((prev) => keepUnchanged(prev, list, (e) => e.participant_id));
+          if (isLatest()) setEntries((prev) => keepUnchanged(prev, list, (e) => e.participant_id));
         },
         () => {}, // the previous rows stay
       )
       .finally(() => {
-        if (seq === asked.current) setLoaded(true);
+        if (isLatest()) setLoaded(true);
       });
-  }, [concoursId, partieNumero, refresh]);
+  }, [concoursId, partieNumero, refresh, readings]);
   return { entries, setEntries, loaded };
 }
 

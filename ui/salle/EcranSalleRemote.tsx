@@ -12,6 +12,7 @@ import {
 } from '@tabler/icons-react';
 import { getParties } from '../lib/api/parties';
 import type { Partie } from '../lib/records';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { CuedScroller } from '../kit/CuedScroller';
 import { FloatingInput } from '../kit/FloatingInput';
 import {
@@ -60,22 +61,21 @@ function useRoundsWhileOpen(opened: boolean, concoursId: number) {
     setLoading(opened);
     if (!opened) setParties([]);
   }
+  const readings = useLatestOnly();
   useEffect(() => {
+    // Asked first: a closing too makes the answer still awaited stale.
+    const isLatest = readings.ask();
     if (!opened) return;
-    let current = true;
     getParties(concoursId)
       .then(
-        (p) => current && setParties(p),
+        (p) => isLatest() && setParties(p),
         (e) => {
           console.error('Erreur chargement parties (modal)', e);
-          if (current) setParties([]);
+          if (isLatest()) setParties([]);
         },
       )
-      .finally(() => current && setLoading(false));
-    return () => {
-      current = false;
-    };
-  }, [opened, concoursId]);
+      .finally(() => isLatest() && setLoading(false));
+  }, [opened, concoursId, readings]);
   return { parties, loading };
 }
 

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { getClassementPartie } from '../lib/api/parties';
 import type { ClassementEntry, Concours } from '../lib/records';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import {
   SALLE_RESULTS_CONTROL,
   SALLE_RESULTS_INDEX,
@@ -17,8 +18,10 @@ export const RESULTS_REFRESH_MS = 2000;
 /** The ranking over every round so far, asked again while the view is shown. */
 function useRanking(concours: Concours): ClassementEntry[] {
   const [entries, setEntries] = useState<ClassementEntry[]>([]);
+  // An answer still on its way once the view is gone, or for another tournament, is dropped.
+  const readings = useLatestOnly();
   useEffect(() => {
-    let current = true;
+    const isLatest = readings.ask();
     let inFlight = false;
     const load = () => {
       // One request at a time: a slow answer is not piled on.
@@ -26,7 +29,7 @@ function useRanking(concours: Concours): ClassementEntry[] {
       inFlight = true;
       getClassementPartie(concours.id, concours.nb_parties)
         .then(
-          (e) => current && setEntries(e),
+          (e) => isLatest() && setEntries(e),
           () => {}, // the entries stay as they were; the next refresh tries again
         )
         .finally(() => {
@@ -35,12 +38,8 @@ function useRanking(concours: Concours): ClassementEntry[] {
     };
     load();
     const timer = setInterval(load, RESULTS_REFRESH_MS);
-    return () => {
-      // An answer still on its way is for a view that is gone.
-      current = false;
-      clearInterval(timer);
-    };
-  }, [concours.id, concours.nb_parties]);
+    return () => clearInterval(timer);
+  }, [concours.id, concours.nb_parties, readings]);
   return entries;
 }
 

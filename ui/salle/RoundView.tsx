@@ -3,6 +3,7 @@ import { getParticipants } from '../lib/api/participants';
 import { getPartie } from '../lib/api/parties';
 import { getTables } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { HallHeader } from './HallHeader';
 
 /** A table side as the hall shows it: the participants' numbers, never their names. */
@@ -31,24 +32,22 @@ export function RoundView({ concours, numero }: { concours: Concours; numero: nu
     setNumeros(new Map());
   }
 
+  // Answers for a round no longer shown are dropped.
+  const readings = useLatestOnly();
   useEffect(() => {
-    // Answers for a round no longer shown are dropped.
-    let current = true;
+    const isLatest = readings.ask();
     // Failures leave the header alone on screen: nothing to tell the players.
     getPartie(concours.id, numero)
       .then((p) => getTables(p.id))
       .then(
-        (t) => current && setTables(t),
+        (t) => isLatest() && setTables(t),
         () => {},
       );
     getParticipants(concours.id).then(
-      (ps) => current && setNumeros(new Map(ps.map((p) => [p.id, p.numero]))),
+      (ps) => isLatest() && setNumeros(new Map(ps.map((p) => [p.id, p.numero]))),
       () => {},
     );
-    return () => {
-      current = false;
-    };
-  }, [concours.id, numero]);
+  }, [concours.id, numero, readings]);
 
   return (
     <div className="flex h-full w-full flex-col gap-4 overflow-hidden bg-background text-text">

@@ -81,6 +81,23 @@ describe('dashboard', () => {
     expect(host.invoked('count_concours')).toHaveLength(2);
   });
 
+  it('a count read before a deletion that answers after the one read since is not shown', async () => {
+    const user = userEvent.setup();
+    const first = deferred<number>();
+    let counts = 0;
+    host.handle('count_concours', () => (++counts === 1 ? first.promise : stored.length));
+    renderPage(<DashboardPage />);
+    const card = (await screen.findByText('Concours 2')).closest('li') as HTMLElement;
+    await user.click(within(card).getByRole('button', { name: /^Supprimer / }));
+    await user.click(await screen.findByRole('button', { name: 'Oui, supprimer' }));
+    expect(await within(countCard()).findByText('2')).toBeVisible();
+    first.resolve(3);
+    await first.promise;
+    await screen.findByText('Concours supprimé');
+    expect(within(countCard()).queryByText('3')).toBeNull();
+    expect(within(countCard()).getByText('2')).toBeVisible();
+  });
+
   it.each([
     ['the count card', () => countCard(), 'concours'],
     [

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useLayoutEffect, useState } from 'react';
 import { Card } from '@mantine/core';
 import { IconTrophy } from '@tabler/icons-react';
 import { countConcours } from '../lib/api/concours';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { NewConcoursButton } from '../concours/NewConcoursButton';
 import { RecentConcoursList } from '../concours/RecentConcoursList';
 import { useBreadcrumbs } from '../navigation/BreadcrumbsContext';
@@ -20,11 +21,17 @@ export function DashboardPage() {
     return reset;
   }, [setCustomText, reset]);
 
+  // Read again after a deletion: an earlier reading that answers last is dropped.
+  const readings = useLatestOnly();
   const readCount = useCallback(() => {
-    countConcours().then(setCount, () => {
-      // Not reported: the card keeps what it showed.
-    });
-  }, []);
+    const isLatest = readings.ask();
+    countConcours().then(
+      (n) => isLatest() && setCount(n),
+      () => {
+        // Not reported: the card keeps what it showed.
+      },
+    );
+  }, [readings]);
   useEffect(readCount, [readCount]);
 
   return (

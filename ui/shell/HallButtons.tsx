@@ -5,6 +5,7 @@ import {
   IconScreenShare,
   IconScreenShareOff,
 } from '@tabler/icons-react';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { EcranSalleRemote } from '../salle/EcranSalleRemote';
 import {
   SALLE_CLOSED,
@@ -33,18 +34,16 @@ export function useHallDisplay(editingConcoursId: number | null) {
   // one waits, the flag already says what it will do.
   const presses = useRef<Promise<void>>(Promise.resolve());
   const waiting = useRef(0);
+  const readings = useLatestOnly();
 
   useEffect(() => {
+    const isLatest = readings.ask();
     if (editingConcoursId === null) return;
-    let current = true;
     // It never fails: a window it cannot find is not open.
     void isEcranSalleOpen().then((o) => {
-      if (current && waiting.current === 0) setOpen(o);
+      if (isLatest() && waiting.current === 0) setOpen(o);
     });
-    return () => {
-      current = false;
-    };
-  }, [editingConcoursId]);
+  }, [editingConcoursId, readings]);
 
   useBridgeEvent(SALLE_VIEW, (payload) => {
     const r = parseViewReport(payload);

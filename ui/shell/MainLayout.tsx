@@ -2,6 +2,7 @@ import { Fragment, useEffect, useLayoutEffect, useState, type ReactNode } from '
 import { IconArrowLeft } from '@tabler/icons-react';
 import { Toaster } from 'sonner';
 import { thisWindow, type StopListening } from '../lib/bridge';
+import { useLatestOnly } from '../lib/useLatestOnly';
 import { usePage } from '../navigation/PageContext';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import { Breadcrumbs } from './Breadcrumbs';
@@ -14,14 +15,18 @@ import { DialogHost } from '../kit/dialogs';
 /** Follows the window's maximised state, including changes made by the system. */
 function useIsMaximized(): boolean {
   const [isMax, setIsMax] = useState(false);
+  // Resizes come in bursts: only the answer to the latest reading counts.
+  const readings = useLatestOnly();
   useEffect(() => {
     const win = thisWindow();
     let unlisten: StopListening | null = null;
+    // A listener registered once the frame is gone is removed at once.
     let gone = false;
     const read = () => {
+      const isLatest = readings.ask();
       win.isMaximized().then(
         (m) => {
-          if (!gone) setIsMax(m);
+          if (isLatest()) setIsMax(m);
         },
         () => {},
       );
@@ -38,7 +43,7 @@ function useIsMaximized(): boolean {
       gone = true;
       unlisten?.();
     };
-  }, []);
+  }, [readings]);
   return isMax;
 }
 
