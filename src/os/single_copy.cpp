@@ -142,17 +142,16 @@ FolderGuard FolderGuard::claim(const std::string& folder) {
         return g;
     }
     g.lock_ = UniqueFd(fd);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         g.reason_ = step_error("fstat", errno);
         g.lock_ = UniqueFd();
         return g;
     }
     char name[96];
-    std::snprintf(name, sizeof name, "donnevale-copy/%lu/%llx/%llx",
-                  static_cast<unsigned long>(::geteuid()),
-                  static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
+    std::snprintf(
+        name, sizeof name, "donnevale-copy/%lu/%llx/%llx", static_cast<unsigned long>(::geteuid()),
+        static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
     g.address_ = name;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
