@@ -293,6 +293,8 @@ TEST_F(FolderGuardTest, TheHolderHearsNoOtherUser) {
     ASSERT_GE(guard.listener(), 0);
     Child stranger([&](int) {
         become_nobody_if_root();
+        // The holder may close before the request is written.
+        ::signal(SIGPIPE, SIG_IGN);
         const int s = connect_to(guard.address());
         if (s < 0) return std::string("no connection");
         write_all(s, "bring-forward\n");
