@@ -123,6 +123,27 @@ test('a second start while the running copy shows its splash ends with 0 and sho
   assert.deepEqual(windows.foreign(app.pid()), [], 'no window of the second start');
 });
 
+test('a second start on the folder of a copy that does not answer (stopped) still ends with 0 in time, saying so', async (t) => {
+  const app = await launch();
+  t.after(async () => {
+    process.kill(app.pid(), 'SIGCONT');
+    await app.stop();
+  });
+  const { driver } = app;
+  await switchTo(driver, 'main', 30000);
+  const windows = await watchWindows();
+  process.kill(app.pid(), 'SIGSTOP');
+  const r = await secondStart(app.dataDir);
+  process.kill(app.pid(), 'SIGCONT');
+  assert.equal(r.code, 0, r.stderr);
+  assert.ok(r.ms < 5000, `ended after ${r.ms} ms`);
+  assert.equal(r.lines.length, 1, r.stderr);
+  assert.match(r.lines[0], /^Donnevale est déjà ouvert sur ce dossier de données \(.*\), mais ne répond pas \(.+\)/);
+  assert.deepEqual(windows.foreign(app.pid()), [], 'no window of the second start');
+  // Woken, the copy serves its pages again.
+  assert.deepEqual(await call(driver, 'get_setting_command', { code: 'theme', default: 'default' }), { ok: 'default' });
+});
+
 test('after the running copy is killed with -9, a new start on its folder opens its windows', async (t) => {
   const first = await launch();
   let next = null;
