@@ -37,11 +37,12 @@ function mainWindowOf(pid) {
 }
 
 /**
- * Notes every window the window manager takes in from now on; `foreign(pid)` gives
- * those that are not, or no longer, windows of the program with this pid.
+ * Notes every window the window manager takes in from now on (until the test ends);
+ * `foreign(pid)` gives those that are not, or no longer, windows of the program with this pid.
  */
-async function watchWindows() {
+async function watchWindows(t) {
   const spy = spawn('stdbuf', ['-oL', 'xprop', '-root', '-spy', '_NET_CLIENT_LIST'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  t.after(() => spy.kill());
   const lists = [];
   createInterface({ input: spy.stdout }).on('line', (line) => lists.push([...line.matchAll(/0x[0-9a-f]+/g)].map((m) => Number(m[0]))));
   await until('the window list', () => lists.length > 0);
@@ -85,7 +86,7 @@ test('a second start brings back the minimised main window of the running copy, 
   await until('main minimised', () => wmState(main) === 'Iconic');
   assert.notEqual(activeWindow(), main);
 
-  const windows = await watchWindows();
+  const windows = await watchWindows(t);
   const r = await secondStart(app.dataDir);
   assertHandedOver(r);
   await until('main restored and active', () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
@@ -111,7 +112,7 @@ test('a second start while the running copy shows its splash ends with 0 and sho
   t.after(() => app.stop());
   const { driver } = app;
   await switchTo(driver, 'splash');
-  const windows = await watchWindows();
+  const windows = await watchWindows(t);
   const r = await secondStart(app.dataDir);
   assert.equal(r.code, 0, r.stderr);
   assert.ok(r.ms < 5000, `ended after ${r.ms} ms`);
@@ -131,7 +132,7 @@ test('a second start on the folder of a copy that does not answer (stopped) stil
   });
   const { driver } = app;
   await switchTo(driver, 'main', 30000);
-  const windows = await watchWindows();
+  const windows = await watchWindows(t);
   process.kill(app.pid(), 'SIGSTOP');
   const r = await secondStart(app.dataDir);
   process.kill(app.pid(), 'SIGCONT');
