@@ -3,15 +3,20 @@
 #include "commands/router.hpp"
 #include "desktop/app.hpp"
 #include "desktop/app_config.hpp"
+#include "main/data_dir.hpp"
 #include "main/file_size_limit.hpp"
 #include "main/setup_database.hpp"
+#include "os/single_copy.hpp"
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -93,7 +98,49 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
     return std::move(*state.result);
 }
 
-[[noreturn]] void run_application(bool automation) {
+// The data folder as the start-up task finds it, made when missing; nullopt when
+// it cannot be found or made (the start-up task then says why).
+std::optional<std::string> data_folder() {
+    const char sep = dv::native_path_separator();
+    auto root = dv::local_app_data_root(dv::process_environment(), sep);
+    if (!root) return std::nullopt;
+    std::string folder = dv::data_folder_path(*root, sep);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    if (ec) return std::nullopt;
+    return folder;
+}
+
+// One copy of the program per data folder: a start that finds a running copy
+// on it brings that copy's window forward and ends with 0, before any window
+// of its own. Elsewhere (no lock on that folder) the start goes on unguarded.
+dv::os::FolderGuard guard_data_folder(const std::string& folder) {
+    auto guard = dv::os::FolderGuard::claim(folder);
+    if (guard.state() != dv::os::FolderGuard::State::held) return guard;
+    using Kind = dv::os::FolderGuard::Call::Kind;
+    const auto call =
+        guard.call_holder(dv::desktop::bring_forward_request, std::chrono::milliseconds(3000));
+    if (call.kind == Kind::freed) return guard;  // it ended meanwhile: this one goes on
+    if (call.kind == Kind::unreachable)
+        std::fprintf(stderr,
+                     "Donnevale est déjà ouvert sur ce dossier de données (%s), mais ne répond "
+                     "pas (%s) : ce lancement s’arrête.\n",
+                     folder.c_str(), call.line.c_str());
+    else if (call.line.starts_with("shown "))
+        std::fprintf(stderr,
+                     "Donnevale est déjà ouvert sur ce dossier de données (%s) : sa fenêtre "
+                     "passe au premier plan, ce lancement s’arrête.\n",
+                     folder.c_str());
+    else
+        std::fprintf(stderr,
+                     "Donnevale est déjà ouvert sur ce dossier de données (%s), sans fenêtre à "
+                     "montrer : ce lancement s’arrête.\n",
+                     folder.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+[[noreturn]] void run_application(bool automation, int copy_listener) {
     dv::desktop::AppBuilder builder;
     builder.plugin(dv::desktop::make_updater_plugin())
         .plugin(dv::desktop::make_opener_plugin(true))
@@ -115,6 +162,7 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
         std::_Exit(101);
     }
     (*app)->register_state(std::make_shared<PageEvents>(**app));
+    (*app)->bring_forward_on_call(copy_listener, {"main", "splash"});
     (*app)->run();
 }
 
@@ -122,11 +170,15 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
 
 int main(int argc, char** argv) {
     dv::let_file_size_limit_fail_writes();
+    // Before anything else, so that a second start opens no window at all. Held
+    // (its lock and socket open) until the process ends.
+    std::optional<dv::os::FolderGuard> guard;
+    if (auto folder = data_folder()) guard.emplace(guard_data_folder(*folder));
     bool automation = false;
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation") automation = true;
     try {
-        run_application(automation);
+        run_application(automation, guard ? guard->listener() : -1);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     } catch (...) {

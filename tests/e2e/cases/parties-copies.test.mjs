@@ -1,14 +1,15 @@
-// Two copies of the program on one data folder, as a second double click on the icon
-// gives, and another process holding the database's write lock: the rounds of a
-// tournament are created once, a round is not closed on a score that the other copy
-// broke, and a score the core could not store says so.
+// The program and other processes on one data folder: another process that writes the
+// same database (the command-line tool here; a copy of the program on another computer
+// sharing the folder does the same), and one holding the database's write lock. The
+// rounds of a tournament are created once, a round is not closed on a score that the
+// other process broke, and a score the core could not store says so.
 // Screenshots go to tests/e2e/artifacts/parties-copies-*.png.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { launch, switchTo, until } from '../lib/harness.mjs';
+import { invoke, launch, switchTo, until } from '../lib/harness.mjs';
 import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
 import { xpathText } from '../lib/page.mjs';
 
@@ -24,6 +25,13 @@ const note = (page, numero) => page.text(`${x.card(numero)}//p[b]`);
 async function roundOf(driver, concoursId, numero = 1) {
   const round = (await ask(driver, 'get_parties', { concoursId })).find((p) => p.numero === numero);
   return { round, tables: await ask(driver, 'get_tables', { partieId: round.id }) };
+}
+
+/** A command run on the data folder by a process of its own; its answer, or a throw. */
+async function fromOutside(dataDir, cmd, args) {
+  const r = await invoke(dataDir, cmd, args);
+  if ('err' in r) throw new Error(`${cmd}: ${r.err}`);
+  return r.ok;
 }
 
 /**
@@ -46,62 +54,53 @@ db.execute('COMMIT')
   });
 }
 
-describe('two copies of the program on one data folder', () => {
-  const copies = [];
+describe('the program and another process on one data folder', () => {
+  let app;
   let a;
-  let b;
 
   before(async () => {
-    const first = await launch();
-    copies.push(first);
-    copies.push(await launch({ dataDir: first.dataDir, copy: 'b' }));
-    [a, b] = copies.map((app) => ({ app, driver: app.driver, page: roundsPage(app.driver) }));
-    // both copies load the rounds page's code first, so that neither waits for it in the race below
+    app = await launch();
+    a = { app, driver: app.driver, page: roundsPage(app.driver) };
+    // the page loads the rounds page's code first, so that it does not wait for it in the race below
     const warm = await setUpTournament(a.driver, { nom: 'Concours de rodage', count: 4, nbParties: 1 });
-    for (const copy of [a, b]) {
-      await switchTo(copy.driver, 'main', 30000);
-      await copy.page.openRounds(warm.id, 'Concours de rodage');
-      await copy.page.find(x.pill('Partie 1'));
-    }
+    await switchTo(a.driver, 'main', 30000);
+    await a.page.openRounds(warm.id, 'Concours de rodage');
+    await a.page.find(x.pill('Partie 1'));
   });
-  // the first copy's stop removes the data folder
-  after(async () => {
-    for (const app of copies.reverse()) await app.stop();
-  });
+  after(() => app?.stop());
 
-  it('both copies opening the rounds of a new tournament at the same moment create each round once, 20 times over', async () => {
+  it('the page and another process creating the rounds of a new tournament at the same moment create each round once, 20 times over', async () => {
     const doubled = [];
     for (let n = 1; n <= 20; n++) {
       const nom = `Concours double ${n}`;
       const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 4 });
-      for (const { page } of [a, b]) {
-        await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
-        await page.click(`//li[@data-concours-id='${id}']`);
-        await page.waitHeading(nom);
-        await page.find(TO_ROUNDS);
-      }
-      // both pages press the button at one instant of the machine's clock
+      await a.page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+      await a.page.click(`//li[@data-concours-id='${id}']`);
+      await a.page.waitHeading(nom);
+      await a.page.find(TO_ROUNDS);
+      // the page presses the button and the other process starts at one instant of the
+      // machine's clock, give or take a few milliseconds that change from one turn to the next
       const at = Date.now() + 1000;
-      for (const { driver } of [a, b]) {
-        await driver.executeScript(
-          `const [xpath, at] = arguments;
-           setTimeout(() => document.evaluate(xpath, document).iterateNext().click(), at - Date.now());`,
-          [TO_ROUNDS, at],
-        );
-      }
-      // once both pages show their rounds, each has read them after any creation of its own
-      for (const { page } of [a, b]) await page.find(x.pill('Partie 4'), 20000);
+      await a.driver.executeScript(
+        `const [xpath, at] = arguments;
+         setTimeout(() => document.evaluate(xpath, document).iterateNext().click(), at - Date.now());`,
+        [TO_ROUNDS, at],
+      );
+      const outside = new Promise((resolve) => setTimeout(resolve, at + ((n % 5) - 2) * 15 - Date.now())).then(() =>
+        fromOutside(app.dataDir, 'create_parties', { concoursId: id, nbParties: 4 }),
+      );
+      // once the page shows its rounds, it has read them after any creation of its own
+      await a.page.find(x.pill('Partie 4'), 20000);
+      assert.equal(await outside, null);
       const numeros = (await ask(a.driver, 'get_parties', { concoursId: id })).map((r) => r.numero);
       if (numeros.join() !== '1,2,3,4') doubled.push(`${nom}: ${numeros.join(', ')}`);
-      for (const { page } of [a, b]) {
-        const pills = await page.exec("return [...document.querySelectorAll('[role=toolbar] button')].map((b) => b.textContent);");
-        if (pills.join() !== 'Partie 1,Partie 2,Partie 3,Partie 4,Résultats') doubled.push(`${nom}, pills: ${pills.join(', ')}`);
-      }
+      const pills = await a.page.exec("return [...document.querySelectorAll('[role=toolbar] button')].map((b) => b.textContent);");
+      if (pills.join() !== 'Partie 1,Partie 2,Partie 3,Partie 4,Résultats') doubled.push(`${nom}, pills: ${pills.join(', ')}`);
     }
     assert.deepEqual(doubled, []);
   });
 
-  it('a round is not closed on a score the other copy broke after this one found it ready; its table can be mended', async () => {
+  it('a round is not closed on a score another process broke after the page found it ready; its table can be mended', async () => {
     const nom = 'Concours de la Saint-Jean';
     const { id } = await setUpTournament(a.driver, { nom, count: 4, nbParties: 2 });
     await a.page.openRounds(id, nom);
@@ -113,10 +112,10 @@ describe('two copies of the program on one data folder', () => {
     }
     await a.page.find(`${x.button('Valider les scores')}[not(@disabled)]`);
 
-    // the other copy saves a pair that breaks table 1
-    const { tables } = await roundOf(b.driver, id);
-    const broken = tables.find((t) => t.numero === 1);
-    assert.equal(await ask(b.driver, 'update_table_score', { id: broken.id, scoreA: 100, scoreB: 100 }), null);
+    // another process saves a pair that breaks table 1
+    const round = (await fromOutside(app.dataDir, 'get_parties', { concoursId: id })).find((p) => p.numero === 1);
+    const broken = (await fromOutside(app.dataDir, 'get_tables', { partieId: round.id })).find((t) => t.numero === 1);
+    assert.equal(await fromOutside(app.dataDir, 'update_table_score', { id: broken.id, scoreA: 100, scoreB: 100 }), null);
 
     await a.page.validate('Erreur lors de la validation.');
     assert.equal((await roundOf(a.driver, id)).round.etat, 'active');

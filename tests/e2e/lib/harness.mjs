@@ -69,6 +69,34 @@ export function fileAppears(path, timeoutMs = 15000) {
   return until(`the file ${path}`, () => (existsSync(path) ? path : null), timeoutMs, 200);
 }
 
+/** The command-line tool beside the program: start-up task and one command, in a process of its own. */
+export const invokeTool = process.env.DV_INVOKE ?? join(dirname(program), 'donnevale-invoke');
+
+/**
+ * Runs one command on a data folder (the `dataDir` of `launch`) in a separate process,
+ * as the program's pages would: {ok: value} or {err: value}, like `call`.
+ */
+export function invoke(dataDir, cmd, args = {}, timeoutMs = 60000) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(invokeTool, ['--data-dir', dataDir, cmd, JSON.stringify(args)], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`${cmd}: the tool did not end`));
+    }, timeoutMs);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      const last = out.trimEnd().split('\n').at(-1) ?? '';
+      if (code === 0 && last.startsWith('ok ')) resolve({ ok: JSON.parse(last.slice(3)) });
+      else if (code === 1 && last.startsWith('err ')) resolve({ err: JSON.parse(last.slice(4)) });
+      else reject(new Error(`${cmd}: exit code ${code}, ${JSON.stringify(out + err)}`));
+    });
+  });
+}
+
 /** Runs the program without the driver; resolves with {code, stderr}. */
 export function runPlain(args = [], env = {}, timeoutMs = 30000) {
   return new Promise((resolve, reject) => {
@@ -89,9 +117,10 @@ export function runPlain(args = [], env = {}, timeoutMs = 30000) {
 /**
  * Starts the program under WebKitWebDriver with --automation on a fresh data
  * folder, on `display` (default: the process's DISPLAY). Returns
- * { driver, dataDir, exitCode(), waitForExit(), stop() }.
- * `copy` names another copy of the program on a data folder that a running one
- * uses: its pid and exit files get that name, and its stop() leaves the folder.
+ * { driver, dataDir, pid(), exitCode(), waitForExit(), stop() }.
+ * `copy` names a later start on the data folder of an earlier one (which has
+ * ended: a start beside a running copy hands over to it and ends at once): its
+ * pid and exit files get that name, and its stop() leaves the folder.
  */
 export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['--automation'], sessionTimeoutMs = 20000, display = null, copy = null } = {}) {
   const port = await freePort();
@@ -147,6 +176,10 @@ export async function launch({ env = {}, dataDir = freshDataFolder(), args = ['-
   const app = {
     driver,
     dataDir,
+    /** The program's process id (not the driver's). */
+    pid() {
+      return Number(readFileSync(pidFile, 'utf8').trim());
+    },
     exitCode() {
       return existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : null;
     },
