@@ -121,6 +121,9 @@ dv::os::FolderGuard guard_data_folder(const std::string& folder) {
     const auto call =
         guard.call_holder(dv::desktop::bring_forward_request, std::chrono::milliseconds(3000));
     if (call.kind == Kind::freed) return guard;  // it ended meanwhile: this one goes on
+    // A copy on another machine sharing the folder cannot be brought forward from
+    // here: this one runs beside it, as it would without the guard.
+    if (call.kind == Kind::elsewhere) return guard;
     if (call.kind == Kind::unreachable)
         std::fprintf(stderr,
                      "Donnevale est déjà ouvert sur ce dossier de données (%s), mais ne répond "

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -50,18 +51,36 @@ std::optional<ucred> peer_of(int fd) {
     return c;
 }
 
-// The pid the holder wrote, once the whole line is there; 0 before.
-pid_t written_pid(int lock_fd) {
-    char buf[32];
+// What the holder wrote in the lock file: "<pid>\n<host name>\n".
+struct Written {
+    pid_t pid = 0;     // 0 until the whole line is there
+    std::string host;  // empty until the whole line is there
+};
+
+Written written_by_holder(int lock_fd) {
+    char buf[32 + HOST_NAME_MAX + 2];
     const ssize_t n = ::pread(lock_fd, buf, sizeof buf, 0);
-    if (n <= 0) return 0;
+    Written w;
+    if (n <= 0) return w;
+    const std::string_view text(buf, static_cast<std::size_t>(n));
+    const auto pid_end = text.find('\n');
+    if (pid_end == std::string_view::npos || pid_end == 0) return w;
     long long pid = 0;
-    for (ssize_t i = 0; i < n; ++i) {
-        if (buf[i] == '\n') return i > 0 ? static_cast<pid_t>(pid) : 0;
-        if (buf[i] < '0' || buf[i] > '9' || pid > 100000000) return 0;
-        pid = pid * 10 + (buf[i] - '0');
+    for (const char c : text.substr(0, pid_end)) {
+        if (c < '0' || c > '9' || pid > 100000000) return w;
+        pid = pid * 10 + (c - '0');
     }
-    return 0;
+    w.pid = static_cast<pid_t>(pid);
+    const auto rest = text.substr(pid_end + 1);
+    if (const auto host_end = rest.find('\n'); host_end != std::string_view::npos)
+        w.host = rest.substr(0, host_end);
+    return w;
+}
+
+std::string this_host() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
 }
 
 int ms_left(Clock::time_point deadline) {
@@ -190,7 +209,9 @@ void FolderGuard::become_holder() {
     else
         listener_ = std::move(sock);
     // The pid goes last: a caller that finds it finds the listener in place.
-    const std::string pid = std::to_string(::getpid()) + "\n";
+    // The host name tells a caller on another machine sharing the folder that
+    // this socket is out of its reach.
+    const std::string pid = std::to_string(::getpid()) + "\n" + this_host() + "\n";
     if (::ftruncate(lock_.get(), 0) != 0 ||
         ::pwrite(lock_.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         if (reason_.empty()) reason_ = step_error("write", errno);
@@ -208,6 +229,8 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
             return {Call::Kind::freed, "", 0};
         }
         if (state_ != State::held || Clock::now() >= deadline) break;
+        if (const auto w = written_by_holder(lock_.get()); !w.host.empty() && w.host != this_host())
+            return {Call::Kind::elsewhere, w.host, w.pid};
         // Non-blocking: a full backlog (a holder that does not answer) must not hold us.
         UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (s.get() < 0) {
@@ -228,10 +251,10 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
             continue;
         }
         // The holder writes its pid once it listens.
-        pid_t holder = written_pid(lock_.get());
+        pid_t holder = written_by_holder(lock_.get()).pid;
         while (holder != peer->pid && Clock::now() < deadline) {
             pause_before_retry(deadline);
-            holder = written_pid(lock_.get());
+            holder = written_by_holder(lock_.get()).pid;
         }
         if (holder != peer->pid) {
             why = "the socket's process (" + std::to_string(peer->pid) +

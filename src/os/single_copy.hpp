@@ -12,10 +12,13 @@
 // - The holder listens on a Unix socket in the abstract namespace (no file
 //   left behind), named after the lock file's device and inode and the user
 //   id, set up right after the lock is taken: a caller's connection waits in
-//   the backlog until the holder's loop answers it. The holder's pid is then
-//   written in the lock file.
+//   the backlog until the holder's loop answers it. The holder's pid and host
+//   name are then written in the lock file.
 // - A caller speaks only to the holder: the peer has its user id and the pid
 //   written in the lock file. The holder hears only processes of its own user.
+// - A holder on another machine (a folder shared over the network whose locks
+//   reach across machines) is out of the socket's reach: the caller is told,
+//   and starts as it would without this.
 // - Where the folder allows no lock (missing, read-only, a file system without
 //   locks), nothing is guarded: the caller is told, and starts as it would
 //   without this.
@@ -59,9 +62,10 @@ class FolderGuard {
             answered,     // the holder answered: line, without its line end
             unreachable,  // no answer from the holder in time: line says why
             freed,        // the holder went meanwhile: this process holds the folder now
+            elsewhere,    // the holder runs on another machine: line is its host name
         } kind;
         std::string line;
-        pid_t holder = 0;  // answered: its pid
+        pid_t holder = 0;  // answered, elsewhere: its pid
     };
     // held: connects to the holder, sends `request` as one line and waits for
     // one line back, all within `within`. The lock is tried again on the way,

@@ -51,8 +51,21 @@ std::string kind_name(Kind k) {
             return "unreachable";
         case Kind::freed:
             return "freed";
+        case Kind::elsewhere:
+            return "elsewhere";
     }
     return "?";
+}
+
+std::string host_name() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// What a holder of this pid writes in the lock file.
+std::string lock_text(pid_t pid) {
+    return std::to_string(pid) + "\n" + host_name() + "\n";
 }
 
 void write_all(int fd, const std::string& s) {
@@ -177,7 +190,7 @@ TEST_F(FolderGuardTest, TheFirstClaimHoldsTheFolderListensAndWritesItsPid) {
     EXPECT_EQ(state_name(guard.state()), "holder");
     EXPECT_GE(guard.listener(), 0);
     EXPECT_EQ(guard.reason(), "");
-    EXPECT_EQ(read_file(lock_file(db)), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(read_file(lock_file(db)), lock_text(::getpid()));
     // Neither the lock file nor the socket reaches a child program.
     EXPECT_TRUE(::fcntl(guard.listener(), F_GETFD) & FD_CLOEXEC);
 }
@@ -191,7 +204,7 @@ TEST_F(FolderGuardTest, AnotherProcessFindsTheFolderHeldAndTheLockGoesWithAKille
         return std::string();
     });
     ASSERT_EQ(holder.line(), "holder");
-    EXPECT_EQ(read_file(lock_file(db)), std::to_string(holder.pid()) + "\n");
+    EXPECT_EQ(read_file(lock_file(db)), lock_text(holder.pid()));
     {
         auto second = FolderGuard::claim(db);
         EXPECT_EQ(state_name(second.state()), "held");
@@ -203,7 +216,7 @@ TEST_F(FolderGuardTest, AnotherProcessFindsTheFolderHeldAndTheLockGoesWithAKille
     auto next = FolderGuard::claim(db);
     EXPECT_EQ(state_name(next.state()), "holder");
     EXPECT_GE(next.listener(), 0);
-    EXPECT_EQ(read_file(lock_file(db)), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(read_file(lock_file(db)), lock_text(::getpid()));
 }
 
 TEST_F(FolderGuardTest, AFolderThatAllowsNoLockIsNotGuarded) {
@@ -329,6 +342,24 @@ TEST_F(FolderGuardTest, ACallerSpeaksOnlyToTheProcessWhosePidTheLockFileHolds) {
     EXPECT_EQ(caller->request(), "");
 }
 
+TEST_F(FolderGuardTest, AHolderOnAnotherMachineIsLeftAloneAtOnce) {
+    const auto db = folder();
+    auto guard = FolderGuard::claim(db);
+    ASSERT_GE(guard.listener(), 0);
+    // As a copy on another machine sharing the folder writes it.
+    std::ofstream(lock_file(db), std::ios::trunc) << "4242\nune-autre-machine\n";
+    Child second([&](int) {
+        auto g = FolderGuard::claim(db);
+        auto call = g.call_holder("bring-forward", 10000ms);
+        return state_name(g.state()) + "|" + kind_name(call.kind) + "|" + call.line + "|" +
+               std::to_string(call.holder);
+    });
+    EXPECT_EQ(second.rest(), "held|elsewhere|une-autre-machine|4242");
+    // Nothing reached this holder's socket.
+    pollfd p{guard.listener(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+}
+
 TEST_F(FolderGuardTest, AHolderThatEndsDuringTheCallLeavesTheFolderToTheCaller) {
     const auto db = folder();
     Child holder([&](int report) {
@@ -347,7 +378,7 @@ TEST_F(FolderGuardTest, AHolderThatEndsDuringTheCallLeavesTheFolderToTheCaller) 
     EXPECT_EQ(kind_name(call.kind), "freed");
     EXPECT_EQ(state_name(guard.state()), "holder");
     EXPECT_GE(guard.listener(), 0);
-    EXPECT_EQ(read_file(lock_file(db)), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(read_file(lock_file(db)), lock_text(::getpid()));
 }
 
 TEST_F(FolderGuardTest, AHolderThatNeverAnswersLeavesTheCallerUnansweredInTime) {
