@@ -122,10 +122,11 @@ bool send_line(int fd, const std::string& line, Clock::time_point deadline) {
     return true;
 }
 
-enum class LineEnd { line, closed, late };
+enum class LineEnd { line, more, closed, late };
 
-LineEnd read_line(int fd, std::string& line, Clock::time_point deadline) {
-    std::string got;
+// Reads what has come on a non-blocking socket into `got`, up to a whole line
+// (into `line`, without its end): more when nothing more is there yet.
+LineEnd receive_line(int fd, std::string& got, std::string& line) {
     char buf[256];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -138,13 +139,18 @@ LineEnd read_line(int fd, std::string& line, Clock::time_point deadline) {
             if (got.size() > longest_line) return LineEnd::closed;
         } else if (n == 0) {
             return LineEnd::closed;
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == EAGAIN) {
-            if (!wait_for(fd, POLLIN, deadline)) return LineEnd::late;
-        } else {
-            return LineEnd::closed;
+        } else if (errno != EINTR) {
+            return errno == EAGAIN ? LineEnd::more : LineEnd::closed;
         }
+    }
+}
+
+LineEnd read_line(int fd, std::string& line, Clock::time_point deadline) {
+    std::string got;
+    for (;;) {
+        const LineEnd end = receive_line(fd, got, line);
+        if (end != LineEnd::more) return end;
+        if (!wait_for(fd, POLLIN, deadline)) return LineEnd::late;
     }
 }
 
@@ -275,6 +281,7 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
                 // The holder may be ending: the lock is tried again.
                 why = "the connection was closed without an answer";
                 continue;
+            case LineEnd::more:  // read_line waits for more itself
             case LineEnd::late:
                 why = "no answer in time";
                 break;
@@ -299,23 +306,13 @@ std::optional<Caller> Caller::accept_from(int listener) {
 }
 
 Caller::Read Caller::read() {
-    char buf[256];
-    for (;;) {
-        const ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
-        if (n > 0) {
-            got_.append(buf, static_cast<std::size_t>(n));
-            if (auto end = got_.find('\n'); end != std::string::npos) {
-                request_ = got_.substr(0, end);
-                return Read::request;
-            }
-            if (got_.size() > longest_line) return Read::closed;
-        } else if (n == 0) {
+    switch (receive_line(fd_.get(), got_, request_)) {
+        case LineEnd::line:
+            return Read::request;
+        case LineEnd::more:
+            return Read::more;
+        default:
             return Read::closed;
-        } else if (errno == EINTR) {
-            continue;
-        } else {
-            return errno == EAGAIN ? Read::more : Read::closed;
-        }
     }
 }
 

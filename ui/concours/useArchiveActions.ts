@@ -2,7 +2,7 @@ import { deleteConcours } from '../lib/api/concours';
 import { exportConcours, importConcours } from '../lib/api/files';
 import type { Concours } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
+import { confirmDeletion, confirmDialog, DIALOG_COLORS } from '../kit/dialogs';
 import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
 import { notifyPromise, withError } from '../kit/notify';
 import { exportFileName } from './rules';
@@ -25,14 +25,7 @@ interface Options {
  */
 export function useArchiveActions({ load, onConcoursDeleted, onConcoursImported }: Options) {
   const remove = useSingleFlight(async (c: Concours) => {
-    const confirmed = await confirmDialog({
-      title: 'Supprimer ce concours ?',
-      content: 'Cette action est irréversible.',
-      icon: 'warning',
-      confirmLabel: 'Oui, supprimer',
-      confirmColor: DIALOG_COLORS.destructive,
-      focusCancel: true,
-    });
+    const confirmed = await confirmDeletion('Supprimer ce concours ?');
     if (!confirmed) return;
     await notifyPromise(deleteConcours(c.id), {
       loading: 'Suppression...',

@@ -4,7 +4,7 @@ import { deleteParticipant } from '../lib/api/participants';
 import { errorText } from '../lib/errors';
 import type { Participant } from '../lib/records';
 import { useSingleFlight } from '../lib/useSingleFlight';
-import { confirmDialog, DIALOG_COLORS, errorDialog } from '../kit/dialogs';
+import { confirmDeletion, confirmDialog, DIALOG_COLORS, errorDialog } from '../kit/dialogs';
 import { chooseFileToOpen, choosePathToSave } from '../kit/fileDialogs';
 import { notifyPromise, notifySuccess, withError } from '../kit/notify';
 import { usePage } from '../navigation/PageContext';
@@ -38,14 +38,9 @@ export function useParticipantActions({
   const teams = modeParticipation === 'equipes';
 
   const remove = useSingleFlight(async (p: Participant) => {
-    const confirmed = await confirmDialog({
-      title: teams ? 'Supprimer cette équipe ?' : 'Supprimer ce participant ?',
-      content: 'Cette action est irréversible.',
-      icon: 'warning',
-      confirmLabel: 'Oui, supprimer',
-      confirmColor: DIALOG_COLORS.destructive,
-      focusCancel: true,
-    });
+    const confirmed = await confirmDeletion(
+      teams ? 'Supprimer cette équipe ?' : 'Supprimer ce participant ?',
+    );
     if (!confirmed) return;
     try {
       await deleteParticipant(p.id);

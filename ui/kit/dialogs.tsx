@@ -74,6 +74,18 @@ export function confirmDialog(o: ConfirmOptions): Promise<boolean> {
   });
 }
 
+/** The confirmation of a deletion, which cannot be undone. */
+export function confirmDeletion(title: string): Promise<boolean> {
+  return confirmDialog({
+    title,
+    content: 'Cette action est irréversible.',
+    icon: 'warning',
+    confirmLabel: 'Oui, supprimer',
+    confirmColor: DIALOG_COLORS.destructive,
+    focusCancel: true,
+  });
+}
+
 /** Resolves once the message is closed. */
 export async function errorDialog(o: ErrorOptions): Promise<void> {
   await show({
