@@ -1,6 +1,7 @@
 #include "db/pool.hpp"
 
 #include "support/db_fixture.hpp"
+#include "support/unprivileged.hpp"
 #include "support/value_of.hpp"
 
 #include <gtest/gtest.h>
@@ -425,7 +426,7 @@ TEST_F(PoolTest, WriteProtectedFileIsRefused) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        dv::test::become_nobody_if_root();
         auto p = DbPool::open(file_);
         if (p) _exit(1);
         _exit(p.error().code() == 8 ? 0 : 2);  // SQLITE_READONLY
@@ -446,7 +447,7 @@ TEST_F(PoolTest, ReadOnlyFolder) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(fds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        dv::test::become_nobody_if_root();
         std::string report;
         // The file opens and reads, but a write cannot create its journal beside it.
         if (auto p = DbPool::open(file_); !p) {

@@ -1,6 +1,7 @@
 // The data folder's lock and the call to its holder, across real processes.
 #include "os/single_copy.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 using dv::os::Caller;
 using dv::os::FolderGuard;
+using dv::test::become_nobody_if_root;
 using dv::test::read_file;
 using dv::test::TempDir;
 using namespace std::chrono_literals;
@@ -75,10 +77,6 @@ void write_all(int fd, const std::string& s) {
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
-}
-
-void become_nobody_if_root() {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
 }
 
 // A process of its own running `body`: what body writes on its report descriptor

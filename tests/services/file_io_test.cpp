@@ -1,7 +1,7 @@
 #include "services/file_io.hpp"
+#include "support/unprivileged.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,10 +61,7 @@ class FileIoTest : public testing::Test {
     // EXPECT_EXIT), it makes root the unprivileged "nobody", and exits 4 when the test folder
     // is then out of reach, so that a refusal is never that of the folder above.
     void become_ordinary_user() const {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-             ::setresuid(65534, 65534, 65534) != 0))
-            std::_Exit(3);
+        test::become_nobody_if_root();
         if (::access(dir_.c_str(), X_OK) != 0) std::_Exit(4);
     }
     // The exit code of a child whose operation must be refused for its rights: 0 when it is,
