@@ -44,12 +44,31 @@ PATH="${PATH%:}"
 export DEBIAN_FRONTEND=noninteractive
 trust_system_certificates
 
-# Root, else sudo; without either nothing can be installed, which stops the set-up (below)
-# only where something is missing.
+# How root's commands run: as this user when root, else through sudo, which resets the
+# environment (hence apt's front end on its command line). Nothing asks sudo until a command
+# needs root: checking what is installed does not.
 as_root=()
-if [[ $(id -u) -ne 0 ]]; then
-  if command -v sudo >/dev/null; then as_root=(sudo); else as_root=(none); fi
-fi
+root_state=""  # ok, or why this user cannot have root; empty until asked
+root_ready() {
+  if [[ -z "$root_state" ]]; then
+    if [[ $(id -u) -eq 0 ]]; then
+      root_state=ok
+    elif ! command -v sudo >/dev/null; then
+      root_state="is not root and has no sudo"
+    elif sudo -n -v 2>/dev/null; then
+      root_state=ok
+    elif ! (exec </dev/tty) 2>/dev/null; then
+      # Without a terminal sudo cannot ask the password, and would only say so.
+      root_state="is not root, and sudo needs a password with no terminal to ask it on"
+    elif sudo -v; then
+      root_state=ok
+    else
+      root_state="is not root, and sudo refuses it"
+    fi
+    [[ "$root_state" != ok || $(id -u) -eq 0 ]] || as_root=(sudo DEBIAN_FRONTEND=noninteractive)
+  fi
+  [[ "$root_state" == ok ]]
+}
 updated=0
 apt_update() { ((updated)) || "${as_root[@]}" apt-get update -qq; updated=1; }
 
@@ -76,8 +95,9 @@ own_node_current() {
 }
 
 # A Node.js already on PATH serves, whatever installed it, once it is new enough. Without one,
-# Debian's nodejs serves if it is new enough (it needs Debian's npm, which comes apart);
-# otherwise the project's own is fetched, with curl alone.
+# the project's own serves when in place and current; else Debian's nodejs if it is new enough
+# (it needs Debian's npm, which comes apart); otherwise the project's own is fetched, with curl
+# alone.
 own=0
 if command -v node >/dev/null; then
   have="$(node --version)"
@@ -87,9 +107,12 @@ if command -v node >/dev/null; then
   elif ! command -v npm >/dev/null; then
     packages+=(npm)
   fi
+elif own_node_current; then
+  # The project's own serves as it is: apt is not asked about Debian's nodejs.
+  own=1
 else
   # The package lists as they are when they cannot be refreshed: the install below then stops.
-  [[ "${as_root[*]}" == none ]] || apt_update
+  ! root_ready || apt_update
   offered="$(apt-cache policy nodejs | awk '/Candidate:/ { print $2 }')"
   if [[ -n "$offered" && "$offered" != "(none)" ]] && node_new_enough "$offered"; then
     packages+=(nodejs)
@@ -109,11 +132,12 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  if [[ "${as_root[*]}" == none ]]; then
+  if ! root_ready; then
     cat >&2 <<MSG
 deps.sh: these Debian packages are missing: ${missing[*]}
-Installing them needs root or sudo, and this user ($(id -un)) is not root and has no sudo.
-Install them as root, for instance with: su -c 'apt-get install ${missing[*]}'
+Installing them needs root or sudo, and this user ($(id -un)) $root_state.
+Root installs them, as the set-up would, with:
+    apt-get install --no-install-recommends ${missing[*]}
 then run this command again.
 MSG
     exit 1

@@ -5,6 +5,8 @@
 node_needed=20.19
 own_node="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/node"
 own_node_bin="$own_node/node_modules/.bin"
+# npm's notice of a newer npm is noise here: the scripts run the npm they chose.
+export npm_config_update_notifier=false
 
 # Succeeds when a Node.js version text ("v20.19.2", or a Debian package version such as
 # "18.19.0+dfsg-6~deb12u2") is new enough for the page build.

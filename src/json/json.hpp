@@ -46,15 +46,7 @@ class Value {
     // UInt above the largest signed 64-bit value (the reader does the same).
     template <class I>
         requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    Value(I n) noexcept {
-        if constexpr (std::is_signed_v<I>) {
-            data_ = static_cast<std::int64_t>(n);
-        } else if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(INT64_MAX)) {
-            data_ = static_cast<std::uint64_t>(n);
-        } else {
-            data_ = static_cast<std::int64_t>(n);
-        }
-    }
+    Value(I n) noexcept : data_(whole_number(n)) {}
     Value(double d) noexcept : data_(d) {}
     Value(const char* s) : data_(std::string(s)) {}
     Value(std::string_view s) : data_(std::string(s)) {}
@@ -113,9 +105,24 @@ class Value {
     friend bool operator==(const Value& a, const Value& b) = default;
 
   private:
-    std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array,
-                 Object>
-        data_{nullptr};
+    using Data = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double,
+                              std::string, Array, Object>;
+
+    // Built in place rather than assigned over a null: the assignment would first destroy
+    // the null through the variant's table of every kind, which GCC's sanitizer builds
+    // then report as a text or a list that may be destroyed uninitialised.
+    template <class I>
+    static Data whole_number(I n) noexcept {
+        if constexpr (std::is_signed_v<I>) {
+            return static_cast<std::int64_t>(n);
+        } else if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(INT64_MAX)) {
+            return static_cast<std::uint64_t>(n);
+        } else {
+            return static_cast<std::int64_t>(n);
+        }
+    }
+
+    Data data_{nullptr};
 };
 
 // A refusal of the reader.

@@ -136,7 +136,9 @@ echo "apt-get install:\$names" >>"$dir/log"
 case " \$names " in *" nodejs "*) printf '#!/bin/sh\necho v%s\n' "$offered" >"$dir/bin/node"; chmod +x "$dir/bin/node" ;; esac
 case " \$names " in *" npm "*) cp "$work/npm" "$dir/bin/npm" ;; esac
 SH
-  printf '#!/bin/sh\nexec "$@"\n' >"$dir/bin/sudo"
+  # A sudo that lets this user in, run as the set-up runs it: checked first (-n -v), then with
+  # the variables it passes on its command line.
+  printf '#!/bin/sh\n[ "$1" != -n ] || shift\n[ "$1" != -v ] || exit 0\nexec env "$@"\n' >"$dir/bin/sudo"
   chmod +x "$dir/bin"/*
   local bin="$dir/scripts/node/node_modules/.bin"
   case "$own" in
