@@ -148,7 +148,6 @@ class App {
     std::expected<Window*, std::string> create_window(const WindowOptions& options);
     Window* find_window(std::string_view label) const;
     std::vector<std::string> window_labels() const;
-    std::size_t live_window_objects() const;  // open, plus closed ones not yet freed
 
     struct Impl;
     Impl& internals() { return *impl_; }  // for the desktop layer itself
