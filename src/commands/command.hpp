@@ -66,6 +66,16 @@ constexpr auto record_fields(json::Tag<PartieIdArg>) {
     return fields("PartieIdArg", field("partieId", &PartieIdArg::partie_id));
 }
 
+// A tournament and a file the page chose: the archive and the participant list.
+struct ConcoursFileArgs {
+    std::int64_t concours_id = 0;
+    std::string path;
+};
+constexpr auto record_fields(json::Tag<ConcoursFileArgs>) {
+    return fields("ConcoursFileArgs", field("concoursId", &ConcoursFileArgs::concours_id),
+                  field("path", &ConcoursFileArgs::path));
+}
+
 // The rejection of one argument: it names the key and the command, then says why
 // (the JSON reader's message for a value of the wrong form), e.g.
 //   Argument « id » de la commande « get_table » : valeur manquante

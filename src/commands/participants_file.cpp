@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/import_export.hpp"
+#include "commands/participants_file.hpp"
 #include "commands/reply.hpp"
 #include "services/file_io.hpp"
 #include "services/participants_file_service.hpp"

@@ -5,6 +5,7 @@
 #include "commands/import_export.hpp"
 #include "commands/parametres.hpp"
 #include "commands/participants.hpp"
+#include "commands/participants_file.hpp"
 #include "commands/parties.hpp"
 #include "commands/tables.hpp"
 #include "runtime/task_runtime.hpp"

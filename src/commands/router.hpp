@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include "calls/completion.hpp"
+
 #include <memory>
 #include <span>
 #include <string>
@@ -19,18 +20,15 @@ class EventSink {
     virtual void emit(std::string_view event, std::string_view payload_json) = 0;
 };
 
-// ok = true: answer_json is the result (compact JSON); ok = false: answer_json
-// is a JSON string. Runs on a runtime worker thread (never the caller's thread).
-using Completion = std::function<void(bool ok, std::string answer_json)>;
-
 struct CommandContext {
     std::shared_ptr<db::DbPool> pool;
     EventSink* events = nullptr;
 };
 
 // Called on the main thread. Registered name: starts the task, returns true at
-// once. Unknown name: starts nothing, returns false (the caller rejects the
-// call, with unknown_command_text of calls/refusal.hpp).
+// once; `done` runs on a runtime worker thread (never the caller's thread). Unknown name: starts
+// nothing, returns false (the caller rejects the call, with unknown_command_text of
+// calls/refusal.hpp).
 bool route_command(const CommandContext& ctx, std::string_view name, std::string args_json,
                    Completion done);
 

@@ -434,14 +434,8 @@ DbResult<Transaction> Connection::begin(TxMode mode) {
 std::int64_t Connection::last_insert_rowid() const noexcept {
     return sqlite3_last_insert_rowid(impl_->db);
 }
-std::int64_t Connection::changes() const noexcept {
-    return sqlite3_changes64(impl_->db);
-}
 bool Connection::in_transaction() const noexcept {
     return sqlite3_get_autocommit(impl_->db) == 0;
-}
-std::size_t Connection::cached_statement_count() const noexcept {
-    return impl_->lru.size();
 }
 sqlite3* Connection::handle() const noexcept {
     return impl_->db;

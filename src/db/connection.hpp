@@ -244,9 +244,7 @@ class Connection {
     DbResult<Transaction> begin(TxMode mode = TxMode::Deferred);
 
     std::int64_t last_insert_rowid() const noexcept;
-    std::int64_t changes() const noexcept;
     bool in_transaction() const noexcept;
-    std::size_t cached_statement_count() const noexcept;
 
     sqlite3* handle() const noexcept;
 

@@ -119,8 +119,4 @@ std::vector<std::string> App::window_labels() const {
     return out;
 }
 
-std::size_t App::live_window_objects() const {
-    return impl_->windows.size() + impl_->closing.size();
-}
-
 }  // namespace dv::desktop

@@ -4,6 +4,7 @@
 // inside it, behind platform.hpp).
 #pragma once
 
+#include "calls/completion.hpp"
 #include "desktop/app_config.hpp"
 
 #include <expected>
@@ -69,9 +70,8 @@ std::unique_ptr<Plugin> make_dialog_plugin();
 
 // Runs on the main thread before the loop serves anything; a failure ends the program.
 using SetupHook = std::function<void(App&)>;
-// The end of a program command, given once from any thread: ok, answer_json is its value
-// (compact JSON); not ok, the JSON value the page's promise is rejected with.
-using Completion = std::function<void(bool ok, std::string answer_json)>;
+// The end of a program command (calls/completion.hpp).
+using dv::Completion;
 // Program commands, called on the main thread: false for a name the handler does not know
 // (the bridge refuses the call then, and done is never called).
 using CommandHandler =
@@ -148,7 +148,6 @@ class App {
     std::expected<Window*, std::string> create_window(const WindowOptions& options);
     Window* find_window(std::string_view label) const;
     std::vector<std::string> window_labels() const;
-    std::size_t live_window_objects() const;  // open, plus closed ones not yet freed
 
     struct Impl;
     Impl& internals() { return *impl_; }  // for the desktop layer itself

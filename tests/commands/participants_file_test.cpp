@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "commands/import_export.hpp"
+#include "commands/participants_file.hpp"
 #include "commands/router.hpp"
 #include "support/db_fixture.hpp"
 #include "support/reference_cases.hpp"

@@ -18,37 +18,42 @@
 namespace dv::test {
 namespace {
 
-constexpr std::array<std::string_view, 31> kNames = {"get_setting_command",
-                                                     "set_setting_command",
-                                                     "reset_settings_command",
-                                                     "list_concours",
-                                                     "count_concours",
-                                                     "get_concours",
-                                                     "get_concours_name",
-                                                     "create_concours",
-                                                     "update_concours",
-                                                     "delete_concours",
-                                                     "lock_concours",
-                                                     "get_participants",
-                                                     "add_participant",
-                                                     "update_participant",
-                                                     "update_participant_lot",
-                                                     "delete_participant",
-                                                     "create_parties",
-                                                     "get_parties",
-                                                     "get_partie",
-                                                     "set_etat_partie",
-                                                     "effectuer_tirage",
-                                                     "can_finalize_partie",
-                                                     "get_classement_partie",
-                                                     "get_tables",
-                                                     "get_table",
-                                                     "create_tables_for_partie",
-                                                     "update_table_score",
-                                                     "export_concours",
-                                                     "import_concours",
-                                                     "export_participants",
-                                                     "import_participants"};
+// One name a line: a new command is a one-line change.
+// clang-format off
+constexpr auto kNames = std::to_array<std::string_view>({
+    "get_setting_command",
+    "set_setting_command",
+    "reset_settings_command",
+    "list_concours",
+    "count_concours",
+    "get_concours",
+    "get_concours_name",
+    "create_concours",
+    "update_concours",
+    "delete_concours",
+    "lock_concours",
+    "get_participants",
+    "add_participant",
+    "update_participant",
+    "update_participant_lot",
+    "delete_participant",
+    "create_parties",
+    "get_parties",
+    "get_partie",
+    "set_etat_partie",
+    "effectuer_tirage",
+    "can_finalize_partie",
+    "get_classement_partie",
+    "get_tables",
+    "get_table",
+    "create_tables_for_partie",
+    "update_table_score",
+    "export_concours",
+    "import_concours",
+    "export_participants",
+    "import_participants",
+});
+// clang-format on
 
 TEST(Router, RegistersExactlyTheCommandNames) {
     // Both ways: a command registered but missing here would pass every test.
@@ -257,9 +262,6 @@ TEST_F(RouterCalls, CommandsWithoutAPageAnswerLikeOthers) {
               "null");
 }
 
-// The first call reads a pipe that nobody writes yet, so its task stays
-// blocked; the second call of the same command is answered meanwhile, from
-// another worker, and the first answers once the pipe is written and closed.
 // Two calls of one command run as two tasks: the second answers while the first
 // waits for the database's write lock, which another connection holds.
 TEST_F(RouterCalls, TwoCallsRunAsTwoTasks) {

@@ -3,6 +3,7 @@
 #include "support/db_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -241,8 +242,17 @@ TEST_F(ConnectionTest, PrepareRefusesEmptyOrSeveralStatements) {
     EXPECT_TRUE(conn.prepare("SELECT 1; -- une remarque\r\n/* une autre */"));
 }
 
+// The statements the connection holds prepared, in use or cached.
+std::size_t prepared_statements(const Connection& c) {
+    std::size_t n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s != nullptr;
+         s = sqlite3_next_stmt(c.handle(), s))
+        ++n;
+    return n;
+}
+
 TEST_F(ConnectionTest, StatementCacheReusesAndBoundsItsStatements) {
-    const auto before = conn.cached_statement_count();
+    const auto before = prepared_statements(conn);
     sqlite3_stmt* first = nullptr;
     {
         auto st = conn.prepare("SELECT id FROM t WHERE id = ?");
@@ -265,9 +275,9 @@ TEST_F(ConnectionTest, StatementCacheReusesAndBoundsItsStatements) {
         ASSERT_TRUE(r);
         EXPECT_FALSE(*r);
     }
-    EXPECT_EQ(conn.cached_statement_count(), before + 1);
+    EXPECT_EQ(prepared_statements(conn), before + 1);
     for (int i = 0; i < 150; ++i) ASSERT_TRUE(conn.execute("SELECT " + std::to_string(i)));
-    EXPECT_EQ(conn.cached_statement_count(), 100u);
+    EXPECT_EQ(prepared_statements(conn), 100u);
 }
 
 TEST_F(ConnectionTest, TransactionRollsBackWhenDroppedAndKeepsWhenCommitted) {

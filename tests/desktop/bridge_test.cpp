@@ -117,7 +117,11 @@ struct Delivered {
 
 class FakeWindow final : public Window {
   public:
-    FakeWindow(WindowOptions o, WindowEvents& events) : Window(std::move(o)), events_(events) {}
+    FakeWindow(WindowOptions o, WindowEvents& events, std::shared_ptr<int> alive)
+        : Window(std::move(o)), events_(events), alive_(std::move(alive)) {
+        ++*alive_;
+    }
+    ~FakeWindow() override { --*alive_; }
 
     bool local = true;
     bool maximized = false;
@@ -179,6 +183,7 @@ class FakeWindow final : public Window {
 
   private:
     WindowEvents& events_;
+    std::shared_ptr<int> alive_;
 };
 
 struct Created {
@@ -194,13 +199,15 @@ class FakePlatform final : public Platform {
     std::optional<std::string> refuse_next;  // the next window cannot be made
     std::vector<std::function<void()>> pending;
     int quits = 0;
+    // Its windows not yet freed; shared with them, which may outlive it.
+    std::shared_ptr<int> windows_alive = std::make_shared<int>(0);
 
     std::expected<std::unique_ptr<Window>, std::string> create_window(
         const WindowOptions& options, const std::string& address,
         const std::vector<std::string>& scripts) override {
         if (refuse_next) return std::unexpected(*std::exchange(refuse_next, std::nullopt));
         created.push_back({options.label, address, scripts});
-        return std::make_unique<FakeWindow>(options, events_);
+        return std::make_unique<FakeWindow>(options, events_, windows_alive);
     }
     std::vector<MonitorInfo> monitors() const override {
         return {{"HDMI-1", 0, 0, 1920, 1080, 1}, {std::nullopt, 1920, 0, 1280, 1024, 2}};
@@ -601,9 +608,9 @@ TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {
     EXPECT_EQ(call(main, "plugin:window|show", "{\"label\":\"ecran-salle\"}"),
               refused("Fenêtre « ecran-salle » introuvable"));
     // Still held until the loop runs again: the signal that destroyed it may still use it.
-    EXPECT_EQ(app->live_window_objects(), 2u);
+    EXPECT_EQ(*platform->windows_alive, 2);
     platform->run_pending();
-    EXPECT_EQ(app->live_window_objects(), 1u);
+    EXPECT_EQ(*platform->windows_alive, 1);
     // The same label can be used again.
     EXPECT_EQ(call(main, "plugin:webview|create_webview_window",
                    "{\"options\":{\"label\":\"ecran-salle\"}}"),

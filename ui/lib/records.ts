@@ -70,8 +70,6 @@ export interface Table {
   etat: TableEtat;
 }
 
-export type TableInsert = Pick<Table, 'numero' | 'equipe_a' | 'equipe_b'>;
-
 export interface ClassementEntry {
   participant_id: number;
   numero: number;

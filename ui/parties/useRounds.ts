@@ -18,8 +18,8 @@ export function useRounds(concours: Concours | null) {
   const readings = useLatestOnly();
 
   const reload = useCallback(() => {
-    if (!concours) return Promise.resolve();
     const isLatest = readings.ask();
+    if (!concours) return Promise.resolve();
     return loadParties(concours.id, concours.nb_parties)
       .then(sortParties)
       .then(

@@ -99,8 +99,12 @@ int pixels_unlike(GtkWindow* window, int row, const guint8 (&rgb)[3]) {
     return unlike;
 }
 
-void count_finalized(gpointer counter, GObject*) {
-    ++*static_cast<int*>(counter);
+// Counts `object`'s finalization: its data is dropped only once the last reference
+// is (a weak reference would fire already when GTK destroys the widget), so a window
+// of the host still held keeps its view and GTK window from counting.
+void count_when_freed(gpointer object, int& counter) {
+    g_object_set_data_full(G_OBJECT(object), "dv-test-freed", &counter,
+                           [](gpointer c) { ++*static_cast<int*>(c); });
 }
 
 TEST_F(Host, FiftyHallWindowsOpenedAndClosedLeaveNothingBehind) {
@@ -111,15 +115,13 @@ TEST_F(Host, FiftyHallWindowsOpenedAndClosedLeaveNothingBehind) {
                  "({ options: { label: 'ecran-salle', url: '/?concoursId=1', visible: false } })");
         ASSERT_TRUE(made && made->ok) << (made ? made->value : "no answer");
         auto& hall = static_cast<GtkWebWindow&>(*app->find_window("ecran-salle"));
-        g_object_weak_ref(G_OBJECT(hall.view()), count_finalized, &views_freed);
-        g_object_weak_ref(G_OBJECT(hall.gtk()), count_finalized, &windows_freed);
+        count_when_freed(hall.view(), views_freed);
+        count_when_freed(hall.gtk(), windows_freed);
         ASSERT_TRUE(loaded(hall));
         auto destroyed = call(*main, "plugin:window|destroy", "({ label: 'ecran-salle' })");
         ASSERT_TRUE(destroyed && destroyed->ok);
         ASSERT_EQ(app->find_window("ecran-salle"), nullptr);
     }
-    EXPECT_TRUE(spin_until([&] { return app->live_window_objects() == 1; }))
-        << app->live_window_objects() << " window objects still held";
     EXPECT_TRUE(spin_until([&] { return views_freed == 50 && windows_freed == 50; }))
         << views_freed << " web views and " << windows_freed << " windows freed of 50";
 }
