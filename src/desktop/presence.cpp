@@ -61,8 +61,7 @@ struct Presence {
             case os::Caller::Read::closed:
                 return true;
             case os::Caller::Read::request:
-                if (caller.request() == os::bring_forward_request)
-                    caller.answer(answer_request());
+                if (caller.request() == os::bring_forward_request) caller.answer(answer_request());
                 return true;
         }
         return true;

@@ -102,16 +102,20 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
 dv::os::FolderGuard guard_data_folder(const std::string& folder) {
     auto guard = dv::os::FolderGuard::claim(folder);
     // A copy that cannot be called still runs; a later start then says it got no answer.
-    if (guard.state() == dv::os::FolderGuard::State::holder && guard.listener() < 0)
-        std::fprintf(stderr,
-                     "Donnevale ne pourra pas être rappelé par un autre lancement sur ce dossier "
-                     "de données (%s) : %s\n",
-                     folder.c_str(), guard.reason().c_str());
-    if (guard.state() != dv::os::FolderGuard::State::held) return guard;
+    const auto holding = [&] {
+        if (guard.listener() < 0)
+            std::fprintf(stderr,
+                         "Donnevale ne pourra pas être rappelé par un autre lancement sur ce "
+                         "dossier de données (%s) : %s\n",
+                         folder.c_str(), guard.reason().c_str());
+        return std::move(guard);
+    };
+    if (guard.state() == dv::os::FolderGuard::State::holder) return holding();
+    if (guard.state() == dv::os::FolderGuard::State::none) return guard;
     using Kind = dv::os::FolderGuard::Call::Kind;
     const auto call =
         guard.call_holder(dv::os::bring_forward_request, std::chrono::milliseconds(3000));
-    if (call.kind == Kind::freed) return guard;  // it ended meanwhile: this one goes on
+    if (call.kind == Kind::freed) return holding();  // it ended meanwhile: this one goes on
     // A copy on another machine sharing the folder cannot be brought forward from
     // here: this one runs beside it, as it would without the guard.
     if (call.kind == Kind::elsewhere) return guard;
