@@ -118,10 +118,12 @@ function silentCaller(path) {
 }
 
 // Connects and goes, eight at a time, without end; a line after each hundred connections.
+// (The address comes as JSON: an argument holds no NUL.)
 const FLOOD = `const net = require('node:net');
+const path = JSON.parse(process.argv[1]);
 let n = 0;
 const go = () => {
-  const s = net.connect(process.argv[1]);
+  const s = net.connect(path);
   s.on('connect', () => { s.destroy(); if (++n % 100 === 0) console.log(n); go(); });
   s.on('error', () => setImmediate(go));
 };
@@ -280,7 +282,8 @@ test('whatever becomes of the lock file, and under another host name, a later st
   }
 });
 
-test('callers that say nothing, a hundred at once, and a flood of callers that come and go leave the pages answering', async (t) => {
+// A loop held by the callers would leave the page's calls unanswered: the test ends there.
+test('callers that say nothing, a hundred at once, and a flood of callers that come and go leave the pages answering', { timeout: 120000 }, async (t) => {
   const app = await launch();
   t.after(() => app.stop());
   const { driver } = app;
@@ -289,7 +292,7 @@ test('callers that say nothing, a hundred at once, and a flood of callers that c
   const way = wayInOf(app.pid());
   const silent = await Promise.all(Array.from({ length: 100 }, () => silentCaller(way)));
   t.after(() => silent.forEach((s) => s.destroy()));
-  const flood = Array.from({ length: 4 }, () => spawn(process.execPath, ['-e', FLOOD, way], { stdio: ['ignore', 'pipe', 'ignore'] }));
+  const flood = Array.from({ length: 4 }, () => spawn(process.execPath, ['-e', FLOOD, JSON.stringify(way)], { stdio: ['ignore', 'pipe', 'ignore'] }));
   t.after(() => flood.forEach((f) => f.kill()));
   // Each flooder under way.
   await Promise.all(flood.map((f) => new Promise((resolve) => f.stdout.once('data', resolve))));
