@@ -163,9 +163,12 @@ class GtkPlatform final : public Platform {
             G_PRIORITY_DEFAULT_IDLE);
     }
 
+    // Below every source of the pages and of drawing (GTK redraws, the queued
+    // answers): a descriptor that stays readable would otherwise keep the loop
+    // from ever reaching them.
     unsigned watch_readable(int fd, std::function<void()> ready) override {
         return g_unix_fd_add_full(
-            G_PRIORITY_DEFAULT, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+            G_PRIORITY_LOW, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
             +[](gint, GIOCondition, gpointer data) -> gboolean {
                 (*static_cast<std::function<void()>*>(data))();
                 return G_SOURCE_CONTINUE;

@@ -100,8 +100,8 @@ class Platform {
     virtual void quit_loop() = 0;
     // Runs fn from the loop later, once the current signal has returned.
     virtual void later(std::function<void()> fn) = 0;
-    // Calls `ready` from the loop whenever fd can be read (or has hung up),
-    // until stop_watch; the id is never 0.
+    // Calls `ready` from the loop whenever fd can be read (or has hung up), once
+    // the loop has nothing else to do, until stop_watch; the id is never 0.
     virtual unsigned watch_readable(int fd, std::function<void()> ready) = 0;
     // Calls fn once from the loop after `ms`, unless stop_watch comes first;
     // the id is never 0.
