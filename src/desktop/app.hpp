@@ -77,9 +77,6 @@ using dv::Completion;
 using CommandHandler =
     std::function<bool(App&, std::string_view name, std::string args_json, Completion done)>;
 
-// The one request another start sends (see App::bring_forward_on_call).
-inline constexpr std::string_view bring_forward_request = "bring-forward";
-
 struct RunOptions {
     bool automation = false;  // let WebKitWebDriver drive the program
 };
@@ -137,11 +134,13 @@ class App {
     [[noreturn]] void exit_now(int code);
 
     // Another start of the program calls on `listener`, a listening socket that
-    // stays open for the process's life (os/single_copy.hpp). A call that sends
-    // bring_forward_request brings the first window of `labels` that is on
-    // screen to the front (restored, raised, focused) and is answered with
-    // "shown <label>", or "none shown". Main thread, before run(): calls wait
-    // in the socket's backlog until the loop runs.
+    // stays open for the process's life (os/single_copy.hpp, where the words of
+    // the call are). Its request brings the first window of `labels` that is on
+    // screen to the front (Window::bring_forward) and is answered with the
+    // window's label, or that none was shown. Each wake-up of the loop takes a
+    // few callers and reads a bounded amount; a caller that sends nothing is
+    // dropped after a while. Main thread, before run(): calls wait in the
+    // socket's backlog until the loop runs.
     void bring_forward_on_call(int listener, std::vector<std::string> labels);
 
     // Windows (main thread only).

@@ -26,6 +26,7 @@ struct App::Impl final : WindowEvents {
     bool started_loop = false;
     int exit_code = 0;
     std::string fault;
+    std::shared_ptr<void> presence;  // the answering side for later starts (presence.cpp)
 
     // Broadcast from any thread.
     void emit(std::string_view event, std::string_view payload_json);

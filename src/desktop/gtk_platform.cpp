@@ -6,6 +6,8 @@
 #include "desktop/protocol.hpp"
 #include "updater/semver.hpp"
 
+#include <glib-unix.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -159,6 +161,37 @@ class GtkPlatform final : public Platform {
                 if (!alive.expired()) fn();
             },
             G_PRIORITY_DEFAULT_IDLE);
+    }
+
+    // Below every source of the pages and of drawing (GTK redraws, the queued
+    // answers): a descriptor that stays readable would otherwise keep the loop
+    // from ever reaching them.
+    unsigned watch_readable(int fd, std::function<void()> ready) override {
+        return g_unix_fd_add_full(
+            G_PRIORITY_LOW, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+            +[](gint, GIOCondition, gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_CONTINUE;
+            },
+            new std::function<void()>(std::move(ready)),
+            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    unsigned after(unsigned ms, std::function<void()> fn) override {
+        return g_timeout_add_full(
+            G_PRIORITY_DEFAULT, ms,
+            +[](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(fn)),
+            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    // Looked up first: a timer that has run is gone from the context.
+    void stop_watch(unsigned id) override {
+        if (id == 0) return;
+        if (GSource* s = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(s);
     }
 
   private:

@@ -5,6 +5,10 @@
 #include "desktop/gtk_host.hpp"
 #include "desktop/protocol.hpp"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -314,6 +318,22 @@ void GtkWebWindow::hide() {
 }
 void GtkWebWindow::focus() {
     gtk_window_present(gtk_.get());
+}
+bool GtkWebWindow::is_visible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(gtk_.get()));
+}
+// The window manager focuses a window only for a recent enough user time: the
+// X server's own clock is the newest there is (the caller's click went to
+// another process).
+void GtkWebWindow::bring_forward() {
+    GtkWindow* w = gtk_.get();
+    gtk_window_deiconify(w);
+    guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
+#endif
+    gtk_window_present_with_time(w, time);
 }
 void GtkWebWindow::destroy() {
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(gtk_.get()));

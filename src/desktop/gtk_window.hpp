@@ -32,6 +32,8 @@ class GtkWebWindow final : public Window {
     void show(Window* asked_by, std::function<void()> shown) override;
     void hide() override;
     void focus() override;
+    bool is_visible() const override;
+    void bring_forward() override;
     void destroy() override;
     void set_fullscreen(bool on) override;
     void move_to(double x, double y) override;

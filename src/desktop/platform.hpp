@@ -52,6 +52,10 @@ class Window {
     virtual void show(Window* asked_by, std::function<void()> shown) = 0;
     virtual void hide() = 0;
     virtual void focus() = 0;
+    virtual bool is_visible() const = 0;
+    // Restored when minimised, raised and focused, at a later start's call
+    // (which came from another process: no user time of this one applies).
+    virtual void bring_forward() = 0;
     virtual void destroy() = 0;
     virtual void set_fullscreen(bool on) = 0;
     virtual void move_to(double x, double y) = 0;
@@ -96,6 +100,14 @@ class Platform {
     virtual void quit_loop() = 0;
     // Runs fn from the loop later, once the current signal has returned.
     virtual void later(std::function<void()> fn) = 0;
+    // Calls `ready` from the loop whenever fd can be read (or has hung up), once
+    // the loop has nothing else to do, until stop_watch; the id is never 0.
+    virtual unsigned watch_readable(int fd, std::function<void()> ready) = 0;
+    // Calls fn once from the loop after `ms`, unless stop_watch comes first;
+    // the id is never 0.
+    virtual unsigned after(unsigned ms, std::function<void()> fn) = 0;
+    // Ends a watch or a timer; 0 and a timer that has run are no-ops.
+    virtual void stop_watch(unsigned id) = 0;
 };
 
 // The platform of this build: GTK 3 + WebKitGTK.

@@ -3,7 +3,6 @@
 #include "commands/router.hpp"
 #include "desktop/app.hpp"
 #include "desktop/app_config.hpp"
-#include "main/data_dir.hpp"
 #include "main/file_size_limit.hpp"
 #include "main/setup_database.hpp"
 #include "os/single_copy.hpp"
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,29 +96,26 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
     return std::move(*state.result);
 }
 
-// The data folder as the start-up task finds it, made when missing; nullopt when
-// it cannot be found or made (the start-up task then says why).
-std::optional<std::string> data_folder() {
-    const char sep = dv::native_path_separator();
-    auto root = dv::local_app_data_root(dv::process_environment(), sep);
-    if (!root) return std::nullopt;
-    std::string folder = dv::data_folder_path(*root, sep);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(folder), ec);
-    if (ec) return std::nullopt;
-    return folder;
-}
-
 // One copy of the program per data folder: a start that finds a running copy
 // on it brings that copy's window forward and ends with 0, before any window
 // of its own. Elsewhere (no lock on that folder) the start goes on unguarded.
 dv::os::FolderGuard guard_data_folder(const std::string& folder) {
     auto guard = dv::os::FolderGuard::claim(folder);
-    if (guard.state() != dv::os::FolderGuard::State::held) return guard;
+    // A copy that cannot be called still runs; a later start then says it got no answer.
+    const auto holding = [&] {
+        if (guard.listener() < 0)
+            std::fprintf(stderr,
+                         "Donnevale ne pourra pas être rappelé par un autre lancement sur ce "
+                         "dossier de données (%s) : %s\n",
+                         folder.c_str(), guard.reason().c_str());
+        return std::move(guard);
+    };
+    if (guard.state() == dv::os::FolderGuard::State::holder) return holding();
+    if (guard.state() == dv::os::FolderGuard::State::none) return guard;
     using Kind = dv::os::FolderGuard::Call::Kind;
     const auto call =
-        guard.call_holder(dv::desktop::bring_forward_request, std::chrono::milliseconds(3000));
-    if (call.kind == Kind::freed) return guard;  // it ended meanwhile: this one goes on
+        guard.call_holder(dv::os::bring_forward_request, std::chrono::milliseconds(3000));
+    if (call.kind == Kind::freed) return holding();  // it ended meanwhile: this one goes on
     // A copy on another machine sharing the folder cannot be brought forward from
     // here: this one runs beside it, as it would without the guard.
     if (call.kind == Kind::elsewhere) return guard;
@@ -129,7 +124,7 @@ dv::os::FolderGuard guard_data_folder(const std::string& folder) {
                      "Donnevale est déjà ouvert sur ce dossier de données (%s), mais ne répond "
                      "pas (%s) : ce lancement s’arrête.\n",
                      folder.c_str(), call.line.c_str());
-    else if (call.line.starts_with("shown "))
+    else if (dv::os::is_shown_answer(call.line))
         std::fprintf(stderr,
                      "Donnevale est déjà ouvert sur ce dossier de données (%s) : sa fenêtre "
                      "passe au premier plan, ce lancement s’arrête.\n",
@@ -176,7 +171,8 @@ int main(int argc, char** argv) {
     // Before anything else, so that a second start opens no window at all. Held
     // (its lock and socket open) until the process ends.
     std::optional<dv::os::FolderGuard> guard;
-    if (auto folder = data_folder()) guard.emplace(guard_data_folder(*folder));
+    // A folder that cannot be found or made is the start-up task's to report.
+    if (auto folder = dv::make_data_folder()) guard.emplace(guard_data_folder(*folder));
     bool automation = false;
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation") automation = true;

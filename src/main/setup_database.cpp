@@ -61,25 +61,28 @@ void write_error_line(std::string_view line) {
 
 }  // namespace
 
+std::expected<std::string, StartupFailure> make_data_folder(const SetupOptions& options) {
+    const char sep = options.separator;
+    auto root = local_app_data_root(options.env, sep);
+    if (!root) return fail("Impossible de récupérer LOCALAPPDATA", root.error().cause);
+    std::string folder = data_folder_path(*root, sep);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    if (ec) return fail("Impossible de créer le dossier db", os::error_text(ec.value()));
+    // create_directories is quiet when something that is not a folder already
+    // stands at the last component.
+    if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
+        return fail("Impossible de créer le dossier db", os::error_text(ENOTDIR));
+    return folder;
+}
+
 std::expected<std::shared_ptr<db::DbPool>, StartupFailure> setup_database(
     const SetupHost& host, const SetupOptions& options) {
     const char sep = options.separator;
 
-    // Where the database lives: <local application-data folder>/Donnevale/db.
-    auto root = local_app_data_root(options.env, sep);
-    if (!root) return fail("Impossible de récupérer LOCALAPPDATA", root.error().cause);
-    const std::string folder = data_folder_path(*root, sep);
-
-    // That folder is made, with every missing parent.
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(folder), ec);
-        if (ec) return fail("Impossible de créer le dossier db", os::error_text(ec.value()));
-        // create_directories is quiet when something that is not a folder
-        // already stands at the last component.
-        if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
-            return fail("Impossible de créer le dossier db", os::error_text(ENOTDIR));
-    }
+    auto made_folder = make_data_folder(options);
+    if (!made_folder) return std::unexpected(std::move(made_folder.error()));
+    const std::string& folder = *made_folder;
 
     // belote.db in it, created empty when missing (an existing file is kept as it is).
     const std::string file = database_file_path(folder, sep);

@@ -38,6 +38,10 @@ struct SetupOptions {
     std::function<void(std::string_view line)> report;
 };
 
+// The data folder, <local application-data folder>/Donnevale/db, made with every
+// missing parent; the start-up's failure when it cannot be found or made.
+std::expected<std::string, StartupFailure> make_data_folder(const SetupOptions& options = {});
+
 // Runs the task to its end on the calling thread (it blocks on the database).
 // On success the pool has been registered through host.register_state and is
 // returned too; on a fatal failure nothing is emitted or registered.

@@ -14,7 +14,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <thread>
 
 namespace dv::os {
@@ -29,19 +31,38 @@ std::string step_error(std::string_view step, int err) {
     return std::string(step) + ": " + error_text(err);
 }
 
+// A socket's address in the file system; empty when the path does not fit.
 struct Address {
     sockaddr_un addr{};
     socklen_t length = 0;
 };
 
-// The leading NUL puts the name in the abstract namespace: nothing in the file system.
-Address abstract_address(const std::string& name) {
+Address path_address(const std::string& path) {
     Address a;
     a.addr.sun_family = AF_UNIX;
-    const std::size_t n = std::min(name.size(), sizeof a.addr.sun_path - 1);
-    std::memcpy(a.addr.sun_path + 1, name.data(), n);
-    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    if (path.empty() || path.size() >= sizeof a.addr.sun_path) return a;
+    std::memcpy(a.addr.sun_path, path.data(), path.size());
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return a;
+}
+
+// The folder at `path` opened, when it is a folder of this user that nobody
+// else may enter; made first (0700) when `make`.
+std::expected<UniqueFd, std::string> private_folder(const std::string& path, bool make) {
+    if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(step_error("mkdir " + path, errno));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(step_error("open " + path, errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(step_error("fstat " + path, errno));
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        char why[96];
+        std::snprintf(why, sizeof why, " is not private (owner %lu, mode %03o)",
+                      static_cast<unsigned long>(st.st_uid),
+                      static_cast<unsigned>(st.st_mode & 0777));
+        return std::unexpected(path + why);
+    }
+    return fd;
 }
 
 std::optional<ucred> peer_of(int fd) {
@@ -51,30 +72,19 @@ std::optional<ucred> peer_of(int fd) {
     return c;
 }
 
-// What the holder wrote in the lock file: "<pid>\n<host name>\n".
-struct Written {
-    pid_t pid = 0;     // 0 until the whole line is there
-    std::string host;  // empty until the whole line is there
-};
-
-Written written_by_holder(int lock_fd) {
+// The host name the holder wrote in its file ("<pid>\n<host name>\n"); empty
+// until the whole line is there.
+std::string host_written_by_holder(int info_fd) {
     char buf[32 + HOST_NAME_MAX + 2];
-    const ssize_t n = ::pread(lock_fd, buf, sizeof buf, 0);
-    Written w;
-    if (n <= 0) return w;
+    const ssize_t n = ::pread(info_fd, buf, sizeof buf, 0);
+    if (n <= 0) return {};
     const std::string_view text(buf, static_cast<std::size_t>(n));
     const auto pid_end = text.find('\n');
-    if (pid_end == std::string_view::npos || pid_end == 0) return w;
-    long long pid = 0;
-    for (const char c : text.substr(0, pid_end)) {
-        if (c < '0' || c > '9' || pid > 100000000) return w;
-        pid = pid * 10 + (c - '0');
-    }
-    w.pid = static_cast<pid_t>(pid);
+    if (pid_end == std::string_view::npos) return {};
     const auto rest = text.substr(pid_end + 1);
-    if (const auto host_end = rest.find('\n'); host_end != std::string_view::npos)
-        w.host = rest.substr(0, host_end);
-    return w;
+    const auto host_end = rest.find('\n');
+    return host_end == std::string_view::npos ? std::string()
+                                              : std::string(rest.substr(0, host_end));
 }
 
 std::string this_host() {
@@ -156,30 +166,40 @@ LineEnd read_line(int fd, std::string& line, Clock::time_point deadline) {
 
 }  // namespace
 
+std::string shown_answer(std::string_view label) {
+    return "shown " + std::string(label);
+}
+
+bool is_shown_answer(std::string_view answer) {
+    return answer.starts_with("shown ") && answer.size() > 6;
+}
+
 FolderGuard FolderGuard::claim(const std::string& folder) {
     FolderGuard g;
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += copy_lock_file_name;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) {
+    g.folder_ = folder;
+    if (!g.folder_.empty() && g.folder_.back() != '/') g.folder_ += '/';
+    // The file comes first: a folder where it cannot be made (read-only) is left unguarded.
+    const std::string info = g.folder_ + std::string(copy_lock_file_name);
+    g.info_ = UniqueFd(::open(info.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+    if (g.info_.get() < 0) {
         g.reason_ = step_error("open", errno);
         return g;
     }
-    g.lock_ = UniqueFd(fd);
+    g.folder_fd_ = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        g.reason_ = step_error("fstat", errno);
-        g.lock_ = UniqueFd();
+    if (g.folder_fd_.get() < 0 || ::fstat(g.folder_fd_.get(), &st) != 0) {
+        g.reason_ = step_error("open", errno);
+        g.info_ = UniqueFd();
+        g.folder_fd_ = UniqueFd();
         return g;
     }
-    char name[96];
-    std::snprintf(
-        name, sizeof name, "donnevale-copy/%lu/%llx/%llx", static_cast<unsigned long>(::geteuid()),
-        static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-    g.address_ = name;
+    char name[64];
+    std::snprintf(name, sizeof name, "donnevale-%llx-%llx.sock",
+                  static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    g.socket_name_ = name;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(g.folder_fd_.get(), LOCK_EX | LOCK_NB) == 0) {
             g.become_holder();
             return g;
         }
@@ -188,38 +208,72 @@ FolderGuard FolderGuard::claim(const std::string& folder) {
             g.state_ = State::held;
             return g;
         }
-        // No lock here (EROFS never reaches this far; ENOLCK, EOPNOTSUPP...): no guard.
+        // No lock here (ENOLCK, EOPNOTSUPP...): no guard.
         g.reason_ = step_error("flock", errno);
-        g.lock_ = UniqueFd();
+        g.info_ = UniqueFd();
+        g.folder_fd_ = UniqueFd();
         return g;
     }
 }
 
 bool FolderGuard::try_lock() {
     int rc;
-    do rc = ::flock(lock_.get(), LOCK_EX | LOCK_NB);
+    do rc = ::flock(folder_fd_.get(), LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
 
+bool FolderGuard::find_way_in(bool make, std::string& why) {
+    if (!way_in_.empty()) return true;
+    std::string dir;
+    std::expected<UniqueFd, std::string> opened = std::unexpected(std::string());
+    // The runtime folder only when it is private already: it is not ours to mend.
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
+        dir = run;
+        opened = private_folder(dir, false);
+    }
+    if (!opened) {
+        dir = folder_ + std::string(copy_socket_folder_name);
+        opened = private_folder(dir, make);
+    }
+    if (!opened) {
+        why = opened.error();
+        return false;
+    }
+    way_in_folder_ = std::move(*opened);
+    way_in_ = dir + "/" + socket_name_;
+    if (path_address(way_in_).length == 0)
+        way_in_ = "/proc/self/fd/" + std::to_string(way_in_folder_.get()) + "/" + socket_name_;
+    return true;
+}
+
 void FolderGuard::become_holder() {
     state_ = State::holder;
-    UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const Address a = abstract_address(address_);
-    if (sock.get() < 0)
-        reason_ = step_error("socket", errno);
-    else if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0)
-        reason_ = step_error("bind", errno);
-    else if (::listen(sock.get(), 16) != 0)
-        reason_ = step_error("listen", errno);
-    else
-        listener_ = std::move(sock);
-    // The pid goes last: a caller that finds it finds the listener in place.
-    // The host name tells a caller on another machine sharing the folder that
-    // this socket is out of its reach.
-    const std::string pid = std::to_string(::getpid()) + "\n" + this_host() + "\n";
-    if (::ftruncate(lock_.get(), 0) != 0 ||
-        ::pwrite(lock_.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    std::string why;
+    UniqueFd sock;
+    if (find_way_in(true, why)) {
+        sock = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        const Address a = path_address(way_in_);
+        struct stat st {};
+        // What a holder left behind (it ended without a word) goes; anything else stays.
+        if (::fstatat(way_in_folder_.get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISSOCK(st.st_mode) ||
+             ::unlinkat(way_in_folder_.get(), socket_name_.c_str(), 0) != 0))
+            why = way_in_ + " is in the way";
+        else if (sock.get() < 0)
+            why = step_error("socket", errno);
+        else if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0)
+            why = step_error("bind " + way_in_, errno);
+        else if (::listen(sock.get(), 64) != 0)
+            why = step_error("listen", errno);
+        else
+            listener_ = std::move(sock);
+    }
+    reason_ = why;
+    // For a caller on another machine sharing the folder: this socket is out of its reach.
+    const std::string text = std::to_string(::getpid()) + "\n" + this_host() + "\n";
+    if (::ftruncate(info_.get(), 0) != 0 ||
+        ::pwrite(info_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
         if (reason_.empty()) reason_ = step_error("write", errno);
     }
 }
@@ -227,16 +281,25 @@ void FolderGuard::become_holder() {
 FolderGuard::Call FolderGuard::call_holder(std::string_view request,
                                            std::chrono::milliseconds within) {
     const auto deadline = Clock::now() + within;
-    const Address a = abstract_address(address_);
     std::string why = "no answer";
     for (;;) {
         if (state_ == State::held && try_lock()) {
             become_holder();
-            return {Call::Kind::freed, "", 0};
+            return {Call::Kind::freed, ""};
         }
         if (state_ != State::held || Clock::now() >= deadline) break;
-        if (const auto w = written_by_holder(lock_.get()); !w.host.empty() && w.host != this_host())
-            return {Call::Kind::elsewhere, w.host, w.pid};
+        // Nothing listens on this machine (no way in yet, or nothing bound to it): the
+        // holder is setting up, ending, or on another machine, which only the file tells.
+        const auto elsewhere = [&] {
+            std::string host = host_written_by_holder(info_.get());
+            return !host.empty() && host != this_host() ? host : std::string();
+        };
+        if (!find_way_in(false, why)) {
+            if (auto host = elsewhere(); !host.empty()) return {Call::Kind::elsewhere, host};
+            pause_before_retry(deadline);
+            continue;
+        }
+        const Address a = path_address(way_in_);
         // Non-blocking: a full backlog (a holder that does not answer) must not hold us.
         UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (s.get() < 0) {
@@ -244,9 +307,10 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
             pause_before_retry(deadline);
             continue;
         }
-        // Not yet listening, or gone: try again.
         if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0) {
             why = step_error("connect", errno);
+            if (errno == ENOENT || errno == ECONNREFUSED)
+                if (auto host = elsewhere(); !host.empty()) return {Call::Kind::elsewhere, host};
             pause_before_retry(deadline);
             continue;
         }
@@ -254,17 +318,6 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
         if (!peer || peer->uid != ::geteuid()) {
             why = "the socket belongs to another user";
             pause_before_retry(deadline);
-            continue;
-        }
-        // The holder writes its pid once it listens.
-        pid_t holder = written_by_holder(lock_.get()).pid;
-        while (holder != peer->pid && Clock::now() < deadline) {
-            pause_before_retry(deadline);
-            holder = written_by_holder(lock_.get()).pid;
-        }
-        if (holder != peer->pid) {
-            why = "the socket's process (" + std::to_string(peer->pid) +
-                  ") is not the one that holds the folder (" + std::to_string(holder) + ")";
             continue;
         }
         std::string line(request);
@@ -276,7 +329,7 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
         std::string answer;
         switch (read_line(s.get(), answer, deadline)) {
             case LineEnd::line:
-                return {Call::Kind::answered, std::move(answer), holder};
+                return {Call::Kind::answered, std::move(answer)};
             case LineEnd::closed:
                 // The holder may be ending: the lock is tried again.
                 why = "the connection was closed without an answer";
@@ -288,7 +341,7 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
         }
         break;
     }
-    return {Call::Kind::unreachable, std::move(why), 0};
+    return {Call::Kind::unreachable, std::move(why)};
 }
 
 std::optional<Caller> Caller::accept_from(int listener) {
@@ -301,7 +354,7 @@ std::optional<Caller> Caller::accept_from(int listener) {
         UniqueFd conn(fd);
         const auto peer = peer_of(fd);
         if (!peer || peer->uid != ::geteuid()) continue;  // closed unheard
-        return Caller(std::move(conn), peer->pid);
+        return Caller(std::move(conn));
     }
 }
 

@@ -6,13 +6,25 @@
 #include "desktop/app.hpp"
 #include "desktop/platform.hpp"
 #include "json/json.hpp"
+#include "os/fd.hpp"
+#include "os/single_copy.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dv::desktop {
@@ -162,6 +174,9 @@ class FakeWindow final : public Window {
     }
     void hide() override { calls.push_back("hide"); }
     void focus() override { calls.push_back("focus"); }
+    bool visible = true;
+    bool is_visible() const override { return visible; }
+    void bring_forward() override { calls.push_back("bring forward"); }
     // As on screen: a destroyed window reports that it is gone.
     void destroy() override {
         calls.push_back("destroy");
@@ -217,6 +232,51 @@ class FakePlatform final : public Platform {
     void run_loop() override {}
     void quit_loop() override { ++quits; }
     void later(std::function<void()> fn) override { pending.push_back(std::move(fn)); }
+
+    // Descriptor watches and timers, run by the test as the loop would.
+    struct Watch {
+        int fd = -1;  // -1: a timer
+        std::function<void()> fn;
+    };
+    std::map<unsigned, Watch> watches;
+    unsigned last_id = 0;
+    unsigned watch_readable(int fd, std::function<void()> ready) override {
+        watches[++last_id] = {fd, std::move(ready)};
+        return last_id;
+    }
+    unsigned after(unsigned, std::function<void()> fn) override {
+        watches[++last_id] = {-1, std::move(fn)};
+        return last_id;
+    }
+    void stop_watch(unsigned id) override { watches.erase(id); }
+
+    // One wake-up of the loop: each watch whose descriptor is readable runs once.
+    void wake() {
+        std::vector<unsigned> ids;
+        for (auto& [id, w] : watches)
+            if (w.fd >= 0) ids.push_back(id);
+        for (unsigned id : ids) {
+            auto it = watches.find(id);
+            if (it == watches.end()) continue;
+            pollfd p{it->second.fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 1) continue;
+            auto fn = it->second.fn;  // the watch may end itself
+            fn();
+        }
+    }
+    // Every timer, as when their time has come.
+    void fire_timers() {
+        std::vector<unsigned> ids;
+        for (auto& [id, w] : watches)
+            if (w.fd < 0) ids.push_back(id);
+        for (unsigned id : ids) {
+            auto it = watches.find(id);
+            if (it == watches.end()) continue;
+            auto fn = std::move(it->second.fn);
+            watches.erase(it);
+            fn();
+        }
+    }
 
     void run_pending() {
         auto now = std::move(pending);
@@ -661,6 +721,88 @@ TEST_F(Bridge, PagesCreateWindowsOfTheAppOnly) {
     EXPECT_EQ(create("{\"label\":\"x\"}"), refused("plus de mémoire"));
     EXPECT_EQ(platform->created.size(), 2u);
     EXPECT_EQ(app->window_labels(), (std::vector<std::string>{"main", "ecran-salle"}));
+}
+
+// A connection to the listener as another start opens it (non-blocking); -1 when
+// the backlog is full.
+os::UniqueFd connect_to(int listener) {
+    sockaddr_un a{};
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    os::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&a), len) != 0) return os::UniqueFd();
+    return s;
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd");
+         it != std::filesystem::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+// Over a real socket of the data folder's guard, the stand-in loop woken as the
+// real one would be.
+TEST_F(Bridge, ALaterStartIsAnsweredThroughTheLoopWhateverElseCalls) {
+    test::TempDir dir;
+    auto guard = os::FolderGuard::claim(dir.path().string());
+    ASSERT_GE(guard.listener(), 0) << guard.reason();
+    FakeWindow& main = open("main");
+    FakeWindow& splash = open("splash");
+    main.visible = false;  // still being prepared
+    const std::size_t before = open_descriptors();
+    app->bring_forward_on_call(guard.listener(), {"main", "splash"});
+
+    // A flood is taken a few at a time: the loop goes round in between.
+    std::vector<os::UniqueFd> silent;
+    for (int i = 0; i < 40; ++i) silent.push_back(connect_to(guard.listener()));
+    platform->wake();
+    EXPECT_TRUE(readable(guard.listener()));
+    // A hundred callers that connect and say nothing.
+    for (int rounds = 0; silent.size() < 140 || readable(guard.listener()); ++rounds) {
+        ASSERT_LT(rounds, 10000) << "the listener never drained";
+        if (silent.size() < 140)
+            if (auto s = connect_to(guard.listener()); s.get() >= 0) silent.push_back(std::move(s));
+        platform->wake();
+    }
+    std::erase_if(silent, [](const os::UniqueFd& s) { return s.get() < 0; });
+    // The holder keeps a few of them, not one descriptor each.
+    const std::size_t kept = open_descriptors() - before - silent.size();
+    EXPECT_LT(kept, silent.size() / 4) << kept << " kept for " << silent.size();
+
+    // A later start is answered meanwhile: the first window on screen comes forward.
+    std::atomic<bool> done = false;
+    os::FolderGuard::Call call{os::FolderGuard::Call::Kind::unreachable, "not called"};
+    std::thread later([&] {
+        auto second = os::FolderGuard::claim(dir.path().string());
+        call = second.call_holder(os::bring_forward_request, std::chrono::milliseconds(10000));
+        done = true;
+    });
+    while (!done) {
+        pollfd p{guard.listener(), POLLIN, 0};
+        ::poll(&p, 1, 50);
+        platform->wake();
+    }
+    later.join();
+    EXPECT_EQ(call.line, "shown splash");
+    EXPECT_EQ(splash.calls, std::vector<std::string>{"bring forward"});
+    EXPECT_EQ(main.calls, std::vector<std::string>{});
+
+    // Once their time is up, the silent ones are closed.
+    platform->fire_timers();
+    std::size_t closed = 0;
+    for (const auto& s : silent) {
+        char c;
+        if (readable(s.get()) && ::recv(s.get(), &c, 1, 0) == 0) ++closed;
+    }
+    EXPECT_EQ(closed, silent.size());
+    EXPECT_EQ(open_descriptors(), before + silent.size());
 }
 
 }  // namespace

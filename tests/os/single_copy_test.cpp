@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -155,15 +156,32 @@ Caller::Read read_whole(Caller& c) {
     }
 }
 
-// A plain client of the holder's socket, as any process could open it.
-int connect_to(const std::string& address) {
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// The holder's address, as the listening socket has it.
+sockaddr_un address_of(int listener, socklen_t& length) {
     sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path + 1, address.data(), address.size());
-    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+    length = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    return a;
+}
+
+// The address as text: a path, or "@name" in the abstract namespace.
+std::string address_text(int listener) {
+    socklen_t len = 0;
+    const sockaddr_un a = address_of(listener, len);
+    const std::size_t n = len - offsetof(sockaddr_un, sun_path);
+    if (n > 0 && a.sun_path[0] == '\0') return "@" + std::string(a.sun_path + 1, n - 1);
+    return std::string(a.sun_path);
+}
+
+// A plain client of the holder's socket, as any process could open it; -1 with errno.
+int connect_to(int listener) {
+    socklen_t len = 0;
+    const sockaddr_un a = address_of(listener, len);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&a), len) != 0) {
+        const int err = errno;
         ::close(s);
+        errno = err;
         return -1;
     }
     return s;
@@ -250,10 +268,16 @@ TEST_F(FolderGuardTest, EachFolderHasItsOwnHolder) {
     Child other([&](int) {
         auto on_b = FolderGuard::claim(b);
         auto on_a = FolderGuard::claim(a);
+        auto call = on_a.call_holder("bring-forward", 5000ms);
         return state_name(on_b.state()) + " " + state_name(on_a.state()) + " " +
-               std::to_string(on_b.address() != on_a.address());
+               kind_name(call.kind) + " " + call.line;
     });
-    EXPECT_EQ(other.rest(), "holder held 1");
+    // The call on a reaches a's holder, not b's.
+    auto caller = next_caller(guard.listener());
+    ASSERT_TRUE(caller);
+    ASSERT_EQ(read_whole(*caller), Caller::Read::request);
+    EXPECT_TRUE(caller->answer("shown a"));
+    EXPECT_EQ(other.rest(), "holder held answered shown a");
 }
 
 TEST_F(FolderGuardTest, ACallReachesTheHolderWhichAnswersIt) {
@@ -264,25 +288,23 @@ TEST_F(FolderGuardTest, ACallReachesTheHolderWhichAnswersIt) {
         auto g = FolderGuard::claim(db);
         if (g.state() != State::held) return "claim: " + state_name(g.state());
         auto call = g.call_holder("bring-forward", 5000ms);
-        return kind_name(call.kind) + "|" + call.line + "|" + std::to_string(call.holder);
+        return kind_name(call.kind) + "|" + call.line;
     });
     auto caller = next_caller(guard.listener());
     ASSERT_TRUE(caller);
-    EXPECT_EQ(caller->pid(), second.pid());
     ASSERT_EQ(read_whole(*caller), Caller::Read::request);
     EXPECT_EQ(caller->request(), "bring-forward");
     EXPECT_TRUE(caller->answer("shown main"));
-    EXPECT_EQ(second.rest(), "answered|shown main|" + std::to_string(::getpid()));
+    EXPECT_EQ(second.rest(), "answered|shown main");
 }
 
 TEST_F(FolderGuardTest, TheHolderReadsARequestThatComesInPieces) {
     auto guard = FolderGuard::claim(folder());
-    const int s = connect_to(guard.address());
+    const int s = connect_to(guard.listener());
     ASSERT_GE(s, 0);
     write_all(s, "bring-");
     auto caller = next_caller(guard.listener());
     ASSERT_TRUE(caller);
-    EXPECT_EQ(caller->pid(), ::getpid());
     // (A write on a local socket is there for the reader at once.)
     EXPECT_EQ(caller->read(), Caller::Read::more);
     write_all(s, "forward\nmore");
@@ -290,7 +312,7 @@ TEST_F(FolderGuardTest, TheHolderReadsARequestThatComesInPieces) {
     EXPECT_EQ(caller->request(), "bring-forward");
     ::close(s);
     // Nothing endless is kept either.
-    const int t = connect_to(guard.address());
+    const int t = connect_to(guard.listener());
     write_all(t, std::string(4096, 'x'));
     auto flood = next_caller(guard.listener());
     ASSERT_TRUE(flood);
@@ -298,64 +320,229 @@ TEST_F(FolderGuardTest, TheHolderReadsARequestThatComesInPieces) {
     ::close(t);
 }
 
-TEST_F(FolderGuardTest, TheHolderHearsNoOtherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs another user to call from";
-    auto guard = FolderGuard::claim(folder());
-    ASSERT_GE(guard.listener(), 0);
-    Child stranger([&](int) {
-        become_nobody_if_root();
-        // The holder may close before the request is written.
-        ::signal(SIGPIPE, SIG_IGN);
-        const int s = connect_to(guard.address());
-        if (s < 0) return std::string("no connection");
-        write_all(s, "bring-forward\n");
-        char c;
-        // (Closed with the request unread: the end may come as a reset.)
-        return ::read(s, &c, 1) <= 0 ? std::string("closed unheard") : std::string("answered");
-    });
-    pollfd p{guard.listener(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 10000), 1);
-    EXPECT_FALSE(Caller::accept_from(guard.listener()));
-    EXPECT_EQ(stranger.rest(), "closed unheard");
+// What another user's attempts on a way in give, "<attempt>: <outcome>" joined by "|":
+// connecting, binding its name, making a file in its place (for a path).
+std::string attempts_on(const std::string& address, bool connect_too) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    socklen_t len;
+    const bool abstract = address.starts_with("@");
+    if (abstract) {
+        std::memcpy(a.sun_path + 1, address.data() + 1, address.size() - 1);
+        len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+    } else {
+        std::memcpy(a.sun_path, address.data(), address.size());
+        len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size() + 1);
+    }
+    const auto outcome = [](bool done, const char* what) {
+        return done ? std::string(what) : std::string(std::strerror(errno));
+    };
+    std::string out;
+    if (connect_too) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        out += "connect: " +
+               outcome(::connect(s, reinterpret_cast<const sockaddr*>(&a), len) == 0, "connected");
+    }
+    // Kept open: a name taken stays taken while this process lives.
+    const int b = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    out += std::string(out.empty() ? "" : "|") +
+           "bind: " + outcome(::bind(b, reinterpret_cast<const sockaddr*>(&a), len) == 0, "bound");
+    if (!abstract)
+        out += "|create: " +
+               outcome(::open(address.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666) >= 0, "made");
+    return out;
 }
 
-TEST_F(FolderGuardTest, ACallerSpeaksOnlyToTheProcessWhosePidTheLockFileHolds) {
+TEST_F(FolderGuardTest, NoOtherUserCanReachTheWayInOrTakeItsName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another user to call from";
+    // The data folder itself is open to everyone, as a home folder often is.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
     const auto db = folder();
+    std::string address;
+    {
+        auto first = FolderGuard::claim(db);
+        ASSERT_GE(first.listener(), 0) << first.reason();
+        address = address_text(first.listener());
+    }
+    // Before the next copy starts, its name known from the last one.
+    Child squatter([&](int report) {
+        become_nobody_if_root();
+        const std::string folder_open = ::access(db.c_str(), R_OK | X_OK) == 0 ? "yes" : "no";
+        write_all(report,
+                  "data folder open: " + folder_open + "|" + attempts_on(address, false) + "\n");
+        ::pause();
+        return std::string();
+    });
+    EXPECT_EQ(squatter.line(),
+              "data folder open: yes|bind: Permission denied|create: Permission denied");
+
+    // The next copy answers all the same.
     auto guard = FolderGuard::claim(db);
-    ASSERT_GE(guard.listener(), 0);
-    // Another process listening there, as far as the caller can tell.
-    std::ofstream(lock_file(db), std::ios::trunc) << "1\n";
+    ASSERT_GE(guard.listener(), 0) << guard.reason();
+    EXPECT_EQ(guard.reason(), "");
     Child second([&](int) {
         auto g = FolderGuard::claim(db);
-        auto call = g.call_holder("bring-forward", 500ms);
+        auto call = g.call_holder("bring-forward", 5000ms);
         return kind_name(call.kind) + "|" + call.line;
     });
-    const auto got = second.rest();
-    EXPECT_EQ(got, "unreachable|the socket's process (" + std::to_string(::getpid()) +
-                       ") is not the one that holds the folder (1)");
-    // It connected, and sent nothing.
-    auto caller = next_caller(guard.listener(), 0);
-    ASSERT_TRUE(caller);
-    EXPECT_EQ(read_whole(*caller), Caller::Read::closed);
-    EXPECT_EQ(caller->request(), "");
+    if (auto caller = next_caller(guard.listener());
+        caller && read_whole(*caller) == Caller::Read::request)
+        caller->answer("shown main");
+    EXPECT_EQ(second.rest(), "answered|shown main");
+
+    // And while it runs.
+    Child stranger([&](int) {
+        become_nobody_if_root();
+        return attempts_on(address_text(guard.listener()), true);
+    });
+    EXPECT_EQ(stranger.rest(),
+              "connect: Permission denied|bind: Permission denied|create: Permission denied");
+    // Nothing reached the holder.
+    pollfd p{guard.listener(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+}
+
+TEST_F(FolderGuardTest, TheWayInIsInAFolderOfThisUserAloneAndFitsASocketAddress) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved ? saved : "";
+    const auto restore = [&] {
+        if (saved)
+            ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    };
+    const auto private_run = folder("run-privee");
+    std::filesystem::permissions(private_run, std::filesystem::perms(0700));
+    const auto open_run = folder("run-ouverte");
+    std::filesystem::permissions(open_run, std::filesystem::perms(0755));
+    const std::string long_name(120, 'l');
+    struct Case {
+        std::string name, runtime, db, address_start, outcome;
+        std::string made_before = "";  // the socket folder made beforehand with mode 0777
+    } cases[] = {
+        {"a private runtime folder", private_run, folder("a"), private_run + "/donnevale-",
+         "answered|shown main"},
+        {"a runtime folder open to others", open_run, folder("b"),
+         folder("b") + "/.donnevale-copy/donnevale-", "answered|shown main"},
+        {"no runtime folder", "", folder("c"), folder("c") + "/.donnevale-copy/donnevale-",
+         "answered|shown main"},
+        {"a data folder too deep for a socket address", "", folder(long_name + "/d"),
+         "/proc/self/fd/", "answered|shown main"},
+        {"a socket folder open to others", "", folder("e"), "",
+         "unreachable|" + folder("e") + "/.donnevale-copy is not private (owner " +
+             std::to_string(::geteuid()) + ", mode 777)",
+         folder("e") + "/.donnevale-copy"},
+    };
+    for (const Case& c : cases) {
+        if (c.runtime.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+        if (!c.made_before.empty()) {
+            std::filesystem::create_directories(c.made_before);
+            std::filesystem::permissions(c.made_before, std::filesystem::perms(0777));
+        }
+        auto guard = FolderGuard::claim(c.db);
+        EXPECT_EQ(state_name(guard.state()), "holder") << c.name;
+        if (guard.listener() >= 0) {
+            EXPECT_TRUE(address_text(guard.listener()).starts_with(c.address_start))
+                << c.name << ": " << address_text(guard.listener());
+        } else {
+            EXPECT_EQ("unreachable|" + guard.reason(), c.outcome) << c.name;
+        }
+        Child second([&](int) {
+            auto g = FolderGuard::claim(c.db);
+            auto call = g.call_holder("bring-forward", guard.listener() >= 0 ? 5000ms : 300ms);
+            return kind_name(call.kind) + "|" + call.line;
+        });
+        if (guard.listener() >= 0) {
+            if (auto caller = next_caller(guard.listener());
+                caller && read_whole(*caller) == Caller::Read::request)
+                caller->answer("shown main");
+        }
+        EXPECT_EQ(second.rest(), c.outcome) << c.name;
+    }
+    restore();
+    struct stat st {};
+    ASSERT_EQ(::stat((folder("b") + "/.donnevale-copy").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A later start that claims and calls from a process of its own (after `before`
+// there), answered by `holder` here; what the later start got.
+std::string later_start(const std::string& db, const FolderGuard& holder,
+                        const std::function<void()>& before = {}) {
+    Child second([&](int) {
+        if (before) before();
+        auto g = FolderGuard::claim(db);
+        if (g.state() != State::held) return "claim: " + state_name(g.state());
+        auto call = g.call_holder("bring-forward", 5000ms);
+        return kind_name(call.kind) + "|" + call.line;
+    });
+    if (auto caller = next_caller(holder.listener(), 8000);
+        caller && read_whole(*caller) == Caller::Read::request)
+        caller->answer("shown main");
+    return second.rest();
+}
+
+TEST_F(FolderGuardTest, TheLockFollowsTheFolderWhateverBecomesOfTheFileInIt) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& file)> act;
+    } cases[] = {
+        {"removed", [](const std::string& f) { std::filesystem::remove(f); }},
+        {"replaced by another file",
+         [](const std::string& f) {
+             std::ofstream(f + ".autre") << "1\n" << host_name() << "\n";
+             std::filesystem::rename(f + ".autre", f);
+         }},
+        {"renamed away", [](const std::string& f) { std::filesystem::rename(f, f + ".vieux"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto db = folder("db" + std::to_string(++n));
+        auto guard = FolderGuard::claim(db);
+        ASSERT_GE(guard.listener(), 0) << guard.reason();
+        c.act(lock_file(db));
+        EXPECT_EQ(later_start(db, guard), "answered|shown main") << c.name;
+    }
+}
+
+TEST_F(FolderGuardTest, AHolderOnThisMachineIsFoundWhateverTheHostNameSays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a host name of its own (a UTS namespace)";
+    const auto db = folder();
+    auto guard = FolderGuard::claim(db);
+    ASSERT_GE(guard.listener(), 0) << guard.reason();
+    const auto elsewhere_named = [] {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname("autre-nom", 9) != 0) std::_Exit(4);
+    };
+    EXPECT_EQ(later_start(db, guard, elsewhere_named), "answered|shown main");
 }
 
 TEST_F(FolderGuardTest, AHolderOnAnotherMachineIsLeftAloneAtOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a host name of its own (a UTS namespace)";
     const auto db = folder();
-    auto guard = FolderGuard::claim(db);
-    ASSERT_GE(guard.listener(), 0);
-    // As a copy on another machine sharing the folder writes it.
-    std::ofstream(lock_file(db), std::ios::trunc) << "4242\nune-autre-machine\n";
+    // Another machine, as seen from here: another host name, and a socket out of reach
+    // (in a runtime folder of its own).
+    const auto run = folder("run-ailleurs");
+    std::filesystem::permissions(run, std::filesystem::perms(0700));
+    Child holder([&](int report) {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname("une-autre-machine", 17) != 0)
+            std::_Exit(4);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        auto g = FolderGuard::claim(db);
+        write_all(report, state_name(g.state()) + "\n");
+        ::pause();
+        return std::string();
+    });
+    ASSERT_EQ(holder.line(), "holder");
     Child second([&](int) {
+        ::unsetenv("XDG_RUNTIME_DIR");
         auto g = FolderGuard::claim(db);
         auto call = g.call_holder("bring-forward", 10000ms);
-        return state_name(g.state()) + "|" + kind_name(call.kind) + "|" + call.line + "|" +
-               std::to_string(call.holder);
+        return state_name(g.state()) + "|" + kind_name(call.kind) + "|" + call.line;
     });
-    EXPECT_EQ(second.rest(), "held|elsewhere|une-autre-machine|4242");
-    // Nothing reached this holder's socket.
-    pollfd p{guard.listener(), POLLIN, 0};
-    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    EXPECT_EQ(second.rest(), "held|elsewhere|une-autre-machine");
 }
 
 TEST_F(FolderGuardTest, AHolderThatEndsDuringTheCallLeavesTheFolderToTheCaller) {

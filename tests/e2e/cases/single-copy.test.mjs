@@ -1,14 +1,18 @@
 // One copy of the program per data folder: a second start on the folder of a running
 // copy shows nothing of its own, brings that copy's main window back to the front and
 // ends with 0; a copy killed with -9 keeps no later start out; another folder runs
-// beside it; the command-line tool still works beside a running copy.
+// beside it; the command-line tool still works beside a running copy. The lock holds
+// whatever becomes of the file in the folder and whatever the host is called; callers
+// that say nothing or flood the copy leave it answering; a copy that cannot be called
+// says why and runs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { connect } from 'node:net';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { call, invoke, launch, pages, runPlain, switchTo, until } from '../lib/harness.mjs';
+import { call, freshDataFolder, invoke, launch, pages, program, runPlain, switchTo, until } from '../lib/harness.mjs';
 import { pageOf } from '../lib/page.mjs';
 
 const MAIN = 'Concours de belote';
@@ -62,6 +66,68 @@ async function secondStart(dataDir) {
   const r = await runPlain([], { XDG_DATA_HOME: dataDir, LOCALAPPDATA: undefined }, 15000);
   return { ...r, ms: Date.now() - started, lines: r.stderr.split('\n').filter(Boolean) };
 }
+
+/** A second start run through `wrapper` (a command that ends by running the program). */
+function wrappedStart(dataDir, wrapper) {
+  const started = Date.now();
+  return new Promise((resolve, reject) => {
+    const child = spawn(wrapper[0], [...wrapper.slice(1), program], {
+      env: { ...process.env, XDG_DATA_HOME: dataDir, LOCALAPPDATA: undefined },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error('program did not end'));
+    }, 15000);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      resolve({ code, stderr, ms: Date.now() - started, lines: stderr.split('\n').filter(Boolean) });
+    });
+  });
+}
+
+/**
+ * The running copy's way in, as any process of the machine finds it: the listening Unix
+ * socket the program holds, read from /proc/net/unix ("\0name" in the abstract namespace).
+ */
+function wayInOf(pid) {
+  const inodes = new Set();
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const m = readlinkSync(`/proc/${pid}/fd/${fd}`).match(/^socket:\[(\d+)\]$/);
+      if (m) inodes.add(m[1]);
+    } catch {}
+  }
+  for (const line of readFileSync('/proc/net/unix', 'utf8').split('\n').slice(1)) {
+    const [, , , flags, , , inode, path] = line.trim().split(/\s+/);
+    // 00010000: listening.
+    if (inodes.has(inode) && flags === '00010000' && path?.includes('donnevale')) return path.startsWith('@') ? `\0${path.slice(1)}` : path;
+  }
+  throw new Error(`no way in held by ${pid}`);
+}
+
+/** A connection that says nothing; resolves once connected or refused. */
+function silentCaller(path) {
+  return new Promise((resolve) => {
+    const s = connect(path);
+    s.on('connect', () => resolve(s));
+    s.on('error', () => resolve(s));
+  });
+}
+
+// Connects and goes, eight at a time, without end; a line after each hundred connections.
+// (The address comes as JSON: an argument holds no NUL.)
+const FLOOD = `const net = require('node:net');
+const path = JSON.parse(process.argv[1]);
+let n = 0;
+const go = () => {
+  const s = net.connect(path);
+  s.on('connect', () => { s.destroy(); if (++n % 100 === 0) console.log(n); go(); });
+  s.on('error', () => setImmediate(go));
+};
+for (let i = 0; i < 8; i++) go();`;
 
 function assertHandedOver(r) {
   assert.equal(r.code, 0, r.stderr);
@@ -179,4 +245,89 @@ test('copies on two data folders run side by side, and a second start goes to th
     assertHandedOver(await secondStart(app.dataDir));
     await until(`${name} active`, () => activeWindow() === mains[name], 10000);
   }
+});
+
+test('whatever becomes of the lock file, and under another host name, a later start hands over to the running copy', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main', 30000);
+  const main = await mainWindowOf(app.pid());
+  const lockFile = join(app.dataDir, 'Donnevale', 'db', '.donnevale-copy.lock');
+  const cases = [
+    ['the lock file removed', () => rmSync(lockFile, { force: true }), ['env']],
+    [
+      'the lock file replaced by another file',
+      () => {
+        writeFileSync(`${lockFile}.autre`, '1\nune-autre-machine\n');
+        renameSync(`${lockFile}.autre`, lockFile);
+      },
+      ['env'],
+    ],
+    ['a later start under another host name', () => {}, ['unshare', '--uts', 'sh', '-c', 'hostname autre-nom && exec "$0"']],
+  ];
+  for (const [name, act, wrapper] of cases) {
+    await switchTo(driver, 'main');
+    assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
+    await until(`main minimised (${name})`, () => wmState(main) === 'Iconic');
+    act();
+    const windows = await watchWindows(t);
+    const r = await wrappedStart(app.dataDir, wrapper);
+    assert.equal(r.code, 0, `${name}: ${r.stderr}`);
+    assert.ok(r.ms < 5000, `${name}: ended after ${r.ms} ms`);
+    assert.equal(r.lines.length, 1, `${name}: ${r.stderr}`);
+    assert.match(r.lines[0], /sa fenêtre passe au premier plan/, name);
+    await until(`main restored and active (${name})`, () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
+    assert.deepEqual(windows.foreign(app.pid()), [], `${name}: no window of the later start`);
+  }
+});
+
+// A loop held by the callers would leave the page's calls unanswered: the test ends there.
+test('callers that say nothing, a hundred at once, and a flood of callers that come and go leave the pages answering', { timeout: 120000 }, async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main', 30000);
+  const main = await mainWindowOf(app.pid());
+  const way = wayInOf(app.pid());
+  const silent = await Promise.all(Array.from({ length: 100 }, () => silentCaller(way)));
+  t.after(() => silent.forEach((s) => s.destroy()));
+  const flood = Array.from({ length: 4 }, () => spawn(process.execPath, ['-e', FLOOD, JSON.stringify(way)], { stdio: ['ignore', 'pipe', 'ignore'] }));
+  t.after(() => flood.forEach((f) => f.kill()));
+  // Each flooder under way.
+  await Promise.all(flood.map((f) => new Promise((resolve) => f.stdout.once('data', resolve))));
+
+  for (let i = 0; i < 5; i++) assert.deepEqual(await call(driver, 'get_setting_command', { code: 'theme', default: 'default' }), { ok: 'default' });
+  assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
+  await until('main minimised', () => wmState(main) === 'Iconic');
+  assertHandedOver(await secondStart(app.dataDir));
+  await until('main restored and active', () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
+});
+
+test('a copy that cannot set up its way in says why in one line and runs; a later start says it got no answer', async (t) => {
+  const dataDir = freshDataFolder();
+  // A folder for the socket that others may enter is not used.
+  const socketFolder = join(dataDir, 'Donnevale', 'db', '.donnevale-copy');
+  mkdirSync(socketFolder, { recursive: true });
+  chmodSync(socketFolder, 0o777);
+  const env = { ...process.env, XDG_DATA_HOME: dataDir, XDG_RUNTIME_DIR: '' };
+  delete env.LOCALAPPDATA;
+  const first = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  t.after(() => {
+    first.kill('SIGKILL');
+    rmSync(dataDir, { recursive: true, force: true });
+  });
+  let stderr = '';
+  first.stderr.on('data', (d) => (stderr += d));
+  await mainWindowOf(first.pid);
+  const lines = stderr.split('\n').filter((l) => l.startsWith('Donnevale'));
+  assert.equal(lines.length, 1, stderr);
+  assert.match(lines[0], /^Donnevale ne pourra pas être rappelé .* : .*\.donnevale-copy is not private/);
+
+  const r = await secondStart(dataDir);
+  assert.equal(r.code, 0, r.stderr);
+  assert.ok(r.ms < 5000, `ended after ${r.ms} ms`);
+  assert.equal(r.lines.length, 1, r.stderr);
+  assert.match(r.lines[0], /mais ne répond pas \(.*is not private.*\)/);
+  assert.equal(first.exitCode, null, 'the first copy runs on');
 });
