@@ -2,13 +2,12 @@ import { IconPencil, IconTrash } from '@tabler/icons-react';
 import type { Participant } from '../lib/records';
 import { CuedScroller } from '../kit/CuedScroller';
 import { IconButton } from '../kit/IconButton';
+import { lazyBox } from '../kit/lazyBox';
 import { participantName } from './rules';
 import type { RevealAdded } from './useRevealAdded';
 
-// The height a row off screen holds until drawn is that of its content box: one line of
-// names beside the buttons (26 px), the padding and border coming on top.
 const ROW =
-  'flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:1.625rem]';
+  'flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2';
 
 interface ParticipantsListProps {
   participants: Participant[];
@@ -38,8 +37,9 @@ export function ParticipantsList({
           {participants.map((p) => (
             <li
               key={p.id}
-              ref={p.numero === added.added ? added.row : undefined}
-              className={`${p.numero === added.added ? '' : 'lazy-box '}${ROW}`}
+              // The row just added is measured where it stands, to be brought into sight.
+              ref={p.numero === added.added ? added.row : lazyBox}
+              className={ROW}
             >
               <span className="min-w-0 break-words font-semibold text-gray-800">
                 {p.numero}. {participantName(p, modeParticipation)}

@@ -4,6 +4,7 @@ import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
 import { FloatingInput } from '../kit/FloatingInput';
+import { lazyBox } from '../kit/lazyBox';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
@@ -58,9 +59,10 @@ const TableCard = memo(function TableCard({
   );
   return (
     <section
+      ref={lazyBox}
       aria-label={`Table ${table.numero}`}
       data-etat={table.etat}
-      className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}
+      className={`rounded-lg p-3 shadow-card ${look.card}`}
     >
       {/* Five columns, one for the title and two for each side, but the title's never
           narrower than "Table 12": where the card is narrow the sides give it room. */}
