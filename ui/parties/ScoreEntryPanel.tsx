@@ -9,6 +9,7 @@ import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
 import { filterTables, numeroById, sideLabel, sideText, tableLook } from './scores';
+import { useCardInSight } from './useCardInSight';
 
 export interface ScoreEntryPanelProps {
   partieId: number;
@@ -62,7 +63,9 @@ const TableCard = memo(function TableCard({
       ref={lazyBox}
       aria-label={`Table ${table.numero}`}
       data-etat={table.etat}
-      className={`rounded-lg p-3 shadow-card ${look.card}`}
+      // Brought into sight with room around it: below, for a message to come without the
+      // field moving, and, where the actions stand at the page's foot, for them.
+      className={`scroll-mt-4 scroll-mb-16 rounded-lg p-3 shadow-card max-lg:scroll-mb-32 ${look.card}`}
     >
       {/* Five columns, one for the title and two for each side, but the title's never
           narrower than "Table 12": where the card is narrow the sides give it room. */}
@@ -173,6 +176,8 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
     [saver],
   );
 
+  const { onFocus, onBlur } = useCardInSight();
+
   const shownTables = useMemo(
     () => filterTables(tables, tableFilter, participantFilter, numeros),
     [tables, tableFilter, participantFilter, numeros],
@@ -204,7 +209,7 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
           />
         </div>
       </div>
-      <div className="grid grid-cols-1 gap-3 xl:grid-cols-2">
+      <div className="grid grid-cols-1 gap-3 xl:grid-cols-2" onFocus={onFocus} onBlur={onBlur}>
         {shownTables.map((t) => (
           <TableCard
             key={t.id}
