@@ -4,7 +4,7 @@ import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
 import { FloatingInput } from '../kit/FloatingInput';
-import { lazyBox } from '../kit/lazyBox';
+import { useLazyBoxes, type LazyBoxes } from '../kit/lazyBox';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
@@ -32,6 +32,7 @@ interface CardProps {
   unsavedA: boolean;
   unsavedB: boolean;
   onScore: (table: Table, side: Side, value: number | null) => void;
+  lazy: LazyBoxes;
 }
 
 const TableCard = memo(function TableCard({
@@ -43,14 +44,17 @@ const TableCard = memo(function TableCard({
   unsavedA,
   unsavedB,
   onScore,
+  lazy,
 }: CardProps) {
   const look = tableLook(table, concours);
+  const label = (side: Side) =>
+    sideLabel(
+      concours.mode_participation,
+      sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros),
+    );
   const field = (side: Side) => (
     <ScoreField
-      label={sideLabel(
-        concours.mode_participation,
-        sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros),
-      )}
+      label={label(side)}
       stored={side === 'a' ? table.score_a : table.score_b}
       disabled={readOnly}
       busy={busy}
@@ -60,7 +64,8 @@ const TableCard = memo(function TableCard({
   );
   return (
     <section
-      ref={lazyBox}
+      // What its height depends on: the message, and the sides' labels, which may wrap.
+      ref={lazy.box(`${look.message}|${label('a').length}|${label('b').length}`)}
       aria-label={`Table ${table.numero}`}
       data-etat={table.etat}
       // Brought into sight with room around it: below, for a message to come without the
@@ -177,6 +182,7 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
   );
 
   const { onFocus, onBlur } = useCardInSight();
+  const lazy = useLazyBoxes();
 
   const shownTables = useMemo(
     () => filterTables(tables, tableFilter, participantFilter, numeros),
@@ -221,6 +227,7 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
             unsavedA={unsaved.has(sideKey(t.id, 'a'))}
             unsavedB={unsaved.has(sideKey(t.id, 'b'))}
             onScore={onScore}
+            lazy={lazy}
           />
         ))}
       </div>
