@@ -71,7 +71,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
     );
   } else if (selected) {
     content = (
-      <div ref={actionsRoom} className="flex flex-col gap-4 lg:flex-row lg:items-start">
+      <div className="flex flex-col gap-4 lg:flex-row lg:items-start">
         <div className="min-w-0 rounded-lg bg-white p-4 shadow-card lg:flex-1">
           <ScoreEntryPanel
             key={selected.id}
@@ -86,7 +86,10 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
         {/* Side by side, the column stays in the window as the cards scroll, no taller
             than the room the page area leaves it: the ranking gives up height, never the
             button under it. Stacked, the button stays at the page area's foot. */}
-        <div className="flex min-w-0 flex-col gap-4 max-lg:contents lg:sticky lg:top-4 lg:max-h-(--actions-room) lg:w-96 lg:shrink-0">
+        <div
+          ref={actionsRoom}
+          className="flex min-w-0 flex-col gap-4 max-lg:contents lg:sticky lg:top-4 lg:max-h-(--actions-room) lg:w-96 lg:shrink-0"
+        >
           <div className="flex min-h-0 flex-col rounded-lg bg-white p-4 shadow-card">
             <ProvisionalRanking
               key={selected.numero}

@@ -10,29 +10,26 @@ function scrollingAncestor(el: HTMLElement): HTMLElement | null {
 }
 
 /**
- * A ref that sets the CSS property `name` of its element to the height the page area
- * leaves from the element's top, scrolled to its start, down to the page's own bottom
- * space: what stands there at that height is wholly in the window whatever the scroll.
- * Measured again when the page area changes size.
+ * A ref that sets the CSS property `name` of a sticky element to the height the page area
+ * leaves it, the page scrolled to its start, from the top of its parent down to a space
+ * as large as the one it keeps above itself once stuck: at that height it stands wholly
+ * in the window whatever the scroll. Measured once laid out, and again when the page area
+ * changes size; set on the element alone, so that nothing else is styled again.
  */
 export function useRoomBelow(name: string) {
   return useCallback(
     (el: HTMLElement | null) => {
-      if (!el || typeof ResizeObserver === 'undefined') return;
+      if (!el?.parentElement || typeof ResizeObserver === 'undefined') return;
       const area = scrollingAncestor(el);
       if (!area) return;
+      const parent = el.parentElement;
       const measure = () => {
         const top =
-          el.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
-        const below = el.parentElement
-          ? parseFloat(getComputedStyle(el.parentElement).paddingBottom)
-          : 0;
-        el.style.setProperty(
-          name,
-          `${Math.max(0, Math.floor(area.clientHeight - top - (below || 0)))}px`,
-        );
+          parent.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
+        const gap = parseFloat(getComputedStyle(el).top) || 0;
+        el.style.setProperty(name, `${Math.max(0, Math.floor(area.clientHeight - top - gap))}px`);
       };
-      measure();
+      // The first report comes once the page is laid out, before it is drawn.
       const sizes = new ResizeObserver(measure);
       sizes.observe(area);
       return () => sizes.disconnect();
