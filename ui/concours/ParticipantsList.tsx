@@ -2,13 +2,12 @@ import { IconPencil, IconTrash } from '@tabler/icons-react';
 import type { Participant } from '../lib/records';
 import { CuedScroller } from '../kit/CuedScroller';
 import { IconButton } from '../kit/IconButton';
+import { useLazyBoxes } from '../kit/lazyBox';
 import { participantName } from './rules';
 import type { RevealAdded } from './useRevealAdded';
 
-// The height a row off screen holds until drawn is that of its content box: one line of
-// names beside the buttons (26 px), the padding and border coming on top.
 const ROW =
-  'flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2 [--lazy-box-height:1.625rem]';
+  'flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2';
 
 interface ParticipantsListProps {
   participants: Participant[];
@@ -29,41 +28,45 @@ export function ParticipantsList({
   onCorrect,
   onRemove,
 }: ParticipantsListProps) {
+  const lazy = useLazyBoxes();
   return (
     <CuedScroller className="flex-1">
       {participants.length === 0 ? (
         <p className="py-4 text-center text-sm text-gray-500">Aucun participant pour le moment.</p>
       ) : (
         <ul className="flex flex-col gap-2">
-          {participants.map((p) => (
-            <li
-              key={p.id}
-              ref={p.numero === added.added ? added.row : undefined}
-              className={`${p.numero === added.added ? '' : 'lazy-box '}${ROW}`}
-            >
-              <span className="min-w-0 break-words font-semibold text-gray-800">
-                {p.numero}. {participantName(p, modeParticipation)}
-              </span>
-              <span className="flex shrink-0 gap-1">
-                <IconButton
-                  label={`Modifier ${p.numero}`}
-                  onClick={() => onCorrect(p)}
-                  className="rounded p-1 text-primary hover:bg-gray-200"
-                >
-                  <IconPencil size={18} />
-                </IconButton>
-                {!locked && (
+          {participants.map((p) => {
+            const text = `${p.numero}. ${participantName(p, modeParticipation)}`;
+            return (
+              <li
+                key={p.id}
+                // The row just added is laid out where it stands, to be brought into sight;
+                // the others are of a kind by the length of their text, which may wrap.
+                ref={p.numero === added.added ? added.row : lazy.box(String(text.length))}
+                className={ROW}
+              >
+                <span className="min-w-0 break-words font-semibold text-gray-800">{text}</span>
+                <span className="flex shrink-0 gap-1">
                   <IconButton
-                    label={`Supprimer ${p.numero}`}
-                    onClick={() => onRemove(p)}
-                    className="rounded p-1 text-accent hover:bg-gray-200"
+                    label={`Modifier ${p.numero}`}
+                    onClick={() => onCorrect(p)}
+                    className="rounded p-1 text-primary hover:bg-gray-200"
                   >
-                    <IconTrash size={18} />
+                    <IconPencil size={18} />
                   </IconButton>
-                )}
-              </span>
-            </li>
-          ))}
+                  {!locked && (
+                    <IconButton
+                      label={`Supprimer ${p.numero}`}
+                      onClick={() => onRemove(p)}
+                      className="rounded p-1 text-accent hover:bg-gray-200"
+                    >
+                      <IconTrash size={18} />
+                    </IconButton>
+                  )}
+                </span>
+              </li>
+            );
+          })}
         </ul>
       )}
     </CuedScroller>

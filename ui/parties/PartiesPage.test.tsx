@@ -607,6 +607,106 @@ describe('typing scores', () => {
   });
 });
 
+describe('the card of the focused field in sight', () => {
+  // The cards' size watchers, so that a test can make a card grow; and what was scrolled
+  // into view, by card.
+  let watchers: Array<{ report: () => void; watched: Set<Element> }>;
+  let revealed: string[];
+  const grow = (numero: number, height: number) => {
+    const el = card(numero);
+    vi.spyOn(el, 'getBoundingClientRect').mockReturnValue({ height } as DOMRect);
+    act(() => {
+      for (const w of watchers) if (w.watched.has(el)) w.report();
+    });
+  };
+
+  beforeEach(() => {
+    watchers = [];
+    revealed = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        watched = new Set<Element>();
+        constructor(callback: ResizeObserverCallback) {
+          const entries = () =>
+            [...this.watched].map((target) => ({ target, contentRect: { height: 0 } }));
+          watchers.push({
+            report: () => callback(entries() as unknown as ResizeObserverEntry[], this),
+            watched: this.watched,
+          });
+        }
+        observe(el: Element) {
+          this.watched.add(el);
+        }
+        unobserve(el: Element) {
+          this.watched.delete(el);
+        }
+        disconnect() {
+          this.watched.clear();
+        }
+      },
+    );
+    vi.spyOn(Element.prototype, 'scrollIntoView').mockImplementation(function (
+      this: Element,
+      options?: boolean | ScrollIntoViewOptions,
+    ) {
+      const block = typeof options === 'object' ? options.block : String(options);
+      revealed.push(`${this.getAttribute('aria-label') ?? this.tagName} ${block}`);
+    });
+    core.parties = [round(1, 'active'), round(2, 'pending')];
+    core.participants = [team(11, 1), team(12, 2), team(13, 3), team(14, 4)];
+    core.tables[101] = [table(1, 1, '[11]', '[12]'), table(2, 2, '[13]', '[14]')];
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it('Tab, Shift+Tab and a click bring the whole card in sight, not the field alone', async () => {
+    show();
+    const user = userEvent.setup();
+    await user.click(
+      await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText(
+        'Équipe 1 :',
+      ),
+    );
+    await user.tab();
+    await user.tab();
+    await user.tab({ shift: true });
+    expect(revealed).toEqual([
+      'Table 1 nearest',
+      'Table 1 nearest',
+      'Table 2 nearest',
+      'Table 1 nearest',
+    ]);
+  });
+
+  it('the focused card is kept in sight as it grows; a card left, or the cards left for the filters, is not', async () => {
+    show();
+    const user = userEvent.setup();
+    await user.click(
+      await within(await screen.findByRole('region', { name: 'Table 1' })).findByLabelText(
+        'Équipe 1 :',
+      ),
+    );
+    grow(1, 150);
+    expect(revealed).toEqual(['Table 1 nearest', 'Table 1 nearest']);
+    grow(1, 150); // the same size reported again: nothing to do
+    expect(revealed).toHaveLength(2);
+
+    await user.click(within(card(2)).getByLabelText('Équipe 4 :'));
+    revealed = [];
+    grow(1, 200);
+    grow(2, 180);
+    expect(revealed).toEqual(['Table 2 nearest']);
+
+    await user.click(screen.getByLabelText('N° table'));
+    revealed = [];
+    grow(2, 240);
+    expect(revealed).toEqual([]);
+  });
+});
+
 describe('saves and readings that overlap', () => {
   beforeEach(() => {
     core.parties = [round(1, 'active'), round(2, 'pending')];

@@ -8,6 +8,7 @@ import { lastFinishedNumero, RESULTS } from './rounds';
 import { ScoreEntryPanel } from './ScoreEntryPanel';
 import { useFinalisable } from './useFinalisable';
 import { useRoundActions } from './useRoundActions';
+import { useRoomBelow } from './useRoomBelow';
 import { useRounds } from './useRounds';
 import { useTournament } from './useTournament';
 
@@ -48,6 +49,7 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
   );
 
   const { draw, validate } = useRoundActions({ round: selected, finalisable, reload, readAgain });
+  const actionsRoom = useRoomBelow('--actions-room');
 
   if (loading || !concours) {
     return <p className="py-10 text-center text-gray-500">Chargement des parties...</p>;
@@ -81,8 +83,14 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
             onSaved={onSaved}
           />
         </div>
-        <div className="flex min-w-0 flex-col gap-4 lg:sticky lg:top-4 lg:w-96 lg:shrink-0">
-          <div className="rounded-lg bg-white p-4 shadow-card">
+        {/* Side by side, the column stays in the window as the cards scroll, no taller
+            than the room the page area leaves it: the ranking gives up height, never the
+            button under it. Stacked, the button stays at the page area's foot. */}
+        <div
+          ref={actionsRoom}
+          className="flex min-w-0 flex-col gap-4 max-lg:contents lg:sticky lg:top-4 lg:max-h-(--actions-room) lg:w-96 lg:shrink-0"
+        >
+          <div className="flex min-h-0 flex-col rounded-lg bg-white p-4 shadow-card">
             <ProvisionalRanking
               key={selected.numero}
               concoursId={concours.id}
@@ -90,9 +98,11 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
               refresh={refresh}
             />
           </div>
-          <Button fullWidth disabled={!finalisable} onClick={() => void validate()}>
-            Valider les scores
-          </Button>
+          <div className="shrink-0 max-lg:sticky max-lg:bottom-0 max-lg:z-20 max-lg:-my-2 max-lg:bg-background max-lg:py-2">
+            <Button fullWidth disabled={!finalisable} onClick={() => void validate()}>
+              Valider les scores
+            </Button>
+          </div>
         </div>
       </div>
     );

@@ -80,7 +80,7 @@ const RankingTable = memo(function RankingTable({
   const [search, setSearch] = useState('');
   const shown = useMemo(() => searchRanking(entries, search), [entries, search]);
   return (
-    <div className="flex flex-col gap-3">
+    <div className="flex min-h-0 flex-col gap-3">
       <h2 className="text-lg font-semibold">{title}</h2>
       <FloatingInput
         label="Rechercher un participant"

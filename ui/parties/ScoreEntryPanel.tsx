@@ -4,10 +4,12 @@ import { getParticipants } from '../lib/api/participants';
 import { getTables, updateTableScore } from '../lib/api/tables';
 import type { Concours, Table } from '../lib/records';
 import { FloatingInput } from '../kit/FloatingInput';
+import { useLazyBoxes, type LazyBoxes } from '../kit/lazyBox';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
 import { filterTables, numeroById, sideLabel, sideText, tableLook } from './scores';
+import { useCardInSight } from './useCardInSight';
 
 export interface ScoreEntryPanelProps {
   partieId: number;
@@ -30,6 +32,7 @@ interface CardProps {
   unsavedA: boolean;
   unsavedB: boolean;
   onScore: (table: Table, side: Side, value: number | null) => void;
+  lazy: LazyBoxes;
 }
 
 const TableCard = memo(function TableCard({
@@ -41,14 +44,17 @@ const TableCard = memo(function TableCard({
   unsavedA,
   unsavedB,
   onScore,
+  lazy,
 }: CardProps) {
   const look = tableLook(table, concours);
+  const label = (side: Side) =>
+    sideLabel(
+      concours.mode_participation,
+      sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros),
+    );
   const field = (side: Side) => (
     <ScoreField
-      label={sideLabel(
-        concours.mode_participation,
-        sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros),
-      )}
+      label={label(side)}
       stored={side === 'a' ? table.score_a : table.score_b}
       disabled={readOnly}
       busy={busy}
@@ -58,9 +64,13 @@ const TableCard = memo(function TableCard({
   );
   return (
     <section
+      // What its height depends on: the message, and the sides' labels, which may wrap.
+      ref={lazy.box(`${look.message}|${label('a').length}|${label('b').length}`)}
       aria-label={`Table ${table.numero}`}
       data-etat={table.etat}
-      className={`lazy-box rounded-lg p-3 shadow-card [--lazy-box-height:6rem] ${look.card}`}
+      // Brought into sight with room around it: below, for a message to come without the
+      // field moving, and, where the actions stand at the page's foot, for them.
+      className={`scroll-mt-4 scroll-mb-16 rounded-lg p-3 shadow-card max-lg:scroll-mb-32 ${look.card}`}
     >
       {/* Five columns, one for the title and two for each side, but the title's never
           narrower than "Table 12": where the card is narrow the sides give it room. */}
@@ -171,6 +181,9 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
     [saver],
   );
 
+  const { onFocus, onBlur } = useCardInSight();
+  const lazy = useLazyBoxes();
+
   const shownTables = useMemo(
     () => filterTables(tables, tableFilter, participantFilter, numeros),
     [tables, tableFilter, participantFilter, numeros],
@@ -202,7 +215,7 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
           />
         </div>
       </div>
-      <div className="grid grid-cols-1 gap-3 xl:grid-cols-2">
+      <div className="grid grid-cols-1 gap-3 xl:grid-cols-2" onFocus={onFocus} onBlur={onBlur}>
         {shownTables.map((t) => (
           <TableCard
             key={t.id}
@@ -214,6 +227,7 @@ export const ScoreEntryPanel = memo(function ScoreEntryPanel({
             unsavedA={unsaved.has(sideKey(t.id, 'a'))}
             unsavedB={unsaved.has(sideKey(t.id, 'b'))}
             onScore={onScore}
+            lazy={lazy}
           />
         ))}
       </div>

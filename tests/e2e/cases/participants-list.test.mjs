@@ -21,6 +21,7 @@ const ROW_PLACE = `const scroller = ${SCROLLER};
   const box = row.getBoundingClientRect();
   return {
     inSight: box.top >= view.top - 0.5 && box.bottom <= view.bottom + 0.5,
+    outBy: Math.round(Math.max(0, view.top - box.top, box.bottom - view.bottom)),
     scrollTop: Math.round(scroller.scrollTop),
     cues: [...scroller.parentElement.querySelectorAll(':scope > [data-scroll-cue]')].map((c) => c.dataset.scrollCue),
   };`;
@@ -38,6 +39,27 @@ const LAYOUT = `const scroller = ${SCROLLER};
     // From the bottom of "Accéder au concours" to the bottom of the page area.
     below: main.getBoundingClientRect().bottom - go.getBoundingClientRect().bottom,
   };`;
+
+/**
+ * Adds teams one by one through the entry form, from number `from`; gives those whose row
+ * did not stand whole in sight once saved, with how far it stood out.
+ */
+async function addOneByOne(page, names, from = 1) {
+  const outOfSight = [];
+  for (const [i, [joueur1, joueur2]] of names.entries()) {
+    const n = from + i;
+    await page.type(`${entryForm}//input[@name='joueur1']`, joueur1);
+    await page.type(`${entryForm}//input[@name='joueur2']`, `${joueur2}${ENTER}`);
+    await page.find(`//li//button[@aria-label='Modifier ${n}']`);
+    let place;
+    try {
+      await until(`team ${n} in sight`, async () => (place = await page.exec(ROW_PLACE, [n])).inSight, 10000);
+    } catch {
+      outOfSight.push(`${n}: ${place.outBy} px out`);
+    }
+  }
+  return outOfSight;
+}
 
 describe('1366 × 768: the participants list of an evening', () => {
   let app;
@@ -67,18 +89,9 @@ describe('1366 × 768: the participants list of an evening', () => {
   after(() => app?.stop());
 
   it(`${TEAMS} teams added one by one: each new row stands in sight once saved`, async () => {
-    const outOfSight = [];
-    for (let n = 1; n <= TEAMS; n++) {
-      await page.type(`${entryForm}//input[@name='joueur1']`, `Ann ${n}`);
-      await page.type(`${entryForm}//input[@name='joueur2']`, `Bob ${n}${ENTER}`);
-      await page.find(`//li//button[@aria-label='Modifier ${n}']`);
-      try {
-        await until(`team ${n} in sight`, async () => (await page.exec(ROW_PLACE, [n])).inSight, 10000);
-      } catch {
-        outOfSight.push(n);
-      }
-      if (n === TEAMS) await page.screenshot('participants-list-16-added');
-    }
+    const names = Array.from({ length: TEAMS }, (_, i) => [`Ann ${i + 1}`, `Bob ${i + 1}`]);
+    const outOfSight = await addOneByOne(page, names);
+    await page.screenshot('participants-list-16-added');
     const layout = await page.exec(LAYOUT);
     assert.deepEqual(outOfSight, [], `teams saved out of sight; ${JSON.stringify(layout)}`);
     assert.equal((await ask(driver, 'get_participants', { concoursId: id })).length, TEAMS);
@@ -107,5 +120,47 @@ describe('1366 × 768: the participants list of an evening', () => {
     await until('the correction shown', async () =>
       (await page.exec(`return ${SCROLLER}.querySelector('li span').textContent;`)) === '1. Ann 1 & Corrigé');
     assert.equal((await page.exec(ROW_PLACE, [1])).scrollTop, 0);
+  });
+  it(`${TEAMS} teams with names on two lines: each new row whole in sight once saved, the list one height as it scrolls`, async (t) => {
+    const longNom = 'Concours des noms composés';
+    const longId = await ask(driver, 'create_concours', {
+      data: {
+        nom: longNom, lieu: 'Salle des fêtes', date: '2026-04-13', nb_parties: 4, min_points_equipe: 500, donnes_par_partie: 12,
+        points_par_tour: 162, total_points_table: 1944, mode_participation: 'equipes', mode_tirage: 'classement', reglement: null,
+      },
+    });
+    const openList = async () => {
+      await page.click("//aside[@aria-label='Menu principal']//button[normalize-space(.)='Concours']");
+      await page.click(`//li[@data-concours-id='${longId}']`);
+      await page.waitHeading(longNom);
+    };
+    await openList();
+    await page.find("//p[normalize-space(.)='Aucun participant pour le moment.']");
+    const names = Array.from({ length: TEAMS }, (_, i) => [`Jean-Baptiste Lefèvre ${i + 1}`, `Marie-Thérèse d'Aubigné ${i + 1}`]);
+    const outOfSight = await addOneByOne(page, names);
+    await page.screenshot('participants-list-long-names');
+    const lines = await page.exec(`const li = ${SCROLLER}.querySelector('li:last-child span');
+      return Math.round(li.getBoundingClientRect().height / parseFloat(getComputedStyle(li).lineHeight));`);
+    assert.equal(lines, 2, 'the names take two lines');
+
+    // The page opened again (by way of the tournament list): no row drawn yet but those in sight.
+    await openList();
+    await page.find(`//li//button[@aria-label='Modifier ${TEAMS}']`);
+    const heights = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const scroller = ${SCROLLER};
+      const rendered = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      (async () => {
+        await rendered();
+        const heights = [scroller.scrollHeight];
+        for (let i = 0; i < 100 && scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1; i++) {
+          scroller.scrollTop += Math.floor(scroller.clientHeight / 2);
+          await rendered();
+          heights.push(scroller.scrollHeight);
+        }
+        done(heights);
+      })();`, []);
+    t.diagnostic(`out of sight once saved: [${outOfSight.join('; ')}]; list heights ${heights.join(', ')} px`);
+    assert.deepEqual(outOfSight, [], 'teams saved out of sight');
+    assert.ok(Math.max(...heights) - Math.min(...heights) <= 2, `the list's heights ${heights.join(', ')} px`);
   });
 });

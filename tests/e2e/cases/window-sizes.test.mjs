@@ -104,6 +104,26 @@ describe('every window size', () => {
     }
   }
 
+  // The smallest window the program allows, where the rounds page stacks its areas, too.
+  for (const size of [[1000, 600], ...SIZES]) {
+    it(`${size.join(' × ')}: "Valider les scores" whole in the window at the top and at the foot of the cards`, async () => {
+      await resizeMain(driver, size);
+      const { id, nom } = tournaments.equipes;
+      await page.openRounds(id, nom);
+      await page.find(x.card(12));
+      for (const where of ['top', 'end']) {
+        const cut = await page.exec(`const main = document.querySelector('main');
+          main.scrollTop = arguments[0] === 'top' ? 0 : main.scrollHeight;
+          const view = main.getBoundingClientRect();
+          const top = Math.max(0, view.top), bottom = Math.min(innerHeight, view.bottom);
+          const b = [...document.querySelectorAll('button')].find((e) => e.textContent === 'Valider les scores').getBoundingClientRect();
+          return Math.round(Math.max(0, top - b.top) + Math.max(0, b.bottom - bottom) + Math.max(0, -b.left) + Math.max(0, b.right - innerWidth));`, [where]);
+        await page.screenshot(`sizes-actions-${where}-${size.join('x')}`);
+        assert.equal(cut, 0, `${where}: the button cut by ${cut} px`);
+      }
+    });
+  }
+
   // What the organiser sees of a panel that scrolls without a bar: the shades at its edges.
   const cues = (panel) => page.exec(`const box = document.querySelector(arguments[0]).closest('[class*="relative"]');
     return [...box.querySelectorAll(':scope > [data-scroll-cue]')].map((c) => c.dataset.scrollCue);`, [panel]);
