@@ -44,9 +44,7 @@ export function createLazyBoxes(): LazyBoxes {
             const height = entry.contentRect.height;
             // Not laid out yet (a hidden panel): wait for its first size.
             if (kind === undefined || height <= 0) continue;
-            sizes!.unobserve(box);
-            measured.delete(box);
-            box.style.removeProperty('height');
+            stopMeasuring(box);
             heights.set(kind, height);
             for (const other of members.get(kind) ?? []) hold(other, height);
           }
@@ -61,6 +59,12 @@ export function createLazyBoxes(): LazyBoxes {
     sizes!.observe(box);
   };
 
+  const stopMeasuring = (box: HTMLElement) => {
+    sizes!.unobserve(box);
+    measured.delete(box);
+    box.style.removeProperty('height');
+  };
+
   const attach = (kind: string, box: HTMLElement) => {
     let group = members.get(kind);
     if (!group) members.set(kind, (group = new Set()));
@@ -72,9 +76,7 @@ export function createLazyBoxes(): LazyBoxes {
     return () => {
       group.delete(box);
       if (!measured.has(box)) return;
-      sizes!.unobserve(box);
-      measured.delete(box);
-      box.style.removeProperty('height');
+      stopMeasuring(box);
       // Another box of the kind is measured in its place.
       const next = group.values().next();
       if (!next.done) measure(kind, next.value);

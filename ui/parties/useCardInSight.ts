@@ -2,6 +2,9 @@ import { useCallback, useEffect, useRef, type FocusEvent } from 'react';
 
 const CARD = "section[aria-label^='Table ']";
 
+// Whole in sight, the page moved no more than needed.
+const show = (card: Element) => card.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+
 /**
  * The card of the score field that takes the focus (Tab, Shift+Tab, a click) is brought
  * whole into sight, its message lines included: the browser would show the field alone,
@@ -22,7 +25,7 @@ export function useCardInSight() {
     (e: FocusEvent) => {
       const card = e.target instanceof Element ? e.target.closest(CARD) : null;
       if (!card || !(e.target instanceof HTMLInputElement)) return;
-      card.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      show(card);
       if (watched.current?.card === card) return;
       stop();
       // The first report comes with the size the card has now, already in sight.
@@ -31,7 +34,7 @@ export function useCardInSight() {
         const now = card.getBoundingClientRect().height;
         if (now === height) return;
         height = now;
-        card.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        show(card);
       });
       sizes.observe(card);
       watched.current = { card, sizes };

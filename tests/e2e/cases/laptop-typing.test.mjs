@@ -5,7 +5,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
-import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { ask, BUTTON_CUT, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
 
 const TAB = '\uE004';
 const SHIFT = '\uE008';
@@ -47,38 +47,13 @@ const SIGHT = `const main = document.querySelector('main');
   const field = document.activeElement;
   const card = field?.closest("section[aria-label^='Table ']");
   const inputs = card ? [...card.querySelectorAll('input')] : [];
-  const top = Math.max(0, view.top), bottom = Math.min(innerHeight, view.bottom);
   return {
     at: card ? card.getAttribute('aria-label') + ' ' + 'ab'[inputs.indexOf(field)] : null,
     card: card ? cutOf(card.getBoundingClientRect()) : null,
     messages: card ? [...card.querySelectorAll('p')].map((p) => [p.textContent, cutOf(p.getBoundingClientRect())]) : [],
-    button: Math.round(Math.max(0, top - bar.top) + Math.max(0, bar.bottom - bottom) + Math.max(0, -bar.left) + Math.max(0, bar.right - innerWidth)),
+    button: ${BUTTON_CUT},
     scrollTop: Math.round(main.scrollTop),
   };`;
-
-/** The height of the cards' list, before, at each step of a scroll down and up again, and after. */
-const LIST_HEIGHTS = `const done = arguments[arguments.length - 1];
-  const main = document.querySelector('main');
-  const list = document.querySelector("section[aria-label^='Table ']").parentElement;
-  // A box's drawing is decided at the page's next rendering; two of them and it is done.
-  const rendered = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  (async () => {
-    const heights = [];
-    main.scrollTop = 0;
-    await rendered();
-    heights.push(list.getBoundingClientRect().height);
-    const step = Math.floor(main.clientHeight / 2);
-    for (const dir of [1, -1]) {
-      for (let i = 0; i < 200; i++) {
-        const before = main.scrollTop;
-        main.scrollTop += dir * step;
-        await rendered();
-        heights.push(list.getBoundingClientRect().height);
-        if (main.scrollTop === before) break;
-      }
-    }
-    done(heights.map(Math.round));
-  })();`;
 
 describe('1366 × 768: a round of 20 tables typed with the keyboard', () => {
   let app;
@@ -116,7 +91,11 @@ describe('1366 × 768: a round of 20 tables typed with the keyboard', () => {
     await page.openRounds(id, nom);
     await page.find(x.card(TABLES));
     await page.screenshot('laptop-list-top');
-    const heights = await driver.executeAsyncScript(LIST_HEIGHTS, []);
+    const heights = await page.heightsWhileScrolling(
+      "document.querySelector('main')",
+      `document.querySelector("section[aria-label^='Table ']").parentElement.getBoundingClientRect().height`,
+      { back: true },
+    );
     const spread = Math.max(...heights) - Math.min(...heights);
     t.diagnostic(`list heights ${heights.join(', ')} px`);
     assert.ok(spread <= 2, `list heights ${heights.join(', ')} px: ${spread} px apart`);
@@ -194,9 +173,8 @@ describe('1366 × 768: a round of 20 tables typed with the keyboard', () => {
 
   it('"Valider les scores" whole in the window at the top and at the foot of the list', async () => {
     for (const where of ['top', 'end']) {
-      await page.exec(`const m = document.querySelector('main'); m.scrollTop = arguments[0] === 'top' ? 0 : m.scrollHeight;`, [where]);
-      const cut = await page.exec(`${SIGHT.replace('document.activeElement', 'null')}`);
-      assert.equal(cut.button, 0, `${where}: the button cut by ${cut.button} px`);
+      const cut = await page.buttonCutAt(where);
+      assert.equal(cut, 0, `${where}: the button cut by ${cut} px`);
     }
     await page.screenshot('laptop-list-end');
   });

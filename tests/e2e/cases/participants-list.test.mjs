@@ -146,19 +146,7 @@ describe('1366 × 768: the participants list of an evening', () => {
     // The page opened again (by way of the tournament list): no row drawn yet but those in sight.
     await openList();
     await page.find(`//li//button[@aria-label='Modifier ${TEAMS}']`);
-    const heights = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-      const scroller = ${SCROLLER};
-      const rendered = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      (async () => {
-        await rendered();
-        const heights = [scroller.scrollHeight];
-        for (let i = 0; i < 100 && scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1; i++) {
-          scroller.scrollTop += Math.floor(scroller.clientHeight / 2);
-          await rendered();
-          heights.push(scroller.scrollHeight);
-        }
-        done(heights);
-      })();`, []);
+    const heights = await page.heightsWhileScrolling(SCROLLER, 'scroller.scrollHeight');
     t.diagnostic(`out of sight once saved: [${outOfSight.join('; ')}]; list heights ${heights.join(', ')} px`);
     assert.deepEqual(outOfSight, [], 'teams saved out of sight');
     assert.ok(Math.max(...heights) - Math.min(...heights) <= 2, `the list's heights ${heights.join(', ')} px`);

@@ -112,12 +112,7 @@ describe('every window size', () => {
       await page.openRounds(id, nom);
       await page.find(x.card(12));
       for (const where of ['top', 'end']) {
-        const cut = await page.exec(`const main = document.querySelector('main');
-          main.scrollTop = arguments[0] === 'top' ? 0 : main.scrollHeight;
-          const view = main.getBoundingClientRect();
-          const top = Math.max(0, view.top), bottom = Math.min(innerHeight, view.bottom);
-          const b = [...document.querySelectorAll('button')].find((e) => e.textContent === 'Valider les scores').getBoundingClientRect();
-          return Math.round(Math.max(0, top - b.top) + Math.max(0, b.bottom - bottom) + Math.max(0, -b.left) + Math.max(0, b.right - innerWidth));`, [where]);
+        const cut = await page.buttonCutAt(where);
         await page.screenshot(`sizes-actions-${where}-${size.join('x')}`);
         assert.equal(cut, 0, `${where}: the button cut by ${cut} px`);
       }

@@ -65,6 +65,33 @@ export function pageOf(driver) {
         [],
       ),
     exec: (script, args = []) => driver.executeScript(script, args),
+    /**
+     * Heights read while a scroller goes through its content: at its top, after each step of
+     * half its height down to its end (and up again, with `back`), each once the page has
+     * rendered twice (a box's drawing is decided at the next rendering). `scroller` and
+     * `height` are page expressions; `height` may name `scroller`.
+     */
+    heightsWhileScrolling: (scroller, height, { back = false } = {}) =>
+      driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        const scroller = ${scroller};
+        const height = () => ${height};
+        const rendered = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        (async () => {
+          scroller.scrollTop = 0;
+          await rendered();
+          const heights = [height()];
+          const step = Math.floor(scroller.clientHeight / 2);
+          for (const dir of ${back ? '[1, -1]' : '[1]'}) {
+            for (let i = 0; i < 200; i++) {
+              const before = scroller.scrollTop;
+              scroller.scrollTop += dir * step;
+              await rendered();
+              heights.push(height());
+              if (scroller.scrollTop === before) break;
+            }
+          }
+          done(heights.map(Math.round));
+        })();`, []),
     heading: () => p.exec('const h = document.querySelector("header h1"); return h ? h.textContent : null;'),
     waitHeading: (text, timeoutMs = 10000) => until(`heading ${text}`, async () => (await p.heading()) === text, timeoutMs),
     trail: () =>

@@ -41,6 +41,14 @@ export const x = {
   text: (text) => `//*[normalize-space(text())=${xpathText(text)}]`,
 };
 
+/** Page expression: the pixels of "Valider les scores" outside the window or the page area. */
+export const BUTTON_CUT = `(() => {
+  const view = document.querySelector('main').getBoundingClientRect();
+  const top = Math.max(0, view.top), bottom = Math.min(innerHeight, view.bottom);
+  const b = [...document.querySelectorAll('button')].find((e) => e.textContent === 'Valider les scores').getBoundingClientRect();
+  return Math.round(Math.max(0, top - b.top) + Math.max(0, b.bottom - bottom) + Math.max(0, -b.left) + Math.max(0, b.right - innerWidth));
+})()`;
+
 // WebDriver's clear empties a field without an input event, which a page that keeps
 // what is typed never hears of: a field is emptied with the keys a user would press
 // (Control, a, Control again to release it, Backspace).
@@ -66,6 +74,11 @@ export function roundsPage(driver) {
       await p.find("//div[@role='toolbar']");
       await p.waitHeading(nom);
     },
+    /** The page area scrolled to its 'top' or its 'end'; gives the validation button's cut there. */
+    buttonCutAt: (where) =>
+      p.exec(`const main = document.querySelector('main');
+        main.scrollTop = arguments[0] === 'top' ? 0 : main.scrollHeight;
+        return ${BUTTON_CUT};`, [where]),
     waitLastCrumb: (text) => until(`last crumb ${text}`, async () => (await p.trail()).at(-1) === text),
     waitEtat: (numero, etat, timeoutMs = 10000) => p.find(`${x.card(numero)}[@data-etat='${etat}']`, timeoutMs),
     /** Whether the element of an XPath is pressed (a selected pill). */
