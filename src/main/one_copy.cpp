@@ -1,9 +1,14 @@
 #include "main/one_copy.hpp"
 
+#include <chrono>
 #include <utility>
 
 namespace dv {
 namespace {
+
+// How long a later start waits for the running copy's answer, its socket included
+// (it may be starting): a start ends within 5 s.
+constexpr std::chrono::milliseconds copy_answer_wait{3000};
 
 using os::FolderGuard;
 using Kind = FolderGuard::Call::Kind;
@@ -33,7 +38,7 @@ void holding(CopyStart& start, FolderGuard guard, const std::string& folder) {
 
 }  // namespace
 
-CopyStart start_on_data_folder(const std::string& folder, std::chrono::milliseconds wait) {
+CopyStart start_on_data_folder(const std::string& folder) {
     CopyStart start;
     auto guard = FolderGuard::claim(folder);
     if (guard.state() == FolderGuard::State::none) {
@@ -46,7 +51,7 @@ CopyStart start_on_data_folder(const std::string& folder, std::chrono::milliseco
         holding(start, std::move(guard), folder);
         return start;
     }
-    const auto call = guard.call_holder(os::bring_forward_request, wait);
+    const auto call = guard.call_holder(os::bring_forward_request, copy_answer_wait);
     const std::string open_here = "Donnevale est déjà ouvert sur ce dossier de données (" + folder;
     const std::string ends = " : ce lancement s’arrête.";
     start.exit_code = 0;

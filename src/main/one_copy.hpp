@@ -7,7 +7,6 @@
 
 #include "os/single_copy.hpp"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,11 +23,6 @@ struct CopyStart {
     std::vector<std::string> lines;  // for the error output, in order
 };
 
-// How long a later start waits for the running copy's answer, its socket included
-// (it may be starting).
-inline constexpr std::chrono::milliseconds copy_answer_wait{3000};
-
-CopyStart start_on_data_folder(const std::string& folder,
-                               std::chrono::milliseconds wait = copy_answer_wait);
+CopyStart start_on_data_folder(const std::string& folder);
 
 }  // namespace dv

@@ -131,10 +131,11 @@ LockHolder describe(pid_t pid) {
     h.pid = pid;
     const std::string proc = "/proc/" + std::to_string(pid);
     h.command = proc_text(proc + "/comm");
-    if (const auto uid = effective_uid("\n" + proc_text(proc + "/status"))) {
+    if (const auto uid = effective_uid(proc_text(proc + "/status"))) {
         h.account = account_name(*uid);
+        h.this_user = *uid == ::geteuid();
         h.same_program =
-            *uid == ::geteuid() && !h.command.empty() && h.command == proc_text("/proc/self/comm");
+            h.this_user && !h.command.empty() && h.command == proc_text("/proc/self/comm");
     }
     return h;
 }
@@ -282,10 +283,10 @@ std::vector<Place> FolderGuard::places() const {
 std::string FolderGuard::open_listener() {
     std::string why;
     const auto note = [&why](const std::string& what) { why += (why.empty() ? "" : "; ") + what; };
-    bool first = true;
+    bool make = true;  // the data folder's own; the runtime folder is not ours to make
     for (const Place& place : places()) {
-        auto folder = private_folder(place, first);
-        first = false;
+        auto folder = private_folder(place, make);
+        make = false;
         if (!folder) {
             note(folder.error());
             continue;
@@ -436,9 +437,9 @@ FolderGuard::Call FolderGuard::call_holder(std::string_view request,
             return {Call::Kind::freed, "", std::nullopt};
         }
         holder = lock_holder(known);
-        // No copy of this program of this user: nothing here would answer.
-        if (holder && !holder->same_program)
-            return {Call::Kind::unreachable, "held by another program", holder};
+        // A process of another account (or gone) is never this user's copy: nothing to wait for.
+        if (holder && !holder->this_user)
+            return {Call::Kind::unreachable, "held by another account", holder};
         for (const Place& place : places()) {
             auto folder = private_folder(place, false);
             if (!folder) {

@@ -73,7 +73,8 @@ struct LockHolder {
     // Empty where the process is gone (it handed its descriptor on) or hidden.
     std::string account;        // its account's name, else its number
     std::string command;        // its command's name
-    bool same_program = false;  // a copy of this program of this account
+    bool this_user = false;     // a process of this user
+    bool same_program = false;  // of this user, running a program of this one's name
 };
 
 class FolderGuard {
@@ -109,8 +110,8 @@ class FolderGuard {
     };
     // held: connects to the holder, sends `request` as one line and waits for
     // one line back, all within `within`; at once unreachable when the holder is
-    // no copy of this program of this user. The lock is tried again on the way,
-    // so that a holder that ends meanwhile leaves the folder to this process.
+    // a process of another user. The lock is tried again on the way, so that a
+    // holder that ends meanwhile leaves the folder to this process.
     Call call_holder(std::string_view request, std::chrono::milliseconds within);
 
     // holder: sets up the way in again when its socket is no longer where it

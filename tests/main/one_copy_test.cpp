@@ -234,7 +234,7 @@ TEST_F(OneCopyStart, OnlyAnAccountThatMayOpenTheFolderHoldsItAndAHolderIsNamed) 
             ::execlp("sleep", "sleep", "600", nullptr);
             return std::string("no sleep");
         });
-        ASSERT_EQ(locker.line(), c.locked);
+        EXPECT_EQ(locker.line(), c.locked);
         std::string expected = c.start;
         for (const auto& [key, value] : std::map<std::string, std::string>{
                  {"%FOLDER%", c.folder}, {"%PID%", std::to_string(locker.pid())}})
