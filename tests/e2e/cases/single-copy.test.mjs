@@ -138,6 +138,30 @@ function assertHandedOver(r) {
   assert.match(r.lines[0], /^Donnevale est déjà ouvert sur ce dossier de données \(.*\) : sa fenêtre passe au premier plan/);
 }
 
+/**
+ * For each case [name, act, wrapper]: with the running copy's main window minimised,
+ * act, then a later start through `wrapper` ends with 0 in time, in one line, shows no
+ * window of its own, and the copy's main window is restored and active.
+ */
+async function laterStartsHandOver(t, app, cases) {
+  const { driver } = app;
+  const main = await mainWindowOf(app.pid());
+  for (const [name, act, wrapper] of cases) {
+    await switchTo(driver, 'main');
+    assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
+    await until(`main minimised (${name})`, () => wmState(main) === 'Iconic');
+    act();
+    const windows = await watchWindows(t);
+    const r = await wrappedStart(app.dataDir, wrapper);
+    assert.equal(r.code, 0, `${name}: ${r.stderr}`);
+    assert.ok(r.ms < 5000, `${name}: ended after ${r.ms} ms`);
+    assert.equal(r.lines.length, 1, `${name}: ${r.stderr}`);
+    assert.match(r.lines[0], /sa fenêtre passe au premier plan/, name);
+    await until(`main restored and active (${name})`, () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
+    assert.deepEqual(windows.foreign(app.pid()), [], `${name}: no window of the later start`);
+  }
+}
+
 test('a second start brings back the minimised main window of the running copy, in front of its hall window, and ends with 0', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
@@ -252,9 +276,7 @@ test('copies on two data folders run side by side, and a second start goes to th
 test('whatever becomes of the lock file, and under another host name, a later start hands over to the running copy', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
-  const { driver } = app;
-  await switchTo(driver, 'main', 30000);
-  const main = await mainWindowOf(app.pid());
+  await switchTo(app.driver, 'main', 30000);
   const lockFile = join(app.dataDir, 'Donnevale', 'db', '.donnevale-copy.lock');
   const cases = [
     ['the lock file removed', () => rmSync(lockFile, { force: true }), ['env']],
@@ -268,20 +290,7 @@ test('whatever becomes of the lock file, and under another host name, a later st
     ],
     ['a later start under another host name', () => {}, ['unshare', '--uts', 'sh', '-c', 'hostname autre-nom && exec "$0"']],
   ];
-  for (const [name, act, wrapper] of cases) {
-    await switchTo(driver, 'main');
-    assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
-    await until(`main minimised (${name})`, () => wmState(main) === 'Iconic');
-    act();
-    const windows = await watchWindows(t);
-    const r = await wrappedStart(app.dataDir, wrapper);
-    assert.equal(r.code, 0, `${name}: ${r.stderr}`);
-    assert.ok(r.ms < 5000, `${name}: ended after ${r.ms} ms`);
-    assert.equal(r.lines.length, 1, `${name}: ${r.stderr}`);
-    assert.match(r.lines[0], /sa fenêtre passe au premier plan/, name);
-    await until(`main restored and active (${name})`, () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
-    assert.deepEqual(windows.foreign(app.pid()), [], `${name}: no window of the later start`);
-  }
+  await laterStartsHandOver(t, app, cases);
 });
 
 test('a later start finds the running copy whatever its own session says, and once the copy\'s socket was removed', async (t) => {
@@ -290,9 +299,7 @@ test('a later start finds the running copy whatever its own session says, and on
   t.after(() => rmSync(runtime, { recursive: true, force: true }));
   const app = await launch({ env: { XDG_RUNTIME_DIR: runtime } });
   t.after(() => app.stop());
-  const { driver } = app;
-  await switchTo(driver, 'main', 30000);
-  const main = await mainWindowOf(app.pid());
+  await switchTo(app.driver, 'main', 30000);
   const socketFolder = join(app.dataDir, 'Donnevale', 'db', '.donnevale-copy');
   const cases = [
     ['from a session without its runtime folder', () => {}, ['env', '-u', 'XDG_RUNTIME_DIR']],
@@ -301,18 +308,7 @@ test('a later start finds the running copy whatever its own session says, and on
     // The copy makes it again; the later start waits for it.
     ['after the socket\'s folder was removed', () => rmSync(socketFolder, { recursive: true, force: true }), ['env', '-u', 'XDG_RUNTIME_DIR']],
   ];
-  for (const [name, act, wrapper] of cases) {
-    await switchTo(driver, 'main');
-    assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
-    await until(`main minimised (${name})`, () => wmState(main) === 'Iconic');
-    act();
-    const r = await wrappedStart(app.dataDir, wrapper);
-    assert.equal(r.code, 0, `${name}: ${r.stderr}`);
-    assert.ok(r.ms < 5000, `${name}: ended after ${r.ms} ms`);
-    assert.equal(r.lines.length, 1, `${name}: ${r.stderr}`);
-    assert.match(r.lines[0], /sa fenêtre passe au premier plan/, name);
-    await until(`main restored and active (${name})`, () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
-  }
+  await laterStartsHandOver(t, app, cases);
 });
 
 test('a normal end removes the copy\'s socket and empties its lock file', async (t) => {
