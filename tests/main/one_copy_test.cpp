@@ -235,6 +235,8 @@ TEST_F(OneCopyStart, OnlyAnAccountThatMayOpenTheFolderHoldsItAndAHolderIsNamed) 
             return std::string("no sleep");
         });
         EXPECT_EQ(locker.line(), c.locked);
+        // Its report ends once it runs sleep (the descriptor does not survive the exec).
+        EXPECT_EQ(locker.line(), "");
         std::string expected = c.start;
         for (const auto& [key, value] : std::map<std::string, std::string>{
                  {"%FOLDER%", c.folder}, {"%PID%", std::to_string(locker.pid())}})
