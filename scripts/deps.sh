@@ -5,6 +5,7 @@
 # system's Node.js is older than the page build needs (Debian 12's own is 18), installs the
 # project's own Node.js and npm from the npm registry (see node_version.sh).
 set -euo pipefail
+. "$(dirname "$0")/one_at_a_time.sh"
 . "$(dirname "$0")/node_version.sh"
 
 tests=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The set-up's Debian packages: which ones the program's command asks for and which the test
-# command's build adds, and what happens where nothing can be installed (no root, sudo refusing
-# or asking a password). Debian's tools, id, sudo, node, npm, cmake
+# command's build adds, what happens where nothing can be installed (no root, sudo refusing or
+# asking a password), and two runs started together. Debian's tools, id, sudo, node, npm, cmake
 # and the npm registry are faked; the scripts run from a copy, so that this checkout's build
 # folder is never touched.
 set -euo pipefail
@@ -18,8 +18,8 @@ fake_registry "$work"
 # The real tools that the scripts and the fakes use, and nothing else.
 tools="$work/tools"
 mkdir -p "$tools"
-for t in bash sh env dirname grep awk sed cat dpkg touch mkdir chmod cp rm pwd nproc uname \
-  tail tar gzip base64 od tr cut sha512sum mktemp; do
+for t in bash sh env dirname grep awk sed cat dpkg touch mkdir rmdir chmod cp rm pwd nproc uname \
+  flock sleep tail tar gzip base64 od tr cut sha512sum mktemp; do
   ln -s "$(command -v "$t")" "$tools/$t"
 done
 
@@ -30,7 +30,7 @@ done
 set_up() {
   local dir="$1" installed="$2" node="$3" fresh="${4:-}"
   mkdir -p "$dir/bin" "$dir/scripts/node"
-  cp "$scripts"/{run.sh,build.sh,deps.sh,node_version.sh,test.sh} "$dir/scripts/"
+  cp "$scripts"/{run.sh,build.sh,deps.sh,node_version.sh,one_at_a_time.sh,test.sh} "$dir/scripts/"
   cp "$scripts/node/package.json" "$scripts/node/package-lock.json" "$dir/scripts/node/"
   touch -d '2000-01-01' "$dir/scripts/node/package-lock.json"
   mkdir -p "$dir/ui"
@@ -41,11 +41,27 @@ set_up() {
     touch "$dir/ui/node_modules/.package-lock.json"
   fi
   : >"$dir/log"
+  # A piece of the set-up's work that two runs cannot do at once, as apt and the build cannot:
+  # alone NAME. The first one lasts until the other run, if any, has come as far as it can: to
+  # the wait for the lock, or into a piece of work of its own.
+  cat >"$dir/bin/alone" <<SH
+#!/bin/sh
+mkdir "$dir/at-work" 2>/dev/null || { echo "\$1 beside another run's" >>"$dir/log"; touch "$dir/beside"; exit 1; }
+if mkdir "$dir/first-work" 2>/dev/null && [ -e "$dir/two-runs" ]; then
+  i=0
+  until grep -qs "waiting for it to end" "$dir"/err-* || [ -e "$dir/beside" ] || [ \$i -ge 1200 ]; do
+    sleep 0.1
+    i=\$((i + 1))
+  done
+fi
+rmdir "$dir/at-work"
+SH
   # The build makes the program, which only says it started.
   cat >"$dir/bin/cmake" <<SH
 #!/bin/sh
 echo "cmake \$*" >>"$dir/log"
 [ "\$1" = --build ] || exit 0
+"$dir/bin/alone" build || exit 1
 mkdir -p "$dir/build"
 printf '#!/bin/sh\necho started >>"%s"\n' "$dir/log" >"$dir/build/donnevale"
 chmod +x "$dir/build/donnevale"
@@ -78,6 +94,7 @@ SH
   cat >"$dir/bin/apt-get" <<SH
 #!/bin/sh
 [ "\$1" = update ] && { echo "\${AS:-}apt-get update" >>"$dir/log"; exit 0; }
+"$dir/bin/alone" apt-get || exit 100
 names=""
 for a; do case "\$a" in -*|install) ;; *) names="\$names \$a"; touch "$dir/installed-\$a" ;; esac; done
 echo "\${AS:-}apt-get install:\$names " >>"$dir/log"
@@ -207,6 +224,38 @@ sudo asking a password with no terminal, packages missing|1000|asks a password|n
 sudo asking a password on a terminal|1000|asks a password|yes|path|none|0|sudo asked the password after: deps.sh: the Debian packages build-essential cmake;sudo apt-get install: build-essential;sudo apt-get sees DEBIAN_FRONTEND=noninteractive|only root can install them: sudo asks for the password of someone.
 sudo taking no password on a terminal|1000|takes no password|yes|path|none|1|sudo asked the password after: deps.sh: the Debian packages build-essential cmake;!apt-get|these Debian packages are missing: build-essential cmake;sudo did not take the password of this user (someone). It said: sudo: 3 incorrect password attempts;ROOT;run this command again
 sudo asking a password on a terminal, nothing missing|1000|asks a password|yes|path|all|0|!sudo called|-
+CASES
+
+# Two runs started together on a fresh checkout, as a launcher clicked twice starts them: each
+# ends 0, the program started by each (a later start hands over to the first), one of them
+# having said in one line that it waits for the other. Installing and building refuse to run
+# beside the other run's (see alone).
+# case | first command | second command | programs started
+while IFS='|' read -r name first second started; do
+  dir="$work/two-${name// /-}"
+  set_up "$dir" none none fresh
+  touch "$dir/two-runs"
+  run_env "$dir" 0
+  pids=()
+  for i in 1 2; do
+    command="$first"
+    ((i == 1)) || command="$second"
+    (cd "$dir" && exec env -i "${env[@]}" $command) >"$dir/out-$i" 2>"$dir/err-$i" </dev/null &
+    pids+=($!)
+  done
+  for i in 1 2; do
+    code=0
+    wait "${pids[i - 1]}" || code=$?
+    [[ "$code" == 0 ]] || fail "$name: run $i exited $code: $(cat "$dir/err-$i")"
+  done
+  waits="$(cat "$dir"/err-* | grep -c "another set-up or build of this checkout is at work: waiting for it to end." || true)"
+  [[ "$waits" == 1 ]] || fail "$name: $waits lines say a run waits: $(cat "$dir"/err-*)"
+  ! grep -q "beside another run's" "$dir/log" || fail "$name: $(grep "beside another run's" "$dir/log")"
+  [[ "$(grep -c '^apt-get install:' "$dir/log")" == 1 ]] || fail "$name: the packages were not installed once: $(cat "$dir/log")"
+  [[ "$(grep -c '^started' "$dir/log")" == "$started" ]] || fail "$name: the program started $(grep -c '^started' "$dir/log") times, expected $started"
+done <<'CASES'
+the program's command twice|bash scripts/run.sh|bash scripts/run.sh|2
+the set-up beside the program's command|bash scripts/deps.sh|bash scripts/run.sh|1
 CASES
 
 exit "$failed"

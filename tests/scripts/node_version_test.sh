@@ -42,7 +42,7 @@ trap 'rm -rf "$work"' EXIT
 tools="$work/tools"
 mkdir -p "$tools"
 for t in bash sh env dirname grep awk sed cat dpkg id touch mkdir chmod cp rm pwd \
-  tar gzip base64 od tr cut sha512sum mktemp; do
+  tar gzip base64 od tr cut sha512sum mktemp flock; do
   ln -s "$(command -v "$t")" "$tools/$t"
 done
 
@@ -60,7 +60,7 @@ chmod +x "$work/npm"
 set_up() {
   local dir="$1" node="$2" npm="$3" offered="$4" own="$5" arch="$6"
   mkdir -p "$dir/bin" "$dir/scripts/node"
-  cp "$scripts/deps.sh" "$scripts/node_version.sh" "$dir/scripts/"
+  cp "$scripts"/{deps.sh,node_version.sh,one_at_a_time.sh} "$dir/scripts/"
   cp "$own_node/package.json" "$dir/scripts/node/"
   cp "$lockfile" "$dir/scripts/node/"
   touch -d '2000-01-01' "$dir/scripts/node/package-lock.json"
