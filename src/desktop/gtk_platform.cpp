@@ -26,9 +26,13 @@ gboolean decide_download_destination(WebKitDownload* download, gchar* suggested,
     std::string folder = dir ? dir : std::string(g_get_home_dir()) + "/Downloads";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // A name that cannot be checked counts as free: the download then fails on its own.
+    const auto taken = [](const std::string& p) {
+        std::error_code unknown;
+        return std::filesystem::exists(std::filesystem::symlink_status(p, unknown));
+    };
     std::string path =
-        unique_download_path(folder, safe_download_name(suggested ? suggested : ""),
-                             [](const std::string& p) { return std::filesystem::exists(p); });
+        unique_download_path(folder, safe_download_name(suggested ? suggested : ""), taken);
     GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     if (!uri) return FALSE;
     webkit_download_set_destination(download, uri.get());
@@ -84,7 +88,9 @@ class GtkPlatform final : public Platform {
             g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
         }
         // Without a GPU device (a virtual display) WebKit's DMA-BUF renderer draws nothing.
-        if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") && !std::filesystem::exists("/dev/dri"))
+        std::error_code no_device;
+        if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") &&
+            !std::filesystem::exists("/dev/dri", no_device))
             g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
         g_set_prgname(config_.identity.package_name.c_str());
         g_set_application_name(config_.identity.product_name.c_str());

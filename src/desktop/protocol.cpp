@@ -1,6 +1,7 @@
 #include "desktop/protocol.hpp"
 
 #include "json/json.hpp"
+#include "os/file_name.hpp"
 
 #include <algorithm>
 #include <random>
@@ -95,22 +96,34 @@ std::string page_content_policy(std::span<const std::string_view> script_hashes)
            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
+namespace {
+
+// stem + tail within a file name's length: the stem is shortened at a character, and
+// loses the spaces the cut leaves at its end.
+std::string fitted_name(std::string_view stem, std::string_view tail) {
+    if (stem.size() + tail.size() <= os::name_max) return std::string(stem) + std::string(tail);
+    std::string_view cut = os::cut_at_character(stem, os::name_max - tail.size());
+    while (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);
+    return std::string(cut) + std::string(tail);
+}
+
+}  // namespace
+
 std::string unique_download_path(std::string_view folder, std::string_view name,
                                  const std::function<bool(const std::string&)>& exists) {
     std::string base(folder);
     if (!base.empty() && base.back() != '/') base += '/';
-    std::string candidate = base + std::string(name);
-    if (!exists(candidate)) return candidate;
     std::string_view stem = name, ext;
     auto dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) {
+    // An "extension" that leaves no room for a name is part of the name.
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot < os::name_max / 2) {
         stem = name.substr(0, dot);
         ext = name.substr(dot);
     }
-    for (int n = 2;; ++n) {
-        candidate = base + std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext);
-        if (!exists(candidate)) return candidate;
-    }
+    std::string candidate = base + fitted_name(stem, ext);
+    for (int n = 2; exists(candidate); ++n)
+        candidate = base + fitted_name(stem, " (" + std::to_string(n) + ")" + std::string(ext));
+    return candidate;
 }
 
 }  // namespace dv::desktop

@@ -50,7 +50,9 @@ std::string safe_download_name(std::string_view suggested);
 // no object, no worker and no other origin.
 std::string page_content_policy(std::span<const std::string_view> script_hashes);
 
-// folder/name, or "name (2).ext", "name (3).ext"… when taken: nothing is overwritten.
+// folder/name, or "name (2).ext", "name (3).ext"… when taken: nothing is overwritten. A
+// name longer than a file name may be is shortened at a character, before " (n)" and
+// its extension.
 std::string unique_download_path(std::string_view folder, std::string_view name,
                                  const std::function<bool(const std::string&)>& exists);
 
