@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -12,6 +13,7 @@
 #include "json/json.hpp"
 #include "os/error_text.hpp"
 #include "os/fd.hpp"
+#include "os/file_name.hpp"
 
 namespace dv {
 
@@ -82,7 +84,9 @@ std::expected<void, FileError> write_into(const std::filesystem::path& target,
 }
 
 // A fresh name beside the target, "." + its name + ".<16 hexadecimal digits>.tmp",
-// given by `make` (which fails with EEXIST when the name is taken).
+// given by `make` (which fails with EEXIST when the name is taken). A name too long to
+// take that much more is shortened: the temporary stays in the target's folder, so
+// that the rename is one step.
 template <class Make>
 std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem::path& target,
                                                            Make make) {
@@ -92,8 +96,11 @@ std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
                       static_cast<unsigned long long>(rng()));
+        const std::string stem = target.filename().string();
         std::filesystem::path name =
-            target.parent_path() / ("." + target.filename().string() + suffix);
+            target.parent_path() /
+            ("." + std::string(os::cut_at_character(stem, os::name_max - 1 - std::strlen(suffix))) +
+             suffix);
         if (make(name)) return name;
         if (errno != EEXIST) return std::unexpected(from_errno(errno));
     }

@@ -271,6 +271,21 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// The temporary beside a name of 244 or 255 bytes (the most a file name holds) is
+// shortened to fit, and goes once it has taken the name.
+TEST_F(ArchiveTest, ExportReplacesAFileWhoseNameIsAtTheLimit) {
+    const std::int64_t id = store(sample_archive());
+    for (std::size_t bytes : {244u, 255u}) {
+        const fs::path name = dir_.path() / (std::string(bytes - 5, 'l') + ".json");
+        std::ofstream(name) << "old";
+        const CommandReply reply = export_to(id, name);
+        ASSERT_TRUE(reply) << bytes << " bytes: " << reply.error();
+        EXPECT_TRUE(import_from(name).has_value()) << bytes << ": the archive is whole";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3)
+        << "only the database and the two exported files";
+}
+
 // "important\0.json" would be cut at the NUL and name "important".
 TEST_F(ArchiveTest, PathWithANulIsRefused) {
     const std::int64_t id = store(sample_archive());

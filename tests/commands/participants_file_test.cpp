@@ -154,6 +154,22 @@ TEST_F(ParticipantsFileTest, ExportReplacesExistingFile) {
         << "only the database and the exported file";
 }
 
+// The temporary beside a name of 244 or 255 bytes (the most a file name holds) is
+// shortened to fit, and goes once it has taken the name.
+TEST_F(ParticipantsFileTest, ExportReplacesAFileWhoseNameIsAtTheLimit) {
+    const auto c = add_concours("individuel");
+    add(c, 1, "A", std::nullopt, std::nullopt);
+    for (std::size_t bytes : {244u, 255u}) {
+        const std::string name = file(std::string(bytes - 4, 'l') + ".csv");
+        put(name, "old");
+        const CommandReply reply = export_to(c, name);
+        ASSERT_TRUE(reply) << bytes << " bytes: " << reply.error();
+        EXPECT_EQ(get(name), "numero,nom\n1,A\n") << bytes;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3)
+        << "only the database and the two exported files";
+}
+
 TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
     const auto c = add_concours("equipes");
     add(c, 1, std::nullopt, "A", "B");
