@@ -288,23 +288,35 @@ TEST_F(FileIoTest, FolderInPlaceOfFileIsRefusedAndCleanedUp) {
     EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
 }
 
-// The file may be written but its folder not: the new content has nowhere to go. Run as an
-// ordinary user, as root too (see become_ordinary_user).
-TEST_F(FileIoTest, FailedWriteKeepsTheGoodFile) {
+// A file that this account may write, in a folder where it may make no file (read-only)
+// or replace none of another's (sticky): the file itself is emptied and written, its
+// mode kept. The writer must be another account than the file's: root's test writes as
+// "nobody".
+TEST_F(FileIoTest, AWritableFileInAFolderClosedToThisAccountIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "writing as another account than the file's needs root";
     GTEST_FLAG_SET(death_test_style, "fast");
-    put(path("good.csv"), "numero,nom\n1,A\n");
-    ::chmod(path("good.csv").c_str(), 0666);
-    ::chmod(dir_.c_str(), 0555);
-    const std::string target = path("good.csv");
-    EXPECT_EXIT(
-        {
-            become_ordinary_user();
-            exit_refused(write_file_replacing(target, "other"));
-        },
-        ::testing::ExitedWithCode(0), "");
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(get(path("good.csv")), "numero,nom\n1,A\n");
-    EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
+    const std::string target = path("shared.csv");
+    for (const mode_t folder : {0555, 01777}) {
+        put(target, std::string(10000, 'x'));
+        ::chmod(target.c_str(), 0666);
+        ::chmod(dir_.c_str(), folder);
+        EXPECT_EXIT(
+            {
+                become_ordinary_user();
+                const auto written = write_file_replacing(target, "numero,nom\n");
+                if (written) std::_Exit(0);
+                std::fprintf(stderr, "%s\n", written.error().message.c_str());
+                std::_Exit(2);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "folder " << std::oct << folder;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(get(target), "numero,nom\n") << std::oct << folder;
+        struct stat st;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(entries(), std::vector<std::string>{"shared.csv"}) << std::oct << folder;
+    }
 }
 
 // A write-protected file is refused, not replaced, even where its folder
