@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reading and writing for the file commands (participant lists,
 // tournament archives). Failures carry the operating system's text in the
-// form "No such file or directory (os error 2)".
+// form "Fichier ou dossier introuvable (os error 2)".
 
 #include <cstdint>
 #include <expected>
@@ -14,7 +14,7 @@ namespace dv {
 
 struct FileError {
     int os_code = 0;      // errno; 0 when the bytes are not UTF-8 text
-    std::string message;  // e.g. "Permission denied (os error 13)"
+    std::string message;  // e.g. "Permission refusée (os error 13)"
 };
 
 inline constexpr std::string_view kNotUtf8Message = json::invalid_utf8_message;

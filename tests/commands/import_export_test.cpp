@@ -260,7 +260,7 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     fs::path nowhere = dir_.path() / "absent" / "out.json";
     auto no_folder = export_to(ok_id, nowhere);
     ASSERT_FALSE(no_folder.has_value());
-    EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(no_folder.error(), "Fichier ou dossier introuvable (os error 2)");
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
 
     // A pipe without a reader: refused at once, where an open for writing would wait.
@@ -364,7 +364,7 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
     std::ofstream(bom, std::ios::binary) << "\xef\xbb\xbf{}";
     std::vector<std::pair<fs::path, std::string>> unreadable{
         {dir_.path() / "absent.json",
-         "Lecture du fichier impossible: No such file or directory (os error 2)"},
+         "Lecture du fichier impossible: Fichier ou dossier introuvable (os error 2)"},
         {latin1, "Lecture du fichier impossible: stream did not contain valid UTF-8"},
         {empty, "JSON invalide: EOF while parsing a value at line 1 column 0"},
         {bom, "JSON invalide: expected value at line 1 column 1"},
