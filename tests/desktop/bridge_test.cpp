@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,7 +233,7 @@ class FakePlatform final : public Platform {
     std::string engine_version() const override { return "2.50.1"; }
     void run_loop() override {}
     void quit_loop() override { ++quits; }
-    void later(std::function<void()> fn) override { pending.push_back(std::move(fn)); }
+    void defer(std::function<void()> fn) override { pending.push_back(std::move(fn)); }
 
     // Descriptor watches and timers, run by the test as the loop would.
     struct Watch {
@@ -240,11 +242,11 @@ class FakePlatform final : public Platform {
     };
     std::map<unsigned, Watch> watches;
     unsigned last_id = 0;
-    unsigned watch_readable(int fd, std::function<void()> ready) override {
+    unsigned watch(int fd, std::function<void()> ready) override {
         watches[++last_id] = {fd, std::move(ready)};
         return last_id;
     }
-    unsigned after(unsigned, std::function<void()> fn) override {
+    unsigned start_timer(unsigned, std::function<void()> fn) override {
         watches[++last_id] = {-1, std::move(fn)};
         return last_id;
     }
@@ -297,6 +299,7 @@ class RecordingPlugin final : public Plugin {
     bool handle(PluginCall& call) override {
         seen_.push_back(call.window.label + " " + std::string(call.op) + " " +
                         call.args.json("url"));
+        if (call.args.string("url") == "lancer") throw std::runtime_error("adresse illisible");
         if (call.op != "open_url") return false;
         call.reply->ok("null");
         return true;
@@ -311,8 +314,8 @@ class Bridge : public ::testing::Test {
     void SetUp() override { build(); }
 
     // The application over the stand-in platform, with a program command
-    // handler that knows "count_concours" (answers 3) and "delete_concours"
-    // (fails with its own text), unless `no_handler`.
+    // handler that knows "count_concours" (answers 3), "delete_concours"
+    // (fails with its own text) and "boom" (throws), unless `no_handler`.
     void build(bool no_handler = false) {
         auto config = build_app_config();
         ASSERT_TRUE(config.has_value()) << config.error();
@@ -325,6 +328,7 @@ class Bridge : public ::testing::Test {
                     if (name == "count_concours") return done(true, "3"), true;
                     if (name == "delete_concours")
                         return done(false, json_quote("Concours verrouillé")), true;
+                    if (name == "boom") throw std::runtime_error("plus de mémoire");
                     return false;
                 });
         }
@@ -657,6 +661,52 @@ TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
     main.pointer_pressed = false;
     EXPECT_EQ(call(main, "plugin:window|start_dragging"),
               refused("Aucun appui du pointeur d’où déplacer la fenêtre"));
+}
+
+// What a callback of the loop throws goes no further than its own call: one line on the
+// error output, the page's call rejected, the loop and the program running on.
+TEST_F(Bridge, ACallbackThatThrowsLeavesTheProgramRunning) {
+    FakeWindow& main = open("main");
+    app->internals().started_loop = true;
+    struct PageCall {
+        std::string cmd, args, line;
+    };
+    const PageCall page_calls[] = {
+        {"boom", "{}", "Erreur interne (appel d’une page) : plus de mémoire\n"},
+        {"plugin:opener|open_url", "{\"url\":\"lancer\"}",
+         "Erreur interne (appel d’une page) : adresse illisible\n"},
+    };
+    for (const PageCall& c : page_calls) {
+        ::testing::internal::CaptureStderr();
+        const Answer answer = call(main, c.cmd, c.args);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.cmd;
+        EXPECT_EQ(answer, refused(internal_fault_text)) << c.cmd;
+    }
+
+    // The loop's own calls: a later call, a timer and a descriptor's watch.
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const os::UniqueFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+    ASSERT_EQ(::write(write_end.get(), "x", 1), 1);
+    Platform& loop = *app->internals().platform;
+    int ran = 0;
+    loop.later([] { throw std::runtime_error("appel différé perdu"); });
+    loop.later([&] { ++ran; });
+    loop.after(10, [] { throw 42; });
+    loop.after(10, [&] { ++ran; });
+    loop.watch_readable(read_end.get(), [] { throw std::bad_alloc(); });
+    ::testing::internal::CaptureStderr();
+    platform->run_pending();
+    platform->fire_timers();
+    platform->wake();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Erreur interne (appel différé) : appel différé perdu\n"
+              "Erreur interne (minuterie) : exception inconnue\n"
+              "Erreur interne (descripteur surveillé) : std::bad_alloc\n");
+    EXPECT_EQ(ran, 2);
+
+    EXPECT_EQ(platform->quits, 0);
+    EXPECT_EQ(call(main, "count_concours"), answered("3"));
 }
 
 TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {
