@@ -85,10 +85,17 @@ void App::Impl::message(Window& w, const Args& message, std::shared_ptr<Reply> r
         reply->error(std::string(internal_fault_text));
 }
 
+std::optional<std::int64_t> call_id(const Args& message) {
+    if (!message.has("id")) return 0;
+    auto id = message.number("id");
+    return id ? whole_number(*id, 0, max_page_integer) : std::nullopt;
+}
+
 void App::Impl::on_message(Window& w, const Args& message, std::shared_ptr<Reply> reply) {
     auto given_key = message.string("key");
     if (!w.page_is_local() || !given_key || !key_matches(key, *given_key))
         return reply->error("Appel refusé : page non reconnue");
+    if (!call_id(message)) return reply->error("Appel refusé : numéro d’appel invalide");
     auto cmd = message.string("cmd");
     if (!cmd || cmd->empty()) return reply->error("Appel sans nom de commande");
     if (is_framework_operation(*cmd)) {

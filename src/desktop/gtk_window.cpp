@@ -69,7 +69,8 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
                gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 auto message = wrap_js_args(value);
-                auto id = static_cast<std::int64_t>(message->number("id").value_or(0));
+                // (A number that is no call's is refused by the bridge.)
+                const std::int64_t id = call_id(*message).value_or(0);
                 w->events_.message(*w, *message,
                                    make_page_reply(reply, jsc_value_get_context(value), id));
                 return TRUE;

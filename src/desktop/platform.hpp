@@ -133,6 +133,10 @@ std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppCon
                                                                     RunOptions options,
                                                                     WindowEvents& events);
 
+// The number a page gave its call: 0 when it gave none, none when it is no whole
+// number from 0 to max_page_integer.
+std::optional<std::int64_t> call_id(const Args& message);
+
 // The options a page gives to create a window; sizes in logical pixels.
 std::expected<WindowOptions, std::string> read_window_options(const Args& options);
 

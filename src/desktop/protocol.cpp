@@ -4,6 +4,7 @@
 #include "os/file_name.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace dv::desktop {
@@ -61,6 +62,16 @@ std::string answer_json(std::int64_t id, bool ok, std::string_view value_json) {
 
 bool is_framework_operation(std::string_view cmd) {
     return cmd.starts_with("plugin:");
+}
+
+std::optional<std::int64_t> whole_number(double value, std::int64_t lowest, std::int64_t highest) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double rounded = std::round(value);
+    // Beyond ±2^63 not even the comparison below could be made in integers.
+    if (rounded < -0x1p63 || rounded >= 0x1p63) return std::nullopt;
+    const auto n = static_cast<std::int64_t>(rounded);
+    if (n < lowest || n > highest) return std::nullopt;
+    return n;
 }
 
 bool valid_event_name(std::string_view name) {

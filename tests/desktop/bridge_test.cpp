@@ -315,12 +315,14 @@ class Bridge : public ::testing::Test {
 
     // The application over the stand-in platform, with a program command
     // handler that knows "count_concours" (answers 3), "delete_concours"
-    // (fails with its own text) and "boom" (throws), unless `no_handler`.
-    void build(bool no_handler = false) {
+    // (fails with its own text) and "boom" (throws), unless `no_handler`; with
+    // the updater's plugin when asked.
+    void build(bool no_handler = false, bool with_updater = false) {
         auto config = build_app_config();
         ASSERT_TRUE(config.has_value()) << config.error();
         AppBuilder builder;
         builder.plugin(std::make_unique<RecordingPlugin>(plugin_calls));
+        if (with_updater) builder.plugin(make_updater_plugin());
         if (!no_handler) {
             builder.commands(
                 [this](App&, std::string_view name, std::string args_json, Completion done) {
@@ -640,7 +642,7 @@ TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
         {"set_fullscreen", "{\"label\":\"ecran-salle\"}", refused("Plein écran : valeur manquante"),
          nullptr, ""},
         {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1}}",
-         refused("Position manquante"), nullptr, ""},
+         refused("Position manquante ou invalide"), nullptr, ""},
         {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":0,\"height\":10}}",
          refused("Taille manquante ou invalide"), nullptr, ""},
         {"set_size", "{\"label\":\"ecran-salle\"}", refused("Taille manquante ou invalide"),
@@ -707,6 +709,47 @@ TEST_F(Bridge, ACallbackThatThrowsLeavesTheProgramRunning) {
 
     EXPECT_EQ(platform->quits, 0);
     EXPECT_EQ(call(main, "count_concours"), answered("3"));
+}
+
+// A number that a script of the page may send beyond what its integer holds (1e300, a
+// negative count) is refused as a bad argument, never cast.
+TEST_F(Bridge, NumbersBeyondTheirRangeAreRefused) {
+    build(false, true);
+    FakeWindow& main = open("main");
+    const std::string key = json_quote(app->internals().key);
+    const auto message = [&](std::string_view id) {
+        return "{\"key\":" + key + ",\"id\":" + std::string(id) + ",\"cmd\":\"count_concours\"}";
+    };
+    const Answer bad_id = refused("Appel refusé : numéro d’appel invalide");
+    for (std::string_view id : {"1e300", "-1", "9007199254740993", "\"1\""})
+        EXPECT_EQ(post(main, message(id)), bad_id) << id;
+    EXPECT_TRUE(routed.empty());
+    EXPECT_EQ(post(main, message("9007199254740991")), answered("3"));
+
+    struct Case {
+        std::string cmd, args;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"window|set_position", "{\"value\":{\"x\":1e300,\"y\":0}}",
+         refused("Position manquante ou invalide")},
+        {"window|set_position", "{\"value\":{\"x\":0,\"y\":-1e19}}",
+         refused("Position manquante ou invalide")},
+        {"window|set_size", "{\"value\":{\"width\":1e300,\"height\":600}}",
+         refused("Taille manquante ou invalide")},
+        {"updater|check", "{\"timeout\":1e300}", refused("Mise à jour : délai d’attente invalide")},
+        {"updater|download_and_install", "{\"rid\":1e300}",
+         refused("Mise à jour : numéro de mise à jour invalide")},
+        {"updater|download_and_install", "{\"rid\":-4}",
+         refused("Mise à jour : numéro de mise à jour invalide")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(call(main, "plugin:" + c.cmd, c.args), c.answer) << c.cmd << " " << c.args;
+    EXPECT_TRUE(main.calls.empty());
+    // In range, as ever.
+    EXPECT_EQ(call(main, "plugin:window|set_position", "{\"value\":{\"x\":-1920.4,\"y\":0}}"),
+              answered("null"));
+    EXPECT_EQ(main.calls, std::vector<std::string>{"move -1920 0"});
 }
 
 TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {

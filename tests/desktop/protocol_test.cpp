@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -93,6 +95,36 @@ TEST(Downloads, NamesStayInTheFolderAndNothingIsOverwritten) {
     EXPECT_EQ(unique_download_path("/d/", "f.pdf", exists), "/d/f (3).pdf");
     taken.insert("/d/README");
     EXPECT_EQ(unique_download_path("/d", "README", exists), "/d/README (2)");
+}
+
+// Only a finite number within the bounds becomes a whole number: a cast of any other
+// would be undefined.
+TEST(PageNumbers, WholeWithinTheBoundsOrNone) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        double value;
+        std::int64_t low, high;
+        std::optional<std::int64_t> whole;
+    };
+    const Case cases[] = {
+        {3, 0, 10, 3},
+        {2.5, 0, 10, 3},
+        {-0.4, 0, 10, 0},
+        {10.6, 0, 10, std::nullopt},
+        {-1, 0, 10, std::nullopt},
+        {nan, lowest, highest, std::nullopt},
+        {inf, lowest, highest, std::nullopt},
+        {-inf, lowest, highest, std::nullopt},
+        {1e300, lowest, highest, std::nullopt},
+        {0x1p63, lowest, highest, std::nullopt},
+        {-0x1p63, lowest, highest, lowest},
+        {9007199254740991.0, 0, max_page_integer, max_page_integer},
+        {9007199254740992.0, 0, max_page_integer, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(whole_number(c.value, c.low, c.high), c.whole) << c.value;
 }
 
 // A file name holds 255 bytes: a longer one is shortened at a character, before " (n)" and
