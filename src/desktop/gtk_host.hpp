@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <mutex>
 #include <source_location>
 #include <string>
 #include <type_traits>
@@ -23,9 +24,12 @@ struct NoFault {};
 
 namespace edge_detail {
 
-// Where each callback was made, for the fault's line: one place per lambda.
+// Where each callback was made, for the fault's line: one place per lambda, written
+// once (a worker's App::on_main makes callbacks too).
 template <class F>
 inline std::string origin;
+template <class F>
+inline std::once_flag origin_written;
 
 template <class F, class G, class R, class... A>
 R call(A... a) noexcept {
@@ -51,9 +55,11 @@ constexpr auto pointer(R (F::*)(A...) const) {
 template <class F, class G = NoFault>
 auto edge(F, G = {}, std::source_location at = std::source_location::current()) {
     static_assert(std::is_empty_v<F> && std::is_empty_v<G>, "a C callback captures nothing");
-    const std::string_view file = at.file_name();
-    edge_detail::origin<F> =
-        std::string(file.substr(file.rfind('/') + 1)) + ":" + std::to_string(at.line());
+    std::call_once(edge_detail::origin_written<F>, [&] {
+        const std::string_view file = at.file_name();
+        edge_detail::origin<F> =
+            std::string(file.substr(file.rfind('/') + 1)) + ":" + std::to_string(at.line());
+    });
     return edge_detail::pointer<F, G>(&F::operator());
 }
 

@@ -178,6 +178,7 @@ describe('the score sheet', () => {
       await openNew({ nom, lieu: '', nb_parties: 1, donnes_par_partie: 12, total_points_table: 1944, reglement: '' });
       await print();
       await print();
+      await page.screenshot(`score-sheet-long-name-${nom.length}`);
       const files = await until(`two sheets of ${what}`, () => {
         const named = readdirSync(downloads).filter((f) => f.startsWith(nom));
         return named.length === 2 ? named : null;
