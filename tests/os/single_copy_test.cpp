@@ -244,9 +244,10 @@ TEST_F(FolderGuardTest, AFolderThatAllowsNoLockIsNotGuarded) {
     struct Case {
         std::string name, folder, reason;
     } cases[] = {
-        {"read-only folder", read_only, "open: Permission denied"},
-        {"missing folder", dir_.file("absent").string(), "open: No such file or directory"},
-        {"a file in place of the folder", dir_.file("fichier").string(), "open: Not a directory"},
+        {"read-only folder", read_only, "open: Permission refusée"},
+        {"missing folder", dir_.file("absent").string(), "open: Fichier ou dossier introuvable"},
+        {"a file in place of the folder", dir_.file("fichier").string(),
+         "open: N’est pas un dossier"},
     };
     for (const auto& c : cases) {
         Child child([&](int) {
