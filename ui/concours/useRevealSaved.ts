@@ -2,26 +2,27 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import type { Participant } from '../lib/records';
 
 /**
- * The row of the participant just added, brought into sight once the list read again
- * shows it: it comes last, often past the list's bottom edge. Only an addition moves the
- * list; a correction or an import leaves it where it stands.
+ * The row of the participant just saved, brought whole into sight once the list read again
+ * shows it: an added row comes last, often past the list's bottom edge, and a corrected one
+ * may take more lines than before. An import, or a save whose list was not read, leaves the
+ * list where it stands.
  */
-export function useRevealAdded(participants: Participant[]) {
-  const [added, setAdded] = useState<number | null>(null);
+export function useRevealSaved(participants: Participant[]) {
+  const [saved, setSaved] = useState<number | null>(null);
   const pending = useRef(false);
   const row = useRef<HTMLLIElement>(null);
   useLayoutEffect(() => {
     if (!pending.current || !row.current) return;
     pending.current = false;
     row.current.scrollIntoView({ block: 'nearest' });
-  }, [added, participants]);
+  }, [saved, participants]);
   return {
     /** The number of the row to bring into sight, laid out whole (not lazily) to be measured. */
-    added,
+    saved,
     row,
     reveal: (numero: number) => {
       pending.current = true;
-      setAdded(numero);
+      setSaved(numero);
     },
     forget: () => {
       pending.current = false;
@@ -29,4 +30,4 @@ export function useRevealAdded(participants: Participant[]) {
   };
 }
 
-export type RevealAdded = ReturnType<typeof useRevealAdded>;
+export type RevealSaved = ReturnType<typeof useRevealSaved>;
