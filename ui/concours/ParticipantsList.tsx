@@ -41,8 +41,8 @@ export function ParticipantsList({
               <li
                 key={p.id}
                 // The row just saved is laid out where it stands, to be brought into sight;
-                // the others are of a kind by the length of their text, which may wrap.
-                ref={p.numero === saved.saved ? saved.row : lazy.box(String(text.length))}
+                // the others are of a kind by the lines their text takes.
+                ref={p.numero === saved.saved ? saved.row : lazy.box('row', text)}
                 className={ROW}
               >
                 <span
