@@ -612,9 +612,14 @@ describe('the card of the focused field in sight', () => {
   // into view, by card.
   let watchers: Array<{ report: () => void; watched: Set<Element> }>;
   let revealed: string[];
-  const grow = (numero: number, height: number) => {
+  // The page area: the document's body, 600 px high; a card grows down to `bottom`.
+  const grow = (numero: number, height: number, bottom = 700) => {
     const el = card(numero);
-    vi.spyOn(el, 'getBoundingClientRect').mockReturnValue({ height } as DOMRect);
+    vi.spyOn(el, 'getBoundingClientRect').mockReturnValue({
+      height,
+      bottom,
+      top: bottom - height,
+    } as DOMRect);
     act(() => {
       for (const w of watchers) if (w.watched.has(el)) w.report();
     });
@@ -623,6 +628,11 @@ describe('the card of the focused field in sight', () => {
   beforeEach(() => {
     watchers = [];
     revealed = [];
+    document.body.style.overflowY = 'auto';
+    vi.spyOn(document.body, 'getBoundingClientRect').mockReturnValue({
+      top: 0,
+      bottom: 600,
+    } as DOMRect);
     vi.stubGlobal(
       'ResizeObserver',
       class {
@@ -658,6 +668,7 @@ describe('the card of the focused field in sight', () => {
     core.tables[101] = [table(1, 1, '[11]', '[12]'), table(2, 2, '[13]', '[14]')];
   });
   afterEach(() => {
+    document.body.style.removeProperty('overflow-y');
     vi.unstubAllGlobals();
     vi.restoreAllMocks();
   });
@@ -692,6 +703,9 @@ describe('the card of the focused field in sight', () => {
     grow(1, 150);
     expect(revealed).toEqual(['Table 1 nearest', 'Table 1 nearest']);
     grow(1, 150); // the same size reported again: nothing to do
+    expect(revealed).toHaveLength(2);
+    // Grown, and still whole in the page area: the field typed in stays put.
+    grow(1, 170, 590);
     expect(revealed).toHaveLength(2);
 
     await user.click(within(card(2)).getByLabelText('Équipe 4 :'));
