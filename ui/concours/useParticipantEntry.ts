@@ -10,8 +10,9 @@ interface Options {
   concoursId: number;
   modeParticipation: string;
   participants: Participant[];
-  reload: () => Promise<void>;
-  /** A participant was added, or corrected, under this number. */
+  /** Reads the list again: whether the list read is shown. */
+  reload: () => Promise<boolean>;
+  /** A participant was added, or corrected, under this number, and the list read again shows it. */
   onSaved: (numero: number) => void;
   /** A participant is chosen for correction. */
   onCorrect: () => void;
@@ -48,10 +49,9 @@ export function useParticipantEntry({
       console.error('save participant', e);
       return;
     }
-    onSaved(numero);
     setEntry(EMPTY);
     setEditingId(null);
-    await reload();
+    if (await reload()) onSaved(numero);
   });
 
   const submit = (e: FormEvent) => {

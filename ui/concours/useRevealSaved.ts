@@ -20,6 +20,7 @@ export function useRevealSaved(participants: Participant[]) {
     /** The number of the row to bring into sight, laid out whole (not lazily) to be measured. */
     saved,
     row,
+    /** Once the list read again after the save is shown. */
     reveal: (numero: number) => {
       pending.current = true;
       setSaved(numero);
