@@ -31,14 +31,10 @@ interface Entry {
 }
 
 const held = new WeakMap<HTMLElement, number>();
-/** Boxes held at a new height since their last layout: see `forgetDrawnSizes`. */
-const moved = new Set<HTMLElement>();
 
 function hold(box: HTMLElement, height: number) {
   // Each change of a box's style is laid out again: none for the same height.
-  const was = held.get(box);
-  if (was === height && box.style.contentVisibility === 'auto') return;
-  if (was !== undefined) moved.add(box);
+  if (held.get(box) === height && box.style.contentVisibility === 'auto') return;
   held.set(box, height);
   // A length alone, not "auto": the size a box was last drawn at may be that of an older
   // width, while the kind's height is true at this one.
@@ -48,19 +44,18 @@ function hold(box: HTMLElement, height: number) {
 
 /**
  * WebKit keeps an undrawn box that has been drawn once at the size it was drawn at,
- * whatever size it is then told to hold, until the box is laid out hidden: the boxes held at
- * a new height are laid out so, all at once, then left to be drawn again as they come
- * into sight. Run once the page is laid out (a size report), when that costs one layout of
- * these boxes alone, their content skipped.
+ * whatever size it is then told to hold, until the box is laid out hidden: the boxes are laid
+ * out so, all at once, then left to be drawn again as they come into sight. Run once the
+ * page is laid out (a size report), when that costs one layout of these boxes alone, their
+ * content skipped.
  */
-function forgetDrawnSizes(list: HTMLElement) {
-  // Those laid out whole since (measured, or the row just saved) have no drawn size to forget.
-  const boxes = [...moved].filter((box) => box.style.contentVisibility === 'auto');
-  moved.clear();
-  if (boxes.length === 0) return;
-  for (const box of boxes) box.style.setProperty('content-visibility', 'hidden');
+function forgetDrawnSizes(list: HTMLElement, boxes: HTMLElement[]) {
+  // Those laid out whole (measured, or the row just saved) have no drawn size to forget.
+  const undrawn = boxes.filter((box) => box.style.contentVisibility === 'auto');
+  if (undrawn.length === 0) return;
+  for (const box of undrawn) box.style.setProperty('content-visibility', 'hidden');
   void list.offsetHeight;
-  for (const box of boxes) box.style.setProperty('content-visibility', 'auto');
+  for (const box of undrawn) box.style.setProperty('content-visibility', 'auto');
 }
 
 function drawWhole(box: HTMLElement) {
@@ -111,6 +106,8 @@ export function createLazyBoxes(): LazyBoxes {
   let sample: HTMLElement | null = null;
   let list: HTMLElement | null = null;
   let listWidth = -1;
+  // Boxes that may have been drawn at an older width, until they hold a height of this one.
+  const drawnBefore = new Set<HTMLElement>();
   const refs = new Map<string, BoxRef>();
 
   const sizes =
@@ -119,7 +116,10 @@ export function createLazyBoxes(): LazyBoxes {
       : new ResizeObserver((reports) => {
           // The list first: a new width makes every height measured again.
           const listReport = reports.find((r) => r.target === list);
-          if (listReport) listResized(listReport.contentRect.width);
+          if (listReport) {
+            reportAsked = false;
+            listResized(listReport.contentRect.width);
+          }
           for (const report of reports) {
             const box = report.target as HTMLElement;
             const kind = entries.get(box)?.kind;
@@ -131,8 +131,17 @@ export function createLazyBoxes(): LazyBoxes {
             heights.set(kind, height);
             for (const other of members.get(kind) ?? []) if (other !== sample) hold(other, height);
           }
-          if (list) forgetDrawnSizes(list);
+          if (drawnBefore.size > 0) forgetSizesOfOldWidth();
         });
+
+  const forgetSizesOfOldWidth = () => {
+    const ready = [...drawnBefore].filter((box) => {
+      const kind = entries.get(box)?.kind;
+      return kind === undefined ? !entries.has(box) : heights.has(kind);
+    });
+    for (const box of ready) drawnBefore.delete(box);
+    forgetDrawnSizes(list!, ready);
+  };
 
   // Measured at its own height, not stretched to a taller neighbour's (a grid's row): the
   // boxes of a row hold their own heights, and the row the tallest of them, as drawn.
@@ -208,10 +217,13 @@ export function createLazyBoxes(): LazyBoxes {
       // Each kind measured again at this width, its boxes holding the old height meanwhile.
       const was = new Map(heights);
       heights.clear();
+      for (const [kind, box] of measuring) stopMeasuring(kind, box);
+      members.clear();
       for (const [box, entry] of entries) {
+        drawnBefore.add(box);
         const kind = entry.kind;
         if (kind === undefined) continue;
-        leaveKind(box);
+        entry.kind = undefined;
         if (entry.text === undefined) place(box, kind, was.get(kind));
         else unread.add(box);
       }
@@ -222,7 +234,10 @@ export function createLazyBoxes(): LazyBoxes {
   };
 
   /** Asks for a report of the list once laid out (a new observation always reports). */
+  let reportAsked = false;
   const askForReport = () => {
+    if (reportAsked) return;
+    reportAsked = true;
     sizes!.unobserve(list!);
     sizes!.observe(list!);
   };
