@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { stubResizeObserver, type Observer } from '../test/resizeObservers';
 import { createLazyBoxes } from './lazyBox';
 
 // The size reports are given by the test: a list's width, a measured box's height.
-let observers: Array<{ callback: ResizeObserverCallback; watched: Set<Element> }>;
+let observers: Observer[];
 function report(target: Element, size: { width?: number; height?: number }) {
   for (const o of observers)
     if (o.watched.has(target))
@@ -20,26 +21,8 @@ let textWidth = 200;
 const drawnWidth = (text: string) => [...text].reduce((w, c) => w + (c === 'W' ? 60 : 5), 0);
 
 beforeEach(() => {
-  observers = [];
   textWidth = 200;
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      watched = new Set<Element>();
-      constructor(callback: ResizeObserverCallback) {
-        observers.push({ callback, watched: this.watched });
-      }
-      observe(el: Element) {
-        this.watched.add(el);
-      }
-      unobserve(el: Element) {
-        this.watched.delete(el);
-      }
-      disconnect() {
-        this.watched.clear();
-      }
-    },
-  );
+  observers = stubResizeObserver();
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (
     this: HTMLElement,
   ) {

@@ -18,6 +18,7 @@ import { DialogHost } from '../kit/dialogs';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import PartiesPage from './PartiesPage';
 import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, HINT_UNSAVED } from './scores';
+import { stubResizeObserver, type Observer } from '../test/resizeObservers';
 
 // A small core held by the fake host: what the commands answer, and what they changed.
 interface Core {
@@ -610,7 +611,7 @@ describe('typing scores', () => {
 describe('the card of the focused field in sight', () => {
   // The cards' size watchers, so that a test can make a card grow; and what was scrolled
   // into view, by card.
-  let watchers: Array<{ report: () => void; watched: Set<Element> }>;
+  let watchers: Observer[];
   let revealed: string[];
   // The page area: the document's body, 600 px high; a card grows down to `bottom`.
   const grow = (numero: number, height: number, bottom = 700) => {
@@ -620,42 +621,23 @@ describe('the card of the focused field in sight', () => {
       bottom,
       top: bottom - height,
     } as DOMRect);
+    const entries = (w: Observer) =>
+      [...w.watched].map((target) => ({ target, contentRect: { height: 0 } }));
     act(() => {
-      for (const w of watchers) if (w.watched.has(el)) w.report();
+      for (const w of watchers)
+        if (w.watched.has(el))
+          w.callback(entries(w) as unknown as ResizeObserverEntry[], {} as ResizeObserver);
     });
   };
 
   beforeEach(() => {
-    watchers = [];
     revealed = [];
     document.body.style.overflowY = 'auto';
     vi.spyOn(document.body, 'getBoundingClientRect').mockReturnValue({
       top: 0,
       bottom: 600,
     } as DOMRect);
-    vi.stubGlobal(
-      'ResizeObserver',
-      class {
-        watched = new Set<Element>();
-        constructor(callback: ResizeObserverCallback) {
-          const entries = () =>
-            [...this.watched].map((target) => ({ target, contentRect: { height: 0 } }));
-          watchers.push({
-            report: () => callback(entries() as unknown as ResizeObserverEntry[], this),
-            watched: this.watched,
-          });
-        }
-        observe(el: Element) {
-          this.watched.add(el);
-        }
-        unobserve(el: Element) {
-          this.watched.delete(el);
-        }
-        disconnect() {
-          this.watched.clear();
-        }
-      },
-    );
+    watchers = stubResizeObserver();
     vi.spyOn(Element.prototype, 'scrollIntoView').mockImplementation(function (
       this: Element,
       options?: boolean | ScrollIntoViewOptions,
