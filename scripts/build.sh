@@ -2,7 +2,9 @@
 # Configures and builds the project into build/, pages included: everything, or only the
 # targets named with `--target NAME`. Every other argument goes to CMake's configure step.
 # Installs first what it needs (deps.sh): the tests' packages too where the tests are built.
+# One set-up or build at a time per checkout (one_at_a_time.sh).
 set -euo pipefail
+. "$(dirname "$0")/one_at_a_time.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 

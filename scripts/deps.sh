@@ -5,6 +5,7 @@
 # system's Node.js is older than the page build needs (Debian 12's own is 18), installs the
 # project's own Node.js and npm from the npm registry (see node_version.sh).
 set -euo pipefail
+. "$(dirname "$0")/one_at_a_time.sh"
 . "$(dirname "$0")/node_version.sh"
 
 tests=0
@@ -45,25 +46,33 @@ export DEBIAN_FRONTEND=noninteractive
 trust_system_certificates
 
 # How root's commands run: as this user when root, else through sudo, which resets the
-# environment (hence apt's front end on its command line). Nothing asks sudo until a command
-# needs root: checking what is installed does not.
+# environment (hence apt's front end on its command line). Nothing asks sudo until a package is
+# missing: checking what is installed does not, nor does the project's own Node.js. Where sudo
+# will not serve, its own words say why.
 as_root=()
 root_state=""  # ok, or why this user cannot have root; empty until asked
 root_ready() {
+  local said
   if [[ -z "$root_state" ]]; then
     if [[ $(id -u) -eq 0 ]]; then
       root_state=ok
     elif ! command -v sudo >/dev/null; then
-      root_state="is not root and has no sudo"
-    elif sudo -n -v 2>/dev/null; then
+      root_state="this user ($(id -un)) is not root and has no sudo."
+    elif said="$(LC_ALL=C sudo -n -v 2>&1)"; then
       root_state=ok
+    elif [[ "$said" != *"password is required"* ]]; then
+      root_state="sudo does not let this user ($(id -un)) in. It said: $said"
     elif ! (exec </dev/tty) 2>/dev/null; then
-      # Without a terminal sudo cannot ask the password, and would only say so.
-      root_state="is not root, and sudo needs a password with no terminal to ask it on"
-    elif sudo -v; then
-      root_state=ok
+      root_state="sudo asks this user ($(id -un)) for a password, and there is no terminal here to type it on. It said: $said"
     else
-      root_state="is not root, and sudo refuses it"
+      echo "deps.sh: the Debian packages ${missing[*]} are missing, and only root can install them: sudo asks for the password of $(id -un)." >&2
+      # sudo asks on the terminal itself; what it writes on the error output is its last word.
+      if said="$(sudo -v 2>&1)"; then
+        root_state=ok
+        [[ -z "$said" ]] || printf '%s\n' "$said" >&2
+      else
+        root_state="sudo did not take the password of this user ($(id -un)). It said: $said"
+      fi
     fi
     [[ "$root_state" != ok || $(id -u) -eq 0 ]] || as_root=(sudo DEBIAN_FRONTEND=noninteractive)
   fi
@@ -71,6 +80,16 @@ root_ready() {
 }
 updated=0
 apt_update() { ((updated)) || "${as_root[@]}" apt-get update -qq; updated=1; }
+
+# Adds the packages named that are not installed to the missing ones.
+missing=()
+need() {
+  local p
+  for p; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+}
+need "${packages[@]}"
 
 # Stops the set-up at once: no Node.js here can build the pages, nor can the project's own.
 node_unusable() {
@@ -105,39 +124,35 @@ if command -v node >/dev/null; then
     own_node_serves "the node on PATH ($(command -v node))" "$have"
     own=1
   elif ! command -v npm >/dev/null; then
-    packages+=(npm)
+    need npm
   fi
 elif own_node_current; then
   # The project's own serves as it is: apt is not asked about Debian's nodejs.
   own=1
 else
-  # The package lists as they are when they cannot be refreshed: the install below then stops.
-  ! root_ready || apt_update
+  # Debian's nodejs as the package lists offer it: they are refreshed first only where packages
+  # are missing anyway, as Node.js alone never needs root (the project's own does without).
+  ((${#missing[@]} == 0)) || ! root_ready || apt_update
   offered="$(apt-cache policy nodejs | awk '/Candidate:/ { print $2 }')"
   if [[ -n "$offered" && "$offered" != "(none)" ]] && node_new_enough "$offered"; then
-    packages+=(nodejs)
-    command -v npm >/dev/null || packages+=(npm)
+    need nodejs
+    command -v npm >/dev/null || need npm
   else
     own_node_serves "Debian's nodejs package" "${offered:-not offered here}"
     own=1
   fi
 fi
 if ((own)) && ! own_node_current; then
-  packages+=(curl)
+  need curl
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
 
 if ((${#missing[@]})); then
   if ! root_ready; then
     cat >&2 <<MSG
 deps.sh: these Debian packages are missing: ${missing[*]}
-Installing them needs root or sudo, and this user ($(id -un)) $root_state.
+Installing them needs root, and $root_state
 Root installs them, as the set-up would, with:
-    apt-get install --no-install-recommends ${missing[*]}
+    apt-get update && apt-get install --no-install-recommends ${missing[*]}
 then run this command again.
 MSG
     exit 1

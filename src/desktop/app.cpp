@@ -78,19 +78,11 @@ void App::run() {
     }
     // The setup hook holds the main thread: no page is served and no command
     // routed before it has finished.
-    if (impl_->setup) {
-        guarded(*impl_, [&] { impl_->setup(*this); });
-        if (impl_->exit_code != 0) {
-            std::fprintf(stderr, "%s\n", impl_->fault.c_str());
-            exit_now(impl_->exit_code);
-        }
-    }
+    if (impl_->setup && !guarded("préparation", [&] { impl_->setup(*this); })) exit_now(101);
     if (impl_->windows.empty()) exit_now(0);
     impl_->started_loop = true;
     impl_->platform->run_loop();
-    if (impl_->exit_code != 0 && !impl_->fault.empty())
-        std::fprintf(stderr, "%s\n", impl_->fault.c_str());
-    exit_now(impl_->exit_code);
+    exit_now(0);
 }
 
 std::expected<Window*, std::string> App::create_window(const WindowOptions& o) {

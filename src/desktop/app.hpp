@@ -111,7 +111,9 @@ class App {
     ~App();
 
     // Creates the configured windows, runs the setup hook, then the event
-    // loop; ends the process: 0 when the last window has gone, 101 on a fault.
+    // loop; ends the process: 0 when the last window has gone, 101 when the
+    // setup hook throws. A callback of the loop that throws ends nothing: the
+    // fault is reported on the error output (guard.hpp).
     [[noreturn]] void run();
 
     // The state registry: one value per type.

@@ -9,6 +9,7 @@
 #include "desktop/protocol.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dv::desktop {
 
@@ -37,10 +38,10 @@ void App::Impl::broadcast(const std::string& event, const std::string& payload,
     }
 }
 
-void App::Impl::raise_fault(const std::string& what) {
-    if (fault.empty()) fault = what;
-    exit_code = 101;
-    if (started_loop) platform->quit_loop();
+void report_fault(std::string_view where, std::string_view what) noexcept {
+    std::fprintf(stderr, "Erreur interne (%.*s) : %.*s\n", static_cast<int>(where.size()),
+                 where.data(), static_cast<int>(what.size()), what.data());
+    std::fflush(stderr);
 }
 
 void App::Impl::gone(Window& w) {
@@ -78,14 +79,23 @@ void App::Impl::resized(Window& w, int width, int height) {
     w.deliver(resized_event, payload, &w.label);
 }
 
+// A call whose handling failed is answered, unless its handler answered first.
 void App::Impl::message(Window& w, const Args& message, std::shared_ptr<Reply> reply) {
-    guarded(*this, [&] { on_message(w, message, std::move(reply)); });
+    if (!guarded("appel d’une page", [&] { on_message(w, message, reply); }))
+        reply->error(std::string(internal_fault_text));
+}
+
+std::optional<std::int64_t> call_id(const Args& message) {
+    if (!message.has("id")) return 0;
+    auto id = message.number("id");
+    return id ? whole_number(*id, 0, max_page_integer) : std::nullopt;
 }
 
 void App::Impl::on_message(Window& w, const Args& message, std::shared_ptr<Reply> reply) {
     auto given_key = message.string("key");
     if (!w.page_is_local() || !given_key || !key_matches(key, *given_key))
         return reply->error("Appel refusé : page non reconnue");
+    if (!call_id(message)) return reply->error("Appel refusé : numéro d’appel invalide");
     auto cmd = message.string("cmd");
     if (!cmd || cmd->empty()) return reply->error("Appel sans nom de commande");
     if (is_framework_operation(*cmd)) {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "desktop/app.hpp"
+#include "desktop/guard.hpp"
 #include "desktop/platform.hpp"
 #include "desktop/protocol.hpp"
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +24,6 @@ struct App::Impl final : WindowEvents {
     std::vector<std::unique_ptr<Window>> windows;  // open, oldest first
     std::vector<std::unique_ptr<Window>> closing;  // destroyed, freed from the loop
     bool started_loop = false;
-    int exit_code = 0;
-    std::string fault;
     std::shared_ptr<void> presence;  // the answering side for later starts (presence.cpp)
 
     // Broadcast from any thread.
@@ -38,26 +36,12 @@ struct App::Impl final : WindowEvents {
     Window* first_window() override;
 
     void broadcast(const std::string& event, const std::string& payload, const std::string* target);
-    // A fault inside a callback: finish the message in hand, then leave with 101.
-    void raise_fault(const std::string& what);
     void on_message(Window& w, const Args& message, std::shared_ptr<Reply> reply);
     void framework_call(Window& w, std::string_view cmd, const Args& args,
                         std::shared_ptr<Reply> reply);
     // The page's close handling when it listens, else destroy now.
     void request_close(Window& w);
 };
-
-// Runs f; an exception it lets out becomes the app's fault.
-template <class F>
-void guarded(App::Impl& impl, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        impl.raise_fault(e.what());
-    } catch (...) {
-        impl.raise_fault("unknown fault");
-    }
-}
 
 // The framework's own areas: "app", "event", "webview" and "window".
 std::vector<std::unique_ptr<Plugin>> core_plugins();

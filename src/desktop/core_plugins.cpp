@@ -90,13 +90,19 @@ std::string monitor_json(const MonitorInfo& m) {
            "},\"scaleFactor\":" + std::to_string(m.scale) + "}";
 }
 
-bool read_pair(const Args& o, std::string_view a, std::string_view b, double& first,
-               double& second) {
+// The farthest a window goes, in physical pixels, as its size in the options.
+constexpr std::int64_t farthest = 100000;
+
+// Two whole numbers of a position or a size within [lowest, farthest].
+bool read_pair(const Args& o, std::string_view a, std::string_view b, std::int64_t lowest,
+               double& first, double& second) {
     auto x = o.number(a);
     auto y = o.number(b);
-    if (!x || !y) return false;
-    first = *x;
-    second = *y;
+    auto wx = x ? whole_number(*x, lowest, farthest) : std::nullopt;
+    auto wy = y ? whole_number(*y, lowest, farthest) : std::nullopt;
+    if (!wx || !wy) return false;
+    first = static_cast<double>(*wx);
+    second = static_cast<double>(*wy);
     return true;
 }
 
@@ -159,7 +165,8 @@ void set_fullscreen(PluginCall& call, Window& target) {
 void set_position(PluginCall& call, Window& target) {
     auto v = call.args.object("value");
     double x = 0, y = 0;
-    if (!v || !read_pair(*v, "x", "y", x, y)) return call.reply->error("Position manquante");
+    if (!v || !read_pair(*v, "x", "y", -farthest, x, y))
+        return call.reply->error("Position manquante ou invalide");
     target.move_to(x, y);
     call.reply->ok("null");
 }
@@ -167,7 +174,7 @@ void set_position(PluginCall& call, Window& target) {
 void set_size(PluginCall& call, Window& target) {
     auto v = call.args.object("value");
     double width = 0, height = 0;
-    if (!v || !read_pair(*v, "width", "height", width, height) || width < 1 || height < 1)
+    if (!v || !read_pair(*v, "width", "height", 1, width, height))
         return call.reply->error("Taille manquante ou invalide");
     target.resize_to(width, height);
     call.reply->ok("null");

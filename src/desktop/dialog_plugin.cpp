@@ -30,15 +30,23 @@ struct Pending {
     }
 };
 
-// Shows a modal dialog of the calling window whose "response" handler gets pending.
+// Shows a modal dialog of the calling window whose "response" handler gets pending. A
+// handler that fails rejects the page's call and closes the dialog.
+template <class OnResponse>
 void show_dialog(GtkWidget* dialog, Window& parent, std::unique_ptr<Pending> pending,
-                 void (*on_response)(GtkDialog*, gint, Pending*)) {
+                 OnResponse on_response,
+                 std::source_location at = std::source_location::current()) {
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_transient_for(GTK_WINDOW(dialog), native_window(parent));
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    const auto failed = [](GtkDialog* d, gint, Pending* p) {
+        p->answered = true;
+        p->reply->error(std::string(internal_fault_text));
+        gtk_widget_destroy(GTK_WIDGET(d));
+    };
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(on_response), pending.release(),
-        +[](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
+        dialog, "response", G_CALLBACK(edge(on_response, failed, at)), pending.release(),
+        edge([](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }), GConnectFlags(0));
     gtk_widget_show(dialog);
 }
 
@@ -149,26 +157,26 @@ class DialogPlugin final : public Plugin {
                 gtk_file_chooser_set_current_name(chooser, d.c_str());
             }
         }
-        show_dialog(
-            dialog, call.window, std::move(pending), +[](GtkDialog* d, gint response, Pending* p) {
-                GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
-                if (response != GTK_RESPONSE_ACCEPT) {
-                    p->answer("null");
-                } else if (p->multiple) {
-                    std::string out = "[";
-                    GSList* files = gtk_file_chooser_get_filenames(chooser);
-                    for (GSList* it = files; it; it = it->next) {
-                        if (out.size() > 1) out += ',';
-                        out += json_quote(static_cast<const char*>(it->data));
-                    }
-                    g_slist_free_full(files, g_free);
-                    p->answer(out + "]");
-                } else {
-                    GCharPtr file(gtk_file_chooser_get_filename(chooser));
-                    p->answer(file ? json_quote(file.get()) : "null");
-                }
-                gtk_widget_destroy(GTK_WIDGET(d));
-            });
+        show_dialog(dialog, call.window, std::move(pending),
+                    [](GtkDialog* d, gint response, Pending* p) {
+                        GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
+                        if (response != GTK_RESPONSE_ACCEPT) {
+                            p->answer("null");
+                        } else if (p->multiple) {
+                            std::string out = "[";
+                            GSList* files = gtk_file_chooser_get_filenames(chooser);
+                            for (GSList* it = files; it; it = it->next) {
+                                if (out.size() > 1) out += ',';
+                                out += json_quote(static_cast<const char*>(it->data));
+                            }
+                            g_slist_free_full(files, g_free);
+                            p->answer(out + "]");
+                        } else {
+                            GCharPtr file(gtk_file_chooser_get_filename(chooser));
+                            p->answer(file ? json_quote(file.get()) : "null");
+                        }
+                        gtk_widget_destroy(GTK_WIDGET(d));
+                    });
     }
 
     static void message_dialog(PluginCall& call) {
@@ -195,15 +203,15 @@ class DialogPlugin final : public Plugin {
                                   call.args.string("okLabel").value_or(ask ? "Oui" : "OK").c_str(),
                                   GTK_RESPONSE_ACCEPT);
         }
-        show_dialog(
-            dialog, call.window, std::make_unique<Pending>(call.reply, std::string(call.op)),
-            +[](GtkDialog* d, gint response, Pending* p) {
-                if (p->op == "message")
-                    p->answer("null");
-                else
-                    p->answer(response == GTK_RESPONSE_ACCEPT ? "true" : "false");
-                gtk_widget_destroy(GTK_WIDGET(d));
-            });
+        show_dialog(dialog, call.window,
+                    std::make_unique<Pending>(call.reply, std::string(call.op)),
+                    [](GtkDialog* d, gint response, Pending* p) {
+                        if (p->op == "message")
+                            p->answer("null");
+                        else
+                            p->answer(response == GTK_RESPONSE_ACCEPT ? "true" : "false");
+                        gtk_widget_destroy(GTK_WIDGET(d));
+                    });
     }
 };
 

@@ -20,7 +20,7 @@ void fail(WebKitURISchemeRequest* request, const char* why) {
     webkit_uri_scheme_request_finish_error(request, e.get());
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer data) {
+constexpr auto serve = [](WebKitURISchemeRequest* request, gpointer data) {
     const auto* scheme = static_cast<const Scheme*>(data);
     const gchar* uri = webkit_uri_scheme_request_get_uri(request);
     if (!uri || !is_app_origin(uri)) return fail(request, "unknown host");
@@ -32,7 +32,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     gsize size = body->size();
     auto* heap = new std::string(std::move(*body));
     GBytes* bytes = g_bytes_new_with_free_func(
-        heap->data(), size, +[](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+        heap->data(), size, edge([](gpointer p) { delete static_cast<std::string*>(p); }), heap);
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
@@ -47,14 +47,18 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
+};
 
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const AppConfig& config) {
     auto* scheme = new Scheme{config.assets, page_content_policy(embedded_inline_script_hashes())};
+    // A request whose answer failed is answered with an error: the page would wait for it.
     webkit_web_context_register_uri_scheme(
-        context, "app", serve, scheme, +[](gpointer p) { delete static_cast<Scheme*>(p); });
+        context, "app",
+        edge(serve, [](WebKitURISchemeRequest* request,
+                       gpointer) { fail(request, std::string(internal_fault_text).c_str()); }),
+        scheme, edge([](gpointer p) { delete static_cast<Scheme*>(p); }));
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "app");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");

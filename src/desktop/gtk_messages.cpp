@@ -110,7 +110,9 @@ class PageReply final : public Reply {
     PageReply(WebKitScriptMessageReply* reply, JSCContext* context, std::int64_t id)
         : target_(std::make_unique<ReplyTarget>(reply, context)), id_(id) {}
     // A call nobody answered must not leave the page's promise pending.
-    ~PageReply() override { send(answer_json(id_, false, json_quote("Command gave no answer"))); }
+    ~PageReply() override {
+        send(answer_json(id_, false, json_quote("La commande n’a donné aucune réponse")));
+    }
     void ok(std::string value_json) override { send(answer_json(id_, true, value_json)); }
     void error(std::string text) override { send(answer_json(id_, false, json_quote(text))); }
     void error_json(std::string value_json) override { send(answer_json(id_, false, value_json)); }

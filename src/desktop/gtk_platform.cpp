@@ -21,40 +21,55 @@ namespace {
 
 // A download that a page starts (the score sheet) goes, without a dialog, to
 // the user's download folder under its own name.
-gboolean decide_download_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean decide_download_destination(WebKitDownload* download, const gchar* suggested) {
     const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     std::string folder = dir ? dir : std::string(g_get_home_dir()) + "/Downloads";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // A name that cannot be checked counts as free: the download then fails on its own.
+    const auto taken = [](const std::string& p) {
+        std::error_code unknown;
+        return std::filesystem::exists(std::filesystem::symlink_status(p, unknown));
+    };
     std::string path =
-        unique_download_path(folder, safe_download_name(suggested ? suggested : ""),
-                             [](const std::string& p) { return std::filesystem::exists(p); });
+        unique_download_path(folder, safe_download_name(suggested ? suggested : ""), taken);
     GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     if (!uri) return FALSE;
     webkit_download_set_destination(download, uri.get());
     return TRUE;
 }
 
-void download_started(WebKitWebContext*, WebKitDownload* d, gpointer) {
-    g_signal_connect(d, "decide-destination", G_CALLBACK(decide_download_destination), nullptr);
-    g_signal_connect(d, "failed", G_CALLBACK(+[](WebKitDownload*, GError* e, gpointer) {
+// A download whose destination could not be chosen is cancelled: WebKit's own choice
+// would meet the same name.
+void download_started(WebKitDownload* d) {
+    g_signal_connect(
+        d, "decide-destination",
+        G_CALLBACK(edge([](WebKitDownload* d, gchar* suggested,
+                           gpointer) { return decide_download_destination(d, suggested); },
+                        [](WebKitDownload* d, gchar*, gpointer) -> gboolean {
+                            webkit_download_cancel(d);
+                            return TRUE;
+                        })),
+        nullptr);
+    g_signal_connect(d, "failed", G_CALLBACK(edge([](WebKitDownload*, GError* e, gpointer) {
                          std::fprintf(stderr, "Téléchargement échoué : %s\n", e ? e->message : "?");
-                     }),
+                     })),
                      nullptr);
 }
+
+// The callback and destroy notify of a source that runs a std::function.
+using Job = std::function<void()>;
+constexpr auto free_job = [](gpointer data) { delete static_cast<Job*>(data); };
 
 // Runs fn once from the default main context, at this priority.
 void queue(std::function<void()> fn, int priority) {
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, priority);
-    g_source_set_callback(
-        source,
-        +[](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(fn)),
-        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_set_callback(source, edge([](gpointer data) -> gboolean {
+                              (*static_cast<Job*>(data))();
+                              return G_SOURCE_REMOVE;
+                          }),
+                          new Job(std::move(fn)), edge(free_job));
     g_source_attach(source, nullptr);
     g_source_unref(source);
 }
@@ -84,7 +99,9 @@ class GtkPlatform final : public Platform {
             g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
         }
         // Without a GPU device (a virtual display) WebKit's DMA-BUF renderer draws nothing.
-        if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") && !std::filesystem::exists("/dev/dri"))
+        std::error_code no_device;
+        if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER") &&
+            !std::filesystem::exists("/dev/dri", no_device))
             g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
         g_set_prgname(config_.identity.package_name.c_str());
         g_set_application_name(config_.identity.product_name.c_str());
@@ -111,10 +128,19 @@ class GtkPlatform final : public Platform {
             webkit_web_context_set_preferred_languages(ctx, languages.data());
         }
         register_asset_scheme(ctx, config_);
-        g_signal_connect(ctx, "download-started", G_CALLBACK(download_started), nullptr);
+        g_signal_connect(ctx, "download-started",
+                         G_CALLBACK(edge([](WebKitWebContext*, WebKitDownload* d, gpointer) {
+                             download_started(d);
+                         })),
+                         nullptr);
         if (options_.automation) {
             webkit_web_context_set_automation_allowed(ctx, TRUE);
-            g_signal_connect(ctx, "automation-started", G_CALLBACK(automation_started), this);
+            g_signal_connect(ctx, "automation-started",
+                             G_CALLBACK(edge([](WebKitWebContext*, WebKitAutomationSession* session,
+                                                gpointer self) {
+                                 static_cast<GtkPlatform*>(self)->automation_started(session);
+                             })),
+                             this);
         }
         return {};
     }
@@ -155,7 +181,7 @@ class GtkPlatform final : public Platform {
 
     // Not run once the platform is gone: the app it serves (and whatever fn refers
     // to) may have been freed while the call waited on the default context.
-    void later(std::function<void()> fn) override {
+    void defer(std::function<void()> fn) override {
         queue(
             [alive = std::weak_ptr<void>(alive_), fn = std::move(fn)] {
                 if (!alive.expired()) fn();
@@ -166,26 +192,22 @@ class GtkPlatform final : public Platform {
     // Below every source of the pages and of drawing (GTK redraws, the queued
     // answers): a descriptor that stays readable would otherwise keep the loop
     // from ever reaching them.
-    unsigned watch_readable(int fd, std::function<void()> ready) override {
-        return g_unix_fd_add_full(
-            G_PRIORITY_LOW, fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-            +[](gint, GIOCondition, gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_CONTINUE;
-            },
-            new std::function<void()>(std::move(ready)),
-            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    unsigned watch(int fd, std::function<void()> ready) override {
+        return g_unix_fd_add_full(G_PRIORITY_LOW, fd,
+                                  static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                  edge([](gint, GIOCondition, gpointer data) -> gboolean {
+                                      (*static_cast<Job*>(data))();
+                                      return G_SOURCE_CONTINUE;
+                                  }),
+                                  new Job(std::move(ready)), edge(free_job));
     }
 
-    unsigned after(unsigned ms, std::function<void()> fn) override {
-        return g_timeout_add_full(
-            G_PRIORITY_DEFAULT, ms,
-            +[](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(fn)),
-            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    unsigned start_timer(unsigned ms, std::function<void()> fn) override {
+        return g_timeout_add_full(G_PRIORITY_DEFAULT, ms, edge([](gpointer data) -> gboolean {
+                                      (*static_cast<Job*>(data))();
+                                      return G_SOURCE_REMOVE;
+                                  }),
+                                  new Job(std::move(fn)), edge(free_job));
     }
 
     // Looked up first: a timer that has run is gone from the context.
@@ -195,23 +217,22 @@ class GtkPlatform final : public Platform {
     }
 
   private:
-    static void automation_started(WebKitWebContext*, WebKitAutomationSession* session,
-                                   gpointer data) {
-        auto* self = static_cast<GtkPlatform*>(data);
+    void automation_started(WebKitAutomationSession* session) {
         WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, self->config_.identity.package_name.c_str());
+        webkit_application_info_set_name(info, config_.identity.package_name.c_str());
         // The configuration has checked the version already.
         const auto version =
-            updater::parse_semver(self->config_.identity.version).value_or(updater::SemVer{});
+            updater::parse_semver(config_.identity.version).value_or(updater::SemVer{});
         webkit_application_info_set_version(info, version.major, version.minor, version.patch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view",
-                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
-                             Window* w = static_cast<GtkPlatform*>(data)->events_.first_window();
-                             return w ? static_cast<GtkWebWindow*>(w)->view() : nullptr;
-                         }),
-                         data);
+        g_signal_connect(
+            session, "create-web-view",
+            G_CALLBACK(edge([](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                Window* w = static_cast<GtkPlatform*>(data)->events_.first_window();
+                return w ? static_cast<GtkWebWindow*>(w)->view() : nullptr;
+            })),
+            this);
     }
 
     const AppConfig& config_;

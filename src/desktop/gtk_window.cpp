@@ -65,15 +65,16 @@ GtkWebWindow::GtkWebWindow(const WindowOptions& o, WindowEvents& events, WebKitW
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), "dv",
                                                                            nullptr);
     connect(content_.get(), "script-message-with-reply-received::dv",
-            G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
-                           WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+            [](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+               gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 auto message = wrap_js_args(value);
-                auto id = static_cast<std::int64_t>(message->number("id").value_or(0));
+                // (A number that is no call's is refused by the bridge.)
+                const std::int64_t id = call_id(*message).value_or(0);
                 w->events_.message(*w, *message,
                                    make_page_reply(reply, jsc_value_get_context(value), id));
                 return TRUE;
-            }));
+            });
 
     // Every window's page runs in one web process: a window more costs its
     // page, not a process of its own.
@@ -123,49 +124,50 @@ void GtkWebWindow::load(const std::string& address) {
     if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_.get()));
 }
 
-void GtkWebWindow::connect(gpointer object, const char* signal, GCallback callback) {
-    g_signal_connect(object, signal, callback, this);
-}
-
 void GtkWebWindow::connect_view_signals() {
     // Only pages of the app origin are shown: a navigation elsewhere and every new window
     // are refused here, nothing is opened. Only a link that asks for a new window reaches
-    // the system's browser, through the opener's link-click script in the page.
-    connect(view_.get(), "decide-policy",
-            G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                           WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                    webkit_policy_decision_ignore(decision);
-                    return TRUE;
-                }
-                if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-                auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                WebKitNavigationAction* action =
-                    webkit_navigation_policy_decision_get_navigation_action(nav);
-                const gchar* uri =
-                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                if (navigation_allowed(uri ? uri : "")) return FALSE;
+    // the system's browser, through the opener's link-click script in the page. A
+    // decision that fails refuses.
+    connect(
+        view_.get(), "decide-policy",
+        [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+           gpointer) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
-            }));
-    connect(view_.get(), "load-changed",
-            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer data) {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                if (e == WEBKIT_LOAD_COMMITTED) w->own_listeners.clear();
-                if (e == WEBKIT_LOAD_FINISHED) {
-                    w->loaded_ = true;
-                    if (w->show_waiting_) w->map_then_wait_for_frame();
-                }
-            }));
+            }
+            if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+            auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(nav);
+            const gchar* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (navigation_allowed(uri ? uri : "")) return FALSE;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        },
+        [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType,
+           gpointer) -> gboolean {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        });
+    connect(view_.get(), "load-changed", [](WebKitWebView*, WebKitLoadEvent e, gpointer data) {
+        auto* w = static_cast<GtkWebWindow*>(data);
+        if (e == WEBKIT_LOAD_COMMITTED) w->own_listeners.clear();
+        if (e == WEBKIT_LOAD_FINISHED) {
+            w->loaded_ = true;
+            if (w->show_waiting_) w->map_then_wait_for_frame();
+        }
+    });
     connect(view_.get(), "load-failed",
-            G_CALLBACK(
-                +[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
-                    auto* w = static_cast<GtkWebWindow*>(data);
-                    w->loaded_ = true;  // shown all the same: the window must not stay hidden
-                    return FALSE;
-                }));
+            [](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+                auto* w = static_cast<GtkWebWindow*>(data);
+                w->loaded_ = true;  // shown all the same: the window must not stay hidden
+                return FALSE;
+            });
     g_signal_connect_after(view_.get(), "draw",
-                           G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+                           G_CALLBACK(edge([](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
                                auto* w = static_cast<GtkWebWindow*>(data);
                                if (w->covered_) {
                                    // The web view has drawn (its frames keep coming), then is
@@ -177,10 +179,10 @@ void GtkWebWindow::connect_view_signals() {
                                    w->drawn_uncovered_ = true;
                                }
                                return FALSE;
-                           }),
+                           })),
                            this);
     connect(view_.get(), "button-press-event",
-            G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
+            [](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 w->last_press_.button = e->button;
                 w->last_press_.x_root = static_cast<gint>(e->x_root);
@@ -188,41 +190,40 @@ void GtkWebWindow::connect_view_signals() {
                 w->last_press_.time = e->time;
                 w->last_press_.valid = true;
                 return FALSE;
-            }));
-    connect(view_.get(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+            });
+    connect(view_.get(), "close", [](WebKitWebView*, gpointer data) {
+        auto* w = static_cast<GtkWebWindow*>(data);
+        if (!w->events_.close_requested(*w)) w->destroy();
+    });
+    connect(view_.get(), "web-process-terminated",
+            [](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
                 auto* w = static_cast<GtkWebWindow*>(data);
-                if (!w->events_.close_requested(*w)) w->destroy();
-            }));
-    connect(
-        view_.get(), "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-            auto* w = static_cast<GtkWebWindow*>(data);
-            std::fprintf(stderr, "Processus web de la fenêtre %s arrêté (%d)\n", w->label.c_str(),
-                         static_cast<int>(reason));
-        }));
+                std::fprintf(stderr, "Processus web de la fenêtre %s arrêté (%d)\n",
+                             w->label.c_str(), static_cast<int>(reason));
+            });
 }
 
 void GtkWebWindow::connect_window_signals() {
     GtkWindow* win = gtk_.get();
-    connect(win, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                GdkWindow* gdk = gtk_widget_get_window(widget);
-                if (!gdk) return;
-                int f = GDK_FUNC_ALL;
-                // GDK_FUNC_ALL with other bits means "all but these".
-                if (!w->options.maximizable) f |= GDK_FUNC_MAXIMIZE;
-                if (!w->options.minimizable) f |= GDK_FUNC_MINIMIZE;
-                if (!w->options.closable) f |= GDK_FUNC_CLOSE;
-                if (!w->options.resizable) f |= GDK_FUNC_RESIZE;
-                if (f != GDK_FUNC_ALL) gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(f));
-                w->apply_size_hints();  // the monitor is known now
-            }));
-    connect(win, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                return w->events_.close_requested(*w) ? TRUE : FALSE;
-            }));
+    connect(win, "realize", [](GtkWidget* widget, gpointer data) {
+        auto* w = static_cast<GtkWebWindow*>(data);
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        if (!gdk) return;
+        int f = GDK_FUNC_ALL;
+        // GDK_FUNC_ALL with other bits means "all but these".
+        if (!w->options.maximizable) f |= GDK_FUNC_MAXIMIZE;
+        if (!w->options.minimizable) f |= GDK_FUNC_MINIMIZE;
+        if (!w->options.closable) f |= GDK_FUNC_CLOSE;
+        if (!w->options.resizable) f |= GDK_FUNC_RESIZE;
+        if (f != GDK_FUNC_ALL) gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(f));
+        w->apply_size_hints();  // the monitor is known now
+    });
+    connect(win, "delete-event", [](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+        auto* w = static_cast<GtkWebWindow*>(data);
+        return w->events_.close_requested(*w) ? TRUE : FALSE;
+    });
     connect(win, "window-state-event",
-            G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
+            [](GtkWidget*, GdkEventWindowState* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 bool fs = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
                 if ((e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && fs != w->fullscreen_) {
@@ -230,9 +231,9 @@ void GtkWebWindow::connect_window_signals() {
                     w->apply_size_hints();
                 }
                 return FALSE;
-            }));
+            });
     connect(win, "configure-event",
-            G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* e, gpointer data) -> gboolean {
+            [](GtkWidget* widget, GdkEventConfigure* e, gpointer data) -> gboolean {
                 auto* w = static_cast<GtkWebWindow*>(data);
                 int s = std::max(1, gtk_widget_get_scale_factor(widget));
                 int width = e->width * s;
@@ -242,13 +243,13 @@ void GtkWebWindow::connect_window_signals() {
                 w->last_width_ = width;
                 w->last_height_ = height;
                 return FALSE;
-            }));
-    connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                auto* w = static_cast<GtkWebWindow*>(data);
-                w->destroyed_ = true;
-                w->finish_show();
-                w->events_.gone(*w);
-            }));
+            });
+    connect(win, "destroy", [](GtkWidget*, gpointer data) {
+        auto* w = static_cast<GtkWebWindow*>(data);
+        w->destroyed_ = true;
+        w->finish_show();
+        w->events_.gone(*w);
+    });
 }
 
 // A fixed size is held by min = max size hints on a GTK-resizable window:
@@ -360,20 +361,18 @@ void GtkWebWindow::show(Window* asked_by, std::function<void()> shown) {
         kept_above_ = GObjectPtr<GtkWindow>::ref(asker);
         gtk_window_set_keep_above(asker, TRUE);
     }
-    deadline_ = g_timeout_add(
-        first_frame_deadline_ms,
-        +[](gpointer data) -> gboolean {
-            auto* w = static_cast<GtkWebWindow*>(data);
-            w->deadline_ = 0;
-            if (!w->destroyed_) {
-                gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
-                w->covered_ = false;
-                gtk_widget_queue_draw(GTK_WIDGET(w->view_.get()));
-            }
-            w->finish_show();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    deadline_ = g_timeout_add(first_frame_deadline_ms, edge([](gpointer data) -> gboolean {
+                                  auto* w = static_cast<GtkWebWindow*>(data);
+                                  w->deadline_ = 0;
+                                  if (!w->destroyed_) {
+                                      gtk_widget_show(GTK_WIDGET(w->gtk_.get()));
+                                      w->covered_ = false;
+                                      gtk_widget_queue_draw(GTK_WIDGET(w->view_.get()));
+                                  }
+                                  w->finish_show();
+                                  return G_SOURCE_REMOVE;
+                              }),
+                              this);
     if (loaded_) map_then_wait_for_frame();
 }
 
@@ -408,7 +407,7 @@ void GtkWebWindow::probe_page_frame() {
 });)JS";
     webkit_web_view_call_async_javascript_function(
         view_.get(), script, -1, nullptr, nullptr, nullptr, cancel_.get(),
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
+        edge([](GObject* source, GAsyncResult* result, gpointer data) {
             GError* e = nullptr;
             GObjectPtr<JSCValue> v =
                 GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
@@ -431,7 +430,7 @@ void GtkWebWindow::probe_page_frame() {
                     return w->probe_page_frame();
             }
             w->reveal_page();  // (a page that fails the probe is shown as it is)
-        },
+        }),
         this);
 }
 
@@ -448,10 +447,10 @@ void GtkWebWindow::reveal_page() {
     if (!clock) return finish_show();
     clock_ = GObjectPtr<GdkFrameClock>::ref(clock);
     after_paint_ =
-        g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        g_signal_connect(clock, "after-paint", G_CALLBACK(edge([](GdkFrameClock*, gpointer data) {
                              auto* w = static_cast<GtkWebWindow*>(data);
                              if (w->drawn_uncovered_) w->finish_show();
-                         }),
+                         })),
                          this);
 }
 

@@ -41,7 +41,12 @@ class GtkWebWindow final : public Window {
     bool start_dragging() override;
 
   private:
-    void connect(gpointer object, const char* signal, GCallback callback);
+    // A signal of one of its objects, the window as the handler's data.
+    template <class F, class G = NoFault>
+    void connect(gpointer object, const char* signal, F handler, G on_fault = {},
+                 std::source_location at = std::source_location::current()) {
+        g_signal_connect(object, signal, G_CALLBACK(edge(handler, on_fault, at)), this);
+    }
     void connect_view_signals();
     void connect_window_signals();
     void apply_size_hints() const;

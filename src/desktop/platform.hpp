@@ -7,6 +7,7 @@
 #pragma once
 
 #include "desktop/app.hpp"
+#include "desktop/guard.hpp"
 #include "desktop/window_options.hpp"
 
 #include <expected>
@@ -98,22 +99,43 @@ class Platform {
     virtual std::string engine_version() const = 0;
     virtual void run_loop() = 0;  // returns after quit_loop
     virtual void quit_loop() = 0;
+    // The loop's calls below run through guarded, whatever the platform: what one
+    // throws is reported, and the loop goes on.
     // Runs fn from the loop later, once the current signal has returned.
-    virtual void later(std::function<void()> fn) = 0;
+    void later(std::function<void()> fn) { defer(guard("appel différé", std::move(fn))); }
     // Calls `ready` from the loop whenever fd can be read (or has hung up), once
     // the loop has nothing else to do, until stop_watch; the id is never 0.
-    virtual unsigned watch_readable(int fd, std::function<void()> ready) = 0;
+    unsigned watch_readable(int fd, std::function<void()> ready) {
+        return watch(fd, guard("descripteur surveillé", std::move(ready)));
+    }
     // Calls fn once from the loop after `ms`, unless stop_watch comes first;
     // the id is never 0.
-    virtual unsigned after(unsigned ms, std::function<void()> fn) = 0;
+    unsigned after(unsigned ms, std::function<void()> fn) {
+        return start_timer(ms, guard("minuterie", std::move(fn)));
+    }
     // Ends a watch or a timer; 0 and a timer that has run are no-ops.
     virtual void stop_watch(unsigned id) = 0;
+
+  protected:
+    // What later, watch_readable and after ask of the platform, with fn guarded.
+    virtual void defer(std::function<void()> fn) = 0;
+    virtual unsigned watch(int fd, std::function<void()> ready) = 0;
+    virtual unsigned start_timer(unsigned ms, std::function<void()> fn) = 0;
+
+  private:
+    static std::function<void()> guard(std::string_view where, std::function<void()> fn) {
+        return [where, fn = std::move(fn)] { guarded(where, fn); };
+    }
 };
 
 // The platform of this build: GTK 3 + WebKitGTK.
 std::expected<std::unique_ptr<Platform>, std::string> make_platform(const AppConfig& config,
                                                                     RunOptions options,
                                                                     WindowEvents& events);
+
+// The number a page gave its call: 0 when it gave none, none when it is no whole
+// number from 0 to max_page_integer.
+std::optional<std::int64_t> call_id(const Args& message);
 
 // The options a page gives to create a window; sizes in logical pixels.
 std::expected<WindowOptions, std::string> read_window_options(const Args& options);

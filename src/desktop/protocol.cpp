@@ -1,8 +1,10 @@
 #include "desktop/protocol.hpp"
 
 #include "json/json.hpp"
+#include "os/file_name.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace dv::desktop {
@@ -62,6 +64,16 @@ bool is_framework_operation(std::string_view cmd) {
     return cmd.starts_with("plugin:");
 }
 
+std::optional<std::int64_t> whole_number(double value, std::int64_t lowest, std::int64_t highest) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double rounded = std::round(value);
+    // Beyond ±2^63 not even the comparison below could be made in integers.
+    if (rounded < -0x1p63 || rounded >= 0x1p63) return std::nullopt;
+    const auto n = static_cast<std::int64_t>(rounded);
+    if (n < lowest || n > highest) return std::nullopt;
+    return n;
+}
+
 bool valid_event_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -95,22 +107,34 @@ std::string page_content_policy(std::span<const std::string_view> script_hashes)
            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
+namespace {
+
+// stem + tail within a file name's length: the stem is shortened at a character, and
+// loses the spaces the cut leaves at its end.
+std::string fitted_name(std::string_view stem, std::string_view tail) {
+    if (stem.size() + tail.size() <= os::name_max) return std::string(stem) + std::string(tail);
+    std::string_view cut = os::cut_at_character(stem, os::name_max - tail.size());
+    while (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);
+    return std::string(cut) + std::string(tail);
+}
+
+}  // namespace
+
 std::string unique_download_path(std::string_view folder, std::string_view name,
                                  const std::function<bool(const std::string&)>& exists) {
     std::string base(folder);
     if (!base.empty() && base.back() != '/') base += '/';
-    std::string candidate = base + std::string(name);
-    if (!exists(candidate)) return candidate;
     std::string_view stem = name, ext;
     auto dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) {
+    // An "extension" that leaves no room for a name is part of the name.
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot < os::name_max / 2) {
         stem = name.substr(0, dot);
         ext = name.substr(dot);
     }
-    for (int n = 2;; ++n) {
-        candidate = base + std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext);
-        if (!exists(candidate)) return candidate;
-    }
+    std::string candidate = base + fitted_name(stem, ext);
+    for (int n = 2; exists(candidate); ++n)
+        candidate = base + fitted_name(stem, " (" + std::to_string(n) + ")" + std::string(ext));
+    return candidate;
 }
 
 }  // namespace dv::desktop

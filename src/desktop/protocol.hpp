@@ -36,6 +36,14 @@ std::string answer_json(std::int64_t id, bool ok, std::string_view value_json);
 // Framework operations are named "plugin:<area>|<op>".
 bool is_framework_operation(std::string_view cmd);
 
+// The largest whole number a page's script counts exactly: 2^53 - 1.
+inline constexpr std::int64_t max_page_integer = (std::int64_t{1} << 53) - 1;
+
+// A number from a page's message as a whole number within [lowest, highest], rounded
+// to the nearest; none when it is not finite or lies outside, where a cast would be
+// undefined.
+std::optional<std::int64_t> whole_number(double value, std::int64_t lowest, std::int64_t highest);
+
 // Letters, digits, '-', '/', ':' and '_'; not empty.
 bool valid_event_name(std::string_view name);
 
@@ -50,7 +58,9 @@ std::string safe_download_name(std::string_view suggested);
 // no object, no worker and no other origin.
 std::string page_content_policy(std::span<const std::string_view> script_hashes);
 
-// folder/name, or "name (2).ext", "name (3).ext"… when taken: nothing is overwritten.
+// folder/name, or "name (2).ext", "name (3).ext"… when taken: nothing is overwritten. A
+// name longer than a file name may be is shortened at a character, before " (n)" and
+// its extension.
 std::string unique_download_path(std::string_view folder, std::string_view name,
                                  const std::function<bool(const std::string&)>& exists);
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -53,9 +52,15 @@ class UpdaterPlugin final : public Plugin {
     void check(PluginCall& call) {
         auto config = config_of(call.app);
         if (!config) return call.reply->error(config.error());
-        auto ms = call.args.number("timeout");
-        std::chrono::milliseconds timeout(ms && *ms > 0 ? static_cast<long long>(std::llround(*ms))
-                                                        : 30000);
+        // None given, or none above 0: the usual wait.
+        std::int64_t wait = 30000;
+        if (call.args.has("timeout")) {
+            auto ms = call.args.number("timeout");
+            auto given = ms && *ms > 0 ? whole_number(*ms, 0, max_page_integer) : wait;
+            if (!ms || !given) return call.reply->error("Mise à jour : délai d’attente invalide");
+            wait = *given;
+        }
+        std::chrono::milliseconds timeout(wait);
         auto reply = call.reply;
         auto shared = shared_;
         TaskRuntime::shared().spawn([config = std::move(*config), timeout, reply, shared] {
@@ -76,12 +81,15 @@ class UpdaterPlugin final : public Plugin {
     void install(PluginCall& call) {
         auto config = config_of(call.app);
         if (!config) return call.reply->error(config.error());
-        auto rid = call.args.number("rid");
+        auto number = call.args.number("rid");
+        auto rid = number ? whole_number(*number, 1, max_page_integer) : std::nullopt;
+        if (number && !rid)
+            return call.reply->error("Mise à jour : numéro de mise à jour invalide");
         std::optional<updater::Update> update;
         {
             std::lock_guard lock(shared_->mutex);
             if (rid) {
-                auto it = shared_->offered.find(static_cast<std::int64_t>(*rid));
+                auto it = shared_->offered.find(*rid);
                 if (it != shared_->offered.end()) update = it->second;
             }
         }

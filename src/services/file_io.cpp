@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -12,6 +13,7 @@
 #include "json/json.hpp"
 #include "os/error_text.hpp"
 #include "os/fd.hpp"
+#include "os/file_name.hpp"
 
 namespace dv {
 
@@ -65,24 +67,39 @@ std::expected<void, FileError> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+// Writes into the file already at `target`: a device as it is; a regular file is
+// emptied first and on disk before the answer, and is not followed where a link
+// took its place.
 std::expected<void, FileError> write_into(const std::filesystem::path& target,
-                                          std::string_view bytes) {
+                                          std::string_view bytes, bool regular) {
     // Non-blocking, so that what took the device's place meanwhile cannot hold the open.
-    os::UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    os::UniqueFd fd(::open(
+        target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (regular ? O_NOFOLLOW : 0)));
     if (fd.get() < 0) return std::unexpected(from_errno(errno));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(from_errno(errno));
-    if (is_stream(st.st_mode)) return std::unexpected(not_a_file());
+    if (is_stream(st.st_mode) || (regular && !S_ISREG(st.st_mode)))
+        return std::unexpected(not_a_file());
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return std::unexpected(from_errno(errno));
+    if (regular && ::ftruncate(fd.get(), 0) != 0) return std::unexpected(from_errno(errno));
     if (auto w = write_all(fd.get(), bytes); !w) return w;
+    if (regular && ::fsync(fd.get()) != 0) return std::unexpected(from_errno(errno));
     if (fd.close() != 0) return std::unexpected(from_errno(errno));
     return {};
 }
 
+// The folder's rights forbid a new file beside the target, or its replacing (a
+// sticky folder keeps another's file).
+bool refused_by_folder(int e) {
+    return e == EACCES || e == EPERM;
+}
+
 // A fresh name beside the target, "." + its name + ".<16 hexadecimal digits>.tmp",
-// given by `make` (which fails with EEXIST when the name is taken).
+// given by `make` (which fails with EEXIST when the name is taken). A name too long to
+// take that much more is shortened: the temporary stays in the target's folder, so
+// that the rename is one step.
 template <class Make>
 std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem::path& target,
                                                            Make make) {
@@ -92,8 +109,11 @@ std::expected<std::filesystem::path, FileError> fresh_name(const std::filesystem
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
                       static_cast<unsigned long long>(rng()));
+        const std::string stem = target.filename().string();
         std::filesystem::path name =
-            target.parent_path() / ("." + target.filename().string() + suffix);
+            target.parent_path() /
+            ("." + std::string(os::cut_at_character(stem, os::name_max - 1 - std::strlen(suffix))) +
+             suffix);
         if (make(name)) return name;
         if (errno != EEXIST) return std::unexpected(from_errno(errno));
     }
@@ -203,11 +223,16 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
             return std::unexpected(not_a_file());
         // A device is written into, never replaced by a plain file.
         else if (!S_ISDIR(st.st_mode))
-            return write_into(target, bytes);
+            return write_into(target, bytes, false);
     }
 
+    // A file that may be written in a folder that may not: written in place.
+    const auto in_place = [&](int e) { return keep_mode && refused_by_folder(e); };
     auto pending = open_pending(dir / target.filename());
-    if (!pending) return std::unexpected(pending.error());
+    if (!pending) {
+        if (in_place(pending.error().os_code)) return write_into(target, bytes, true);
+        return std::unexpected(pending.error());
+    }
     os::UniqueFd fd(pending->fd);
     auto fail = [&](int e) -> std::expected<void, FileError> {
         if (pending->named) ::unlink(pending->named->c_str());
@@ -218,8 +243,11 @@ std::expected<void, FileError> write_file_replacing(const std::string& path,
     if (keep_mode && ::fchmod(fd.get(), *keep_mode) != 0) return fail(errno);
     // On disk before it takes the name: a crash must not leave an empty file in place.
     if (::fsync(fd.get()) != 0) return fail(errno);
-    if (auto named = publish(*pending, dir / target.filename()); !named)
-        return fail(named.error().os_code);
+    if (auto named = publish(*pending, dir / target.filename()); !named) {
+        const int e = named.error().os_code;
+        auto failed = fail(e);  // the temporary goes either way
+        return in_place(e) ? write_into(target, bytes, true) : failed;
+    }
 
     os::UniqueFd dirfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirfd.get() >= 0) ::fsync(dirfd.get());  // best effort: the rename itself succeeded

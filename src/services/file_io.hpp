@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reading and writing for the file commands (participant lists,
 // tournament archives). Failures carry the operating system's text in the
-// form "No such file or directory (os error 2)".
+// form "Fichier ou dossier introuvable (os error 2)".
 
 #include <cstdint>
 #include <expected>
@@ -14,7 +14,7 @@ namespace dv {
 
 struct FileError {
     int os_code = 0;      // errno; 0 when the bytes are not UTF-8 text
-    std::string message;  // e.g. "Permission denied (os error 13)"
+    std::string message;  // e.g. "Permission refusée (os error 13)"
 };
 
 inline constexpr std::string_view kNotUtf8Message = json::invalid_utf8_message;
@@ -42,7 +42,11 @@ std::expected<std::string, FileError> read_utf8_file(const std::string& path);
 // Where the file system has no unnamed files, a named temporary stands in
 // while writing, and a kill leaves it as it was.
 // No other file of the folder is touched. A file that may not be written is
-// refused (EACCES), as opening it for writing would be. An existing file's
+// refused (EACCES), as opening it for writing would be. An existing file that may
+// be written where no new file may be made beside it or take its name (a folder
+// read-only for this account, a sticky folder and another's file) is emptied,
+// written in place and flushed to disk: such a write is not atomic, and one that
+// fails or is killed part way leaves the file cut short. An existing file's
 // permission bits are kept; a symbolic link is followed, so the file it names
 // is replaced; a device already at `path` is written into, not replaced; a pipe or
 // a socket is refused at once with kNotAFileMessage, nothing written.

@@ -260,7 +260,7 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     fs::path nowhere = dir_.path() / "absent" / "out.json";
     auto no_folder = export_to(ok_id, nowhere);
     ASSERT_FALSE(no_folder.has_value());
-    EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(no_folder.error(), "Fichier ou dossier introuvable (os error 2)");
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
 
     // A pipe without a reader: refused at once, where an open for writing would wait.
@@ -269,6 +269,21 @@ TEST_F(ArchiveTest, ExportFailuresWriteNoFile) {
     EXPECT_EQ(export_to(ok_id, pipe),
               CommandReply(std::unexpected(std::string("Ce chemin ne désigne pas un fichier"))));
     EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// The temporary beside a name of 244 or 255 bytes (the most a file name holds) is
+// shortened to fit, and goes once it has taken the name.
+TEST_F(ArchiveTest, ExportReplacesAFileWhoseNameIsAtTheLimit) {
+    const std::int64_t id = store(sample_archive());
+    for (std::size_t bytes : {244u, 255u}) {
+        const fs::path name = dir_.path() / (std::string(bytes - 5, 'l') + ".json");
+        std::ofstream(name) << "old";
+        const CommandReply reply = export_to(id, name);
+        ASSERT_TRUE(reply) << bytes << " bytes: " << reply.error();
+        EXPECT_TRUE(import_from(name).has_value()) << bytes << ": the archive is whole";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3)
+        << "only the database and the two exported files";
 }
 
 // "important\0.json" would be cut at the NUL and name "important".
@@ -349,7 +364,7 @@ TEST_F(ArchiveTest, ImportFailuresLeaveNoTrace) {
     std::ofstream(bom, std::ios::binary) << "\xef\xbb\xbf{}";
     std::vector<std::pair<fs::path, std::string>> unreadable{
         {dir_.path() / "absent.json",
-         "Lecture du fichier impossible: No such file or directory (os error 2)"},
+         "Lecture du fichier impossible: Fichier ou dossier introuvable (os error 2)"},
         {latin1, "Lecture du fichier impossible: stream did not contain valid UTF-8"},
         {empty, "JSON invalide: EOF while parsing a value at line 1 column 0"},
         {bom, "JSON invalide: expected value at line 1 column 1"},

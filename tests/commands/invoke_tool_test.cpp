@@ -116,9 +116,9 @@ TEST_F(InvokeTool, AFileSizeLimitIsAWriteError) {
     };
     const std::vector<Case> cases{
         {"export_concours", "{\"concoursId\":" + id + ",\"path\":\"" + file("a.json") + "\"}",
-         "err \"File too large (os error 27)\"\n"},
+         "err \"Fichier trop volumineux (os error 27)\"\n"},
         {"export_participants", "{\"concoursId\":" + id + ",\"path\":\"" + file("p.csv") + "\"}",
-         "err \"Écriture du fichier impossible: File too large (os error 27)\"\n"},
+         "err \"Écriture du fichier impossible: Fichier trop volumineux (os error 27)\"\n"},
         {"create_concours", "{\"data\":" + data + "}", "err \"Erreur base de données: "},
     };
     for (const Case& c : cases) {

@@ -154,6 +154,22 @@ TEST_F(ParticipantsFileTest, ExportReplacesExistingFile) {
         << "only the database and the exported file";
 }
 
+// The temporary beside a name of 244 or 255 bytes (the most a file name holds) is
+// shortened to fit, and goes once it has taken the name.
+TEST_F(ParticipantsFileTest, ExportReplacesAFileWhoseNameIsAtTheLimit) {
+    const auto c = add_concours("individuel");
+    add(c, 1, "A", std::nullopt, std::nullopt);
+    for (std::size_t bytes : {244u, 255u}) {
+        const std::string name = file(std::string(bytes - 4, 'l') + ".csv");
+        put(name, "old");
+        const CommandReply reply = export_to(c, name);
+        ASSERT_TRUE(reply) << bytes << " bytes: " << reply.error();
+        EXPECT_EQ(get(name), "numero,nom\n1,A\n") << bytes;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3)
+        << "only the database and the two exported files";
+}
+
 TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
     const auto c = add_concours("equipes");
     add(c, 1, std::nullopt, "A", "B");
@@ -171,9 +187,9 @@ TEST_F(ParticipantsFileTest, ExportFailuresWriteNoFile) {
         {"missing tournament", c + 100, file("a.csv"), kMissingRow},
         {"unknown mode", odd, file("b.csv"), "Format d'import invalide ou non reconnu"},
         {"missing folder", c, file("nowhere/c.csv"),
-         "Écriture du fichier impossible: No such file or directory (os error 2)"},
+         "Écriture du fichier impossible: Fichier ou dossier introuvable (os error 2)"},
         {"folder in the way", c, dir_.path().string(),
-         "Écriture du fichier impossible: Is a directory (os error 21)"},
+         "Écriture du fichier impossible: Est un dossier (os error 21)"},
         {"pipe", c, pipe, "Écriture du fichier impossible: Ce chemin ne désigne pas un fichier"},
     };
     for (const auto& k : cases) {
@@ -371,12 +387,12 @@ TEST_F(ParticipantsFileTest, UnreadableFileLeavesDatabaseAlone) {
         {c, file("latin1.csv"),
          "Lecture du fichier impossible: stream did not contain valid UTF-8"},
         {c, file("none.csv"),
-         "Lecture du fichier impossible: No such file or directory (os error 2)"},
-        {c, dir_.path().string(), "Lecture du fichier impossible: Is a directory (os error 21)"},
+         "Lecture du fichier impossible: Fichier ou dossier introuvable (os error 2)"},
+        {c, dir_.path().string(), "Lecture du fichier impossible: Est un dossier (os error 21)"},
         {c, "/dev/zero", "Lecture du fichier impossible: Ce chemin ne désigne pas un fichier"},
         // Nothing is looked up before the file reads: not even the tournament.
         {c + 100, file("none.csv"),
-         "Lecture du fichier impossible: No such file or directory (os error 2)"},
+         "Lecture du fichier impossible: Fichier ou dossier introuvable (os error 2)"},
     };
     for (const auto& k : cases) {
         auto [reply, err] = import_from(k.concours, k.path);
@@ -431,9 +447,10 @@ TEST_F(ParticipantsFileTest, RouterRunsBothCommands) {
     EXPECT_EQ(call("export_participants", file("out.csv")),
               std::make_pair(true, std::string("null")));
     EXPECT_EQ(get(file("out.csv")), "numero,nom\n4,Routed\n");
-    EXPECT_EQ(call("export_participants", file("no/out.csv")),
-              std::make_pair(false, std::string("\"Écriture du fichier impossible: No such file or "
-                                                "directory (os error 2)\"")));
+    EXPECT_EQ(
+        call("export_participants", file("no/out.csv")),
+        std::make_pair(false, std::string("\"Écriture du fichier impossible: Fichier ou dossier "
+                                          "introuvable (os error 2)\"")));
 }
 
 // Every reference list file, imported through the command into a fresh

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,7 +233,7 @@ class FakePlatform final : public Platform {
     std::string engine_version() const override { return "2.50.1"; }
     void run_loop() override {}
     void quit_loop() override { ++quits; }
-    void later(std::function<void()> fn) override { pending.push_back(std::move(fn)); }
+    void defer(std::function<void()> fn) override { pending.push_back(std::move(fn)); }
 
     // Descriptor watches and timers, run by the test as the loop would.
     struct Watch {
@@ -240,11 +242,11 @@ class FakePlatform final : public Platform {
     };
     std::map<unsigned, Watch> watches;
     unsigned last_id = 0;
-    unsigned watch_readable(int fd, std::function<void()> ready) override {
+    unsigned watch(int fd, std::function<void()> ready) override {
         watches[++last_id] = {fd, std::move(ready)};
         return last_id;
     }
-    unsigned after(unsigned, std::function<void()> fn) override {
+    unsigned start_timer(unsigned, std::function<void()> fn) override {
         watches[++last_id] = {-1, std::move(fn)};
         return last_id;
     }
@@ -297,6 +299,7 @@ class RecordingPlugin final : public Plugin {
     bool handle(PluginCall& call) override {
         seen_.push_back(call.window.label + " " + std::string(call.op) + " " +
                         call.args.json("url"));
+        if (call.args.string("url") == "lancer") throw std::runtime_error("adresse illisible");
         if (call.op != "open_url") return false;
         call.reply->ok("null");
         return true;
@@ -311,13 +314,15 @@ class Bridge : public ::testing::Test {
     void SetUp() override { build(); }
 
     // The application over the stand-in platform, with a program command
-    // handler that knows "count_concours" (answers 3) and "delete_concours"
-    // (fails with its own text), unless `no_handler`.
-    void build(bool no_handler = false) {
+    // handler that knows "count_concours" (answers 3), "delete_concours"
+    // (fails with its own text) and "boom" (throws), unless `no_handler`; with
+    // the updater's plugin when asked.
+    void build(bool no_handler = false, bool with_updater = false) {
         auto config = build_app_config();
         ASSERT_TRUE(config.has_value()) << config.error();
         AppBuilder builder;
         builder.plugin(std::make_unique<RecordingPlugin>(plugin_calls));
+        if (with_updater) builder.plugin(make_updater_plugin());
         if (!no_handler) {
             builder.commands(
                 [this](App&, std::string_view name, std::string args_json, Completion done) {
@@ -325,6 +330,7 @@ class Bridge : public ::testing::Test {
                     if (name == "count_concours") return done(true, "3"), true;
                     if (name == "delete_concours")
                         return done(false, json_quote("Concours verrouillé")), true;
+                    if (name == "boom") throw std::runtime_error("plus de mémoire");
                     return false;
                 });
         }
@@ -636,7 +642,7 @@ TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
         {"set_fullscreen", "{\"label\":\"ecran-salle\"}", refused("Plein écran : valeur manquante"),
          nullptr, ""},
         {"set_position", "{\"label\":\"ecran-salle\",\"value\":{\"x\":1}}",
-         refused("Position manquante"), nullptr, ""},
+         refused("Position manquante ou invalide"), nullptr, ""},
         {"set_size", "{\"label\":\"ecran-salle\",\"value\":{\"width\":0,\"height\":10}}",
          refused("Taille manquante ou invalide"), nullptr, ""},
         {"set_size", "{\"label\":\"ecran-salle\"}", refused("Taille manquante ou invalide"),
@@ -657,6 +663,93 @@ TEST_F(Bridge, WindowOperationsActOnTheNamedWindowOrTheCaller) {
     main.pointer_pressed = false;
     EXPECT_EQ(call(main, "plugin:window|start_dragging"),
               refused("Aucun appui du pointeur d’où déplacer la fenêtre"));
+}
+
+// What a callback of the loop throws goes no further than its own call: one line on the
+// error output, the page's call rejected, the loop and the program running on.
+TEST_F(Bridge, ACallbackThatThrowsLeavesTheProgramRunning) {
+    FakeWindow& main = open("main");
+    app->internals().started_loop = true;
+    struct PageCall {
+        std::string cmd, args, line;
+    };
+    const PageCall page_calls[] = {
+        {"boom", "{}", "Erreur interne (appel d’une page) : plus de mémoire\n"},
+        {"plugin:opener|open_url", "{\"url\":\"lancer\"}",
+         "Erreur interne (appel d’une page) : adresse illisible\n"},
+    };
+    for (const PageCall& c : page_calls) {
+        ::testing::internal::CaptureStderr();
+        const Answer answer = call(main, c.cmd, c.args);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.cmd;
+        EXPECT_EQ(answer, refused(internal_fault_text)) << c.cmd;
+    }
+
+    // The loop's own calls: a later call, a timer and a descriptor's watch.
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const os::UniqueFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+    ASSERT_EQ(::write(write_end.get(), "x", 1), 1);
+    Platform& loop = *app->internals().platform;
+    int ran = 0;
+    loop.later([] { throw std::runtime_error("appel différé perdu"); });
+    loop.later([&] { ++ran; });
+    loop.after(10, [] { throw 42; });
+    loop.after(10, [&] { ++ran; });
+    loop.watch_readable(read_end.get(), [] { throw std::bad_alloc(); });
+    ::testing::internal::CaptureStderr();
+    platform->run_pending();
+    platform->fire_timers();
+    platform->wake();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Erreur interne (appel différé) : appel différé perdu\n"
+              "Erreur interne (minuterie) : exception inconnue\n"
+              "Erreur interne (descripteur surveillé) : std::bad_alloc\n");
+    EXPECT_EQ(ran, 2);
+
+    EXPECT_EQ(platform->quits, 0);
+    EXPECT_EQ(call(main, "count_concours"), answered("3"));
+}
+
+// A number that a script of the page may send beyond what its integer holds (1e300, a
+// negative count) is refused as a bad argument, never cast.
+TEST_F(Bridge, NumbersBeyondTheirRangeAreRefused) {
+    build(false, true);
+    FakeWindow& main = open("main");
+    const std::string key = json_quote(app->internals().key);
+    const auto message = [&](std::string_view id) {
+        return "{\"key\":" + key + ",\"id\":" + std::string(id) + ",\"cmd\":\"count_concours\"}";
+    };
+    const Answer bad_id = refused("Appel refusé : numéro d’appel invalide");
+    for (std::string_view id : {"1e300", "-1", "9007199254740993", "\"1\""})
+        EXPECT_EQ(post(main, message(id)), bad_id) << id;
+    EXPECT_TRUE(routed.empty());
+    EXPECT_EQ(post(main, message("9007199254740991")), answered("3"));
+
+    struct Case {
+        std::string cmd, args;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"window|set_position", "{\"value\":{\"x\":1e300,\"y\":0}}",
+         refused("Position manquante ou invalide")},
+        {"window|set_position", "{\"value\":{\"x\":0,\"y\":-1e19}}",
+         refused("Position manquante ou invalide")},
+        {"window|set_size", "{\"value\":{\"width\":1e300,\"height\":600}}",
+         refused("Taille manquante ou invalide")},
+        {"updater|check", "{\"timeout\":1e300}", refused("Mise à jour : délai d’attente invalide")},
+        {"updater|download_and_install", "{\"rid\":1e300}",
+         refused("Mise à jour : numéro de mise à jour invalide")},
+        {"updater|download_and_install", "{\"rid\":-4}",
+         refused("Mise à jour : numéro de mise à jour invalide")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(call(main, "plugin:" + c.cmd, c.args), c.answer) << c.cmd << " " << c.args;
+    EXPECT_TRUE(main.calls.empty());
+    // In range, as ever.
+    EXPECT_EQ(call(main, "plugin:window|set_position", "{\"value\":{\"x\":-1920.4,\"y\":0}}"),
+              answered("null"));
+    EXPECT_EQ(main.calls, std::vector<std::string>{"move -1920 0"});
 }
 
 TEST_F(Bridge, DestroyedWindowsLeaveTheRegistryAndAreFreedFromTheLoop) {

@@ -163,7 +163,7 @@ TEST_F(OneCopyStart, WhatStandsAtTheLockFilesNameIsLeftAloneAndTheFolderStaysHel
              std::ofstream(at) << "à moi\n";
              fs::permissions(at, fs::perms(0600));
          },
-         "open: Permission denied (os error 13)", fs::file_type::regular},
+         "open: Permission refusée (os error 13)", fs::file_type::regular},
         {"another account's file that anyone may write", other_account_uid,
          [](const std::string& at) {
              std::ofstream(at) << "à moi\n";
@@ -171,7 +171,7 @@ TEST_F(OneCopyStart, WhatStandsAtTheLockFilesNameIsLeftAloneAndTheFolderStaysHel
          },
          "il appartient au compte nobody", fs::file_type::regular},
         {"a folder", other_account_uid, [](const std::string& at) { fs::create_directory(at); },
-         "open: Is a directory (os error 21)", fs::file_type::directory},
+         "open: Est un dossier (os error 21)", fs::file_type::directory},
         {"a named pipe", other_account_uid,
          [](const std::string& at) {
              ::mkfifo(at.c_str(), 0600);

@@ -340,9 +340,9 @@ TEST(SetupDatabaseFailureTest, FatalMessageEndsTheProcessWith101) {
     // Earlier tests leave pool threads behind: re-execute instead of a bare fork.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exit_on_startup_failure(StartupFailure{"Impossible de créer le dossier db",
-                                                       "Not a directory (os error 20)"}),
+                                                       "N’est pas un dossier (os error 20)"}),
                 ::testing::ExitedWithCode(101),
-                "^Impossible de créer le dossier db: Not a directory \\(os error 20\\)\n$");
+                "^Impossible de créer le dossier db: N’est pas un dossier \\(os error 20\\)\n$");
 
     // The whole road as the program's entry takes it.
     EXPECT_EXIT(

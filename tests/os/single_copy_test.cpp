@@ -178,8 +178,9 @@ TEST_F(FolderGuardTest, AFolderThatAllowsNoLockIsNotGuarded) {
         std::string name, folder, reason;
         bool no_locks = false;
     } cases[] = {
-        {"missing folder", dir_.file("absent").string(), "open: No such file or directory"},
-        {"a file in place of the folder", dir_.file("fichier").string(), "open: Not a directory"},
+        {"missing folder", dir_.file("absent").string(), "open: Fichier ou dossier introuvable"},
+        {"a file in place of the folder", dir_.file("fichier").string(),
+         "open: N’est pas un dossier"},
         {"a file system that takes no lock", folder("sans-verrou"), "flock: No locks available",
          true},
     };

@@ -69,16 +69,28 @@ class FileIoTest : public testing::Test {
     template <class Result>
     [[noreturn]] static void exit_refused(const Result& r) {
         if (r) std::_Exit(1);
-        if (r.error().message == "Permission denied (os error 13)") std::_Exit(0);
+        if (r.error().message == "Permission refusée (os error 13)") std::_Exit(0);
         std::fprintf(stderr, "%s\n", r.error().message.c_str());
         std::_Exit(2);
     }
     fs::path dir_;
 };
 
-TEST(OsErrorText, SystemTextWithCode) {
-    EXPECT_EQ(os::error_text(2), "No such file or directory (os error 2)");
-    EXPECT_EQ(os::error_text(13), "Permission denied (os error 13)");
+// The errors of file operations in French, any other in the C library's words.
+TEST(OsErrorText, FrenchTextOrTheCLibrarysWithTheCode) {
+    struct Case {
+        int errnum;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ENOENT, "Fichier ou dossier introuvable (os error 2)"},
+        {EACCES, "Permission refusée (os error 13)"},
+        {ENAMETOOLONG, "Nom de fichier trop long (os error 36)"},
+        {ENOSPC, "Plus de place sur le disque (os error 28)"},
+        {EROFS, "Système de fichiers en lecture seule (os error 30)"},
+        {ECHILD, std::string(std::strerror(ECHILD)) + " (os error 10)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::error_text(c.errnum), c.text) << c.errnum;
 }
 
 TEST_F(FileIoTest, ReadsWholeFileBomIncluded) {
@@ -98,11 +110,11 @@ TEST_F(FileIoTest, ReadFailuresCarryTheSystemText) {
     auto missing = read_utf8_file(path("none.csv"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().os_code, ENOENT);
-    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error().message, "Fichier ou dossier introuvable (os error 2)");
 
     auto folder = read_utf8_file(dir_.string());
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(folder.error().message, "Est un dossier (os error 21)");
 
     put(path("latin1.csv"), "numero,nom\n1,Chlo\xE9\n");
     auto latin1 = read_utf8_file(path("latin1.csv"));
@@ -274,7 +286,7 @@ TEST_F(FileIoTest, EmptyContentGivesEmptyFile) {
 TEST_F(FileIoTest, MissingFolderLeavesNothing) {
     auto r = write_file_replacing(path("nowhere/out.csv"), "data");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
+    EXPECT_EQ(r.error().message, "Fichier ou dossier introuvable (os error 2)");
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
     EXPECT_TRUE(entries().empty());
 }
@@ -288,23 +300,35 @@ TEST_F(FileIoTest, FolderInPlaceOfFileIsRefusedAndCleanedUp) {
     EXPECT_TRUE(fs::is_empty(dir_ / "sub"));
 }
 
-// The file may be written but its folder not: the new content has nowhere to go. Run as an
-// ordinary user, as root too (see become_ordinary_user).
-TEST_F(FileIoTest, FailedWriteKeepsTheGoodFile) {
+// A file that this account may write, in a folder where it may make no file (read-only)
+// or replace none of another's (sticky): the file itself is emptied and written, its
+// mode kept. The writer must be another account than the file's: root's test writes as
+// "nobody".
+TEST_F(FileIoTest, AWritableFileInAFolderClosedToThisAccountIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "writing as another account than the file's needs root";
     GTEST_FLAG_SET(death_test_style, "fast");
-    put(path("good.csv"), "numero,nom\n1,A\n");
-    ::chmod(path("good.csv").c_str(), 0666);
-    ::chmod(dir_.c_str(), 0555);
-    const std::string target = path("good.csv");
-    EXPECT_EXIT(
-        {
-            become_ordinary_user();
-            exit_refused(write_file_replacing(target, "other"));
-        },
-        ::testing::ExitedWithCode(0), "");
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(get(path("good.csv")), "numero,nom\n1,A\n");
-    EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
+    const std::string target = path("shared.csv");
+    for (const mode_t folder : {0555, 01777}) {
+        put(target, std::string(10000, 'x'));
+        ::chmod(target.c_str(), 0666);
+        ::chmod(dir_.c_str(), folder);
+        EXPECT_EXIT(
+            {
+                become_ordinary_user();
+                const auto written = write_file_replacing(target, "numero,nom\n");
+                if (written) std::_Exit(0);
+                std::fprintf(stderr, "%s\n", written.error().message.c_str());
+                std::_Exit(2);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "folder " << std::oct << folder;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(get(target), "numero,nom\n") << std::oct << folder;
+        struct stat st;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(entries(), std::vector<std::string>{"shared.csv"}) << std::oct << folder;
+    }
 }
 
 // A write-protected file is refused, not replaced, even where its folder
@@ -339,7 +363,7 @@ TEST_F(FileIoTest, WriteCutShortKeepsTheGoodFile) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "File too large (os error 27)");
+    EXPECT_EQ(r.error().message, "Fichier trop volumineux (os error 27)");
     EXPECT_EQ(get(path("good.csv")), "numero,nom\n1,A\n");
     EXPECT_EQ(entries(), std::vector<std::string>{"good.csv"});
 }

@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 import { getConcours } from '../lib/api/concours';
 import type { Concours } from '../lib/records';
+import { usePageAreaHeight } from '../kit/pageArea';
 import { useLatestOnly } from '../lib/useLatestOnly';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import { ConcoursForm } from './ConcoursForm';
@@ -15,6 +16,7 @@ export default function ConcoursEditPage({ concoursId }: { concoursId: number })
   const [state, setState] = useState<{ concours: Concours } | 'loading' | 'failed'>('loading');
 
   const readings = useLatestOnly();
+  const pageHeight = usePageAreaHeight('--page-height');
 
   useEffect(() => {
     const isLatest = readings.ask();
@@ -42,7 +44,9 @@ export default function ConcoursEditPage({ concoursId }: { concoursId: number })
       <div className={PANEL}>
         <ConcoursForm key={concours.id} mode="edit" defaultValues={concours} />
       </div>
-      <div className={PANEL}>
+      {/* Stacked, the registrations stand whole in the window once scrolled to (the page's
+          space above and below left out): the list scrolls within its card. */}
+      <div ref={pageHeight} className={`${PANEL} max-lg:h-[calc(var(--page-height)-3rem)]`}>
         <ParticipantsPanel
           concoursId={concours.id}
           modeParticipation={concours.mode_participation}

@@ -4,7 +4,7 @@ import { CuedScroller } from '../kit/CuedScroller';
 import { IconButton } from '../kit/IconButton';
 import { useLazyBoxes } from '../kit/lazyBox';
 import { participantName } from './rules';
-import type { RevealAdded } from './useRevealAdded';
+import type { RevealSaved } from './useRevealSaved';
 
 const ROW =
   'flex items-center justify-between gap-2 rounded-lg border border-gray-200 bg-gray-50 px-3 py-2';
@@ -14,7 +14,7 @@ interface ParticipantsListProps {
   modeParticipation: string;
   /** No bins once the registrations are locked. */
   locked: boolean;
-  added: Pick<RevealAdded, 'added' | 'row'>;
+  saved: Pick<RevealSaved, 'saved' | 'row'>;
   onCorrect: (p: Participant) => void;
   onRemove: (p: Participant) => void;
 }
@@ -24,7 +24,7 @@ export function ParticipantsList({
   participants,
   modeParticipation,
   locked,
-  added,
+  saved,
   onCorrect,
   onRemove,
 }: ParticipantsListProps) {
@@ -40,12 +40,17 @@ export function ParticipantsList({
             return (
               <li
                 key={p.id}
-                // The row just added is laid out where it stands, to be brought into sight;
-                // the others are of a kind by the length of their text, which may wrap.
-                ref={p.numero === added.added ? added.row : lazy.box(String(text.length))}
+                // The row just saved is laid out where it stands, to be brought into sight;
+                // the others are of a kind by the lines their text takes.
+                ref={p.numero === saved.saved ? saved.row : lazy.box('row', text)}
                 className={ROW}
               >
-                <span className="min-w-0 break-words font-semibold text-gray-800">{text}</span>
+                <span
+                  data-lazy-text
+                  className="min-w-0 flex-1 break-words font-semibold text-gray-800"
+                >
+                  {text}
+                </span>
                 <span className="flex shrink-0 gap-1">
                   <IconButton
                     label={`Modifier ${p.numero}`}

@@ -193,14 +193,15 @@ describe('participants panel', () => {
         ['13. Anne & Paul'],
       ],
       [
-        'a correction leaves the list where it stands',
+        // It may take more lines than before.
+        'a correction brings the corrected row into sight',
         async (user: ReturnType<typeof userEvent.setup>) => {
           await user.click(screen.getByRole('button', { name: 'Modifier 3' }));
           await user.type(field('Joueur 2'), 'x{Enter}');
           await screen.findByRole('button', { name: 'Ajouter' });
           await waitFor(() => expect(reads()).toBe(2));
         },
-        [],
+        ['3. A3 & B3'],
       ],
       [
         'an import leaves the list where it stands',
@@ -228,7 +229,7 @@ describe('participants panel', () => {
       expect(brought()).toEqual(rows);
     });
 
-    it('a correction after an addition whose list could not be read brings nothing into sight', async () => {
+    it('a correction after an addition whose list could not be read brings the corrected row alone into sight', async () => {
       const user = userEvent.setup();
       list.push(...teams(2));
       let readings = 0;
@@ -245,7 +246,7 @@ describe('participants panel', () => {
       await user.type(field('Joueur 2'), 'x{Enter}');
       // The list read after the correction shows the team added before it.
       await screen.findByText('3. Anne & Paul');
-      expect(brought()).toEqual([]);
+      expect(brought()).toEqual(['1. A1 & B1']);
     });
   });
 

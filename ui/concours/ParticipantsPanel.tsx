@@ -8,7 +8,7 @@ import { ParticipantsList } from './ParticipantsList';
 import { useParticipantActions } from './useParticipantActions';
 import { useParticipantEntry } from './useParticipantEntry';
 import { useParticipants } from './useParticipants';
-import { useRevealAdded } from './useRevealAdded';
+import { useRevealSaved } from './useRevealSaved';
 
 export interface ParticipantsPanelProps {
   concoursId: number;
@@ -51,14 +51,14 @@ export function ParticipantsPanel({
   locked,
 }: ParticipantsPanelProps) {
   const { participants, reload } = useParticipants(concoursId);
-  const added = useRevealAdded(participants);
+  const saved = useRevealSaved(participants);
   const entry = useParticipantEntry({
     concoursId,
     modeParticipation,
     participants,
     reload,
-    onAdded: added.reveal,
-    onCorrect: added.forget,
+    onSaved: saved.reveal,
+    onCorrect: saved.forget,
   });
   const { remove, goOn, importCsv, exportCsv } = useParticipantActions({
     concoursId,
@@ -89,7 +89,7 @@ export function ParticipantsPanel({
           participants={participants}
           modeParticipation={modeParticipation}
           locked={locked}
-          added={added}
+          saved={saved}
           onCorrect={entry.correct}
           onRemove={(p) => void remove(p)}
         />

@@ -270,13 +270,13 @@ describe('tournament list widget', () => {
       [
         'a failure shows the received text',
         '/tmp/x.json',
-        "Erreur lors de l'export : Écriture du fichier impossible: Permission denied (os error 13)",
+        "Erreur lors de l'export : Écriture du fichier impossible: Permission refusée (os error 13)",
       ],
     ])('%s', async (_case, answer, text) => {
       const user = userEvent.setup();
       host.dialogAnswers.push(answer);
       host.handle('export_concours', () => {
-        throw 'Écriture du fichier impossible: Permission denied (os error 13)';
+        throw 'Écriture du fichier impossible: Permission refusée (os error 13)';
       });
       renderPage(<RecentConcoursList />);
       await user.click(within(await card(2)).getByRole('button', { name: /^Exporter / }));

@@ -20,7 +20,7 @@ interface Options {
   modeParticipation: string;
   locked: boolean;
   participants: Participant[];
-  reload: () => Promise<void>;
+  reload: () => Promise<unknown>;
 }
 
 /**

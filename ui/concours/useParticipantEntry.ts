@@ -10,9 +10,10 @@ interface Options {
   concoursId: number;
   modeParticipation: string;
   participants: Participant[];
-  reload: () => Promise<void>;
-  /** A participant was added under this number. */
-  onAdded: (numero: number) => void;
+  /** Reads the list again: whether the list read is shown. */
+  reload: () => Promise<boolean>;
+  /** A participant was added, or corrected, under this number, and the list read again shows it. */
+  onSaved: (numero: number) => void;
   /** A participant is chosen for correction. */
   onCorrect: () => void;
 }
@@ -26,7 +27,7 @@ export function useParticipantEntry({
   modeParticipation,
   participants,
   reload,
-  onAdded,
+  onSaved,
   onCorrect,
 }: Options) {
   const [editingId, setEditingId] = useState<number | null>(null);
@@ -37,7 +38,9 @@ export function useParticipantEntry({
     if (!entryComplete(modeParticipation, entry)) return;
     firstField.current?.focus();
     const names = entryNames(modeParticipation, entry);
-    const numero = nextNumero(participants);
+    // The row saved: the one corrected, or the next number.
+    const corrected = participants.find((p) => p.id === editingId);
+    const numero = corrected ? corrected.numero : nextNumero(participants);
     try {
       if (editingId !== null) await updateParticipant(editingId, names);
       else await addParticipant(concoursId, numero, names);
@@ -46,10 +49,9 @@ export function useParticipantEntry({
       console.error('save participant', e);
       return;
     }
-    if (editingId === null) onAdded(numero);
     setEntry(EMPTY);
     setEditingId(null);
-    await reload();
+    if (await reload()) onSaved(numero);
   });
 
   const submit = (e: FormEvent) => {

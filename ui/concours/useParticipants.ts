@@ -12,14 +12,20 @@ export function useParticipants(concoursId: number) {
   const [participants, setParticipants] = useState<Participant[]>([]);
   const readings = useLatestOnly();
 
+  /** Whether the list read is the one shown. */
   const reload = useCallback(() => {
     const isLatest = readings.ask();
     return getParticipants(concoursId).then(
       (list) => {
-        if (isLatest()) setParticipants(list);
+        if (!isLatest()) return false;
+        setParticipants(list);
+        return true;
       },
-      // The list stays as it was.
-      (e) => console.error('get_participants', e),
+      (e) => {
+        // The list stays as it was.
+        console.error('get_participants', e);
+        return false;
+      },
     );
   }, [concoursId, readings]);
   useEffect(() => {

@@ -18,6 +18,7 @@ import { DialogHost } from '../kit/dialogs';
 import { usePageTitle } from '../navigation/PageTitleContext';
 import PartiesPage from './PartiesPage';
 import { HINT_NOT_WHOLE, HINT_OUT_OF_RANGE, HINT_UNSAVED } from './scores';
+import { stubResizeObserver, type Observer } from '../test/resizeObservers';
 
 // A small core held by the fake host: what the commands answer, and what they changed.
 interface Core {
@@ -610,42 +611,33 @@ describe('typing scores', () => {
 describe('the card of the focused field in sight', () => {
   // The cards' size watchers, so that a test can make a card grow; and what was scrolled
   // into view, by card.
-  let watchers: Array<{ report: () => void; watched: Set<Element> }>;
+  let watchers: Observer[];
   let revealed: string[];
-  const grow = (numero: number, height: number) => {
+  // The page area: the document's body, 600 px high; a card grows down to `bottom`.
+  const grow = (numero: number, height: number, bottom = 700) => {
     const el = card(numero);
-    vi.spyOn(el, 'getBoundingClientRect').mockReturnValue({ height } as DOMRect);
+    vi.spyOn(el, 'getBoundingClientRect').mockReturnValue({
+      height,
+      bottom,
+      top: bottom - height,
+    } as DOMRect);
+    const entries = (w: Observer) =>
+      [...w.watched].map((target) => ({ target, contentRect: { height: 0 } }));
     act(() => {
-      for (const w of watchers) if (w.watched.has(el)) w.report();
+      for (const w of watchers)
+        if (w.watched.has(el))
+          w.callback(entries(w) as unknown as ResizeObserverEntry[], {} as ResizeObserver);
     });
   };
 
   beforeEach(() => {
-    watchers = [];
     revealed = [];
-    vi.stubGlobal(
-      'ResizeObserver',
-      class {
-        watched = new Set<Element>();
-        constructor(callback: ResizeObserverCallback) {
-          const entries = () =>
-            [...this.watched].map((target) => ({ target, contentRect: { height: 0 } }));
-          watchers.push({
-            report: () => callback(entries() as unknown as ResizeObserverEntry[], this),
-            watched: this.watched,
-          });
-        }
-        observe(el: Element) {
-          this.watched.add(el);
-        }
-        unobserve(el: Element) {
-          this.watched.delete(el);
-        }
-        disconnect() {
-          this.watched.clear();
-        }
-      },
-    );
+    document.body.style.overflowY = 'auto';
+    vi.spyOn(document.body, 'getBoundingClientRect').mockReturnValue({
+      top: 0,
+      bottom: 600,
+    } as DOMRect);
+    watchers = stubResizeObserver();
     vi.spyOn(Element.prototype, 'scrollIntoView').mockImplementation(function (
       this: Element,
       options?: boolean | ScrollIntoViewOptions,
@@ -658,6 +650,7 @@ describe('the card of the focused field in sight', () => {
     core.tables[101] = [table(1, 1, '[11]', '[12]'), table(2, 2, '[13]', '[14]')];
   });
   afterEach(() => {
+    document.body.style.removeProperty('overflow-y');
     vi.unstubAllGlobals();
     vi.restoreAllMocks();
   });
@@ -692,6 +685,9 @@ describe('the card of the focused field in sight', () => {
     grow(1, 150);
     expect(revealed).toEqual(['Table 1 nearest', 'Table 1 nearest']);
     grow(1, 150); // the same size reported again: nothing to do
+    expect(revealed).toHaveLength(2);
+    // Grown, and still whole in the page area: the field typed in stays put.
+    grow(1, 170, 590);
     expect(revealed).toHaveLength(2);
 
     await user.click(within(card(2)).getByLabelText('Équipe 4 :'));

@@ -71,7 +71,9 @@ export default function PartiesPage({ concoursId }: { concoursId: number }) {
     );
   } else if (selected) {
     content = (
-      <div className="flex flex-col gap-4 lg:flex-row lg:items-start">
+      // Side by side, room below the last cards for their scroll margin: a message coming
+      // on one of them has room to show without moving the field typed in.
+      <div className="flex flex-col gap-4 lg:flex-row lg:items-start lg:pb-8">
         <div className="min-w-0 rounded-lg bg-white p-4 shadow-card lg:flex-1">
           <ScoreEntryPanel
             key={selected.id}

@@ -8,7 +8,7 @@ import { useLazyBoxes, type LazyBoxes } from '../kit/lazyBox';
 import { keepUnchanged } from './keepUnchanged';
 import { ScoreField } from './ScoreField';
 import { createScoreSaver, type Side } from './scoreSaver';
-import { filterTables, numeroById, sideLabel, sideText, tableLook } from './scores';
+import { filterTables, HINT_UNSAVED, numeroById, sideLabel, sideText, tableLook } from './scores';
 import { useCardInSight } from './useCardInSight';
 
 export interface ScoreEntryPanelProps {
@@ -46,26 +46,42 @@ const TableCard = memo(function TableCard({
   onScore,
   lazy,
 }: CardProps) {
+  const [refused, setRefused] = useState<Record<Side, string | null>>({ a: null, b: null });
   const look = tableLook(table, concours);
+  const title = `Table ${table.numero}`;
   const label = (side: Side) =>
     sideLabel(
       concours.mode_participation,
       sideText(side === 'a' ? table.equipe_a : table.equipe_b, numeros),
     );
+  // A text the field cannot read says why before a save that failed does.
+  const hint = (side: Side) =>
+    refused[side] ?? ((side === 'a' ? unsavedA : unsavedB) ? HINT_UNSAVED : null);
   const field = (side: Side) => (
     <ScoreField
       label={label(side)}
       stored={side === 'a' ? table.score_a : table.score_b}
       disabled={readOnly}
       busy={busy}
-      unsaved={side === 'a' ? unsavedA : unsavedB}
+      hint={hint(side)}
+      onRefused={(why) => setRefused((was) => (was[side] === why ? was : { ...was, [side]: why }))}
       onScore={(value) => onScore(table, side, value)}
     />
   );
   return (
     <section
-      // What its height depends on: the message, and the sides' labels, which may wrap.
-      ref={lazy.box(`${look.message}|${label('a').length}|${label('b').length}`)}
+      // What its height depends on: the message and the fields' hints, and the lengths of
+      // the title and the sides' labels, which may wrap (their figures are of one width).
+      ref={lazy.box(
+        [
+          look.message,
+          hint('a'),
+          hint('b'),
+          title.length,
+          label('a').length,
+          label('b').length,
+        ].join('|'),
+      )}
       aria-label={`Table ${table.numero}`}
       data-etat={table.etat}
       // Brought into sight with room around it: below, for a message to come without the
@@ -75,7 +91,7 @@ const TableCard = memo(function TableCard({
       {/* Five columns, one for the title and two for each side, but the title's never
           narrower than "Table 12": where the card is narrow the sides give it room. */}
       <div className="grid grid-cols-[minmax(max-content,1fr)_minmax(0,2fr)_minmax(0,2fr)] items-start gap-2">
-        <span className="whitespace-nowrap font-bold">Table {table.numero}</span>
+        <span className="whitespace-nowrap font-bold">{title}</span>
         {field('a')}
         {field('b')}
       </div>

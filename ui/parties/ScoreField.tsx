@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import { HINT_UNSAVED, readScore } from './scores';
+import { readScore } from './scores';
 
 export interface ScoreFieldProps {
   label: string;
@@ -7,8 +7,10 @@ export interface ScoreFieldProps {
   disabled: boolean;
   /** The table's saves are under way or its tables are not read again yet. */
   busy: boolean;
-  /** The latest value typed here is not stored: the core refused the save. */
-  unsaved: boolean;
+  /** Why the latest text typed here is not stored, or null (the card holds it: its height depends on it). */
+  hint: string | null;
+  /** The text typed cannot be read as a score, and why (null: it can). */
+  onRefused: (hint: string | null) => void;
   onScore: (value: number | null) => void;
 }
 
@@ -23,14 +25,19 @@ const splitAtFirstSpace = (text: string): [string, string] => {
  * late never puts an older score back under the user's fingers; it also stays, with
  * its hint, while it is refused or not stored.
  */
-export function ScoreField({ label, stored, disabled, busy, unsaved, onScore }: ScoreFieldProps) {
+export function ScoreField({
+  label,
+  stored,
+  disabled,
+  busy,
+  hint,
+  onRefused,
+  onScore,
+}: ScoreFieldProps) {
   const id = useId();
   const [word, numbers] = splitAtFirstSpace(label);
   const [draft, setDraft] = useState<string | null>(null);
-  const [refused, setRefused] = useState<string | null>(null);
   const [focused, setFocused] = useState(false);
-  // A text the field cannot read says why before a save that failed does.
-  const hint = refused ?? (unsaved ? HINT_UNSAVED : null);
 
   // Once the field is left and its table's saves are over, the stored score shows again;
   // a text refused or not stored stays with its hint until it is mended.
@@ -62,7 +69,7 @@ export function ScoreField({ label, stored, disabled, busy, unsaved, onScore }: 
             const field = e.currentTarget;
             setDraft(field.value);
             const reading = readScore(field.value, field.validity?.badInput ?? false);
-            setRefused(reading.hint);
+            onRefused(reading.hint);
             onScore(reading.value);
           }}
           onChange={() => {}}

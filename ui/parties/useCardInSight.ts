@@ -1,20 +1,41 @@
 import { useCallback, useEffect, useRef, type FocusEvent } from 'react';
+import { scrollingAncestor } from '../kit/pageArea';
 
 const CARD = "section[aria-label^='Table ']";
 
+/** What the cards' scroll margin below leaves for a message to come (4rem). */
+const MESSAGE_ROOM = 64;
+
 // Whole in sight, the page moved no more than needed.
 const show = (card: Element) => card.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+
+/**
+ * Whether the card stands whole in the page area, above what covers the area's foot: the
+ * room its scroll margin keeps below, less that for a message.
+ */
+function inSight(card: HTMLElement) {
+  const area = scrollingAncestor(card);
+  if (!area) return false;
+  const view = area.getBoundingClientRect();
+  const box = card.getBoundingClientRect();
+  const covered = Math.max(
+    0,
+    (parseFloat(getComputedStyle(card).scrollMarginBottom) || 0) - MESSAGE_ROOM,
+  );
+  return box.top >= view.top && box.bottom <= view.bottom - covered;
+}
 
 /**
  * The card of the score field that takes the focus (Tab, Shift+Tab, a click) is brought
  * whole into sight, its message lines included: the browser would show the field alone,
  * and leave the card's feedback below the window's edge. While one of its fields keeps
  * the focus, the card is kept whole in sight as it grows or shrinks (a message comes,
- * goes or takes more lines); the cards' scroll margins leave room for such a growth, so
- * that the field the organiser types in rarely moves.
+ * goes or takes more lines): the cards' scroll margins leave room for such a growth, and
+ * the page moves only for a card that no longer stands whole in it, so that the field the
+ * organiser types in stays put.
  */
 export function useCardInSight() {
-  const watched = useRef<{ card: Element; sizes: ResizeObserver } | null>(null);
+  const watched = useRef<{ card: HTMLElement; sizes: ResizeObserver } | null>(null);
 
   const stop = useCallback(() => {
     watched.current?.sizes.disconnect();
@@ -23,7 +44,7 @@ export function useCardInSight() {
 
   const onFocus = useCallback(
     (e: FocusEvent) => {
-      const card = e.target instanceof Element ? e.target.closest(CARD) : null;
+      const card = e.target instanceof Element ? e.target.closest<HTMLElement>(CARD) : null;
       if (!card || !(e.target instanceof HTMLInputElement)) return;
       show(card);
       if (watched.current?.card === card) return;
@@ -34,7 +55,7 @@ export function useCardInSight() {
         const now = card.getBoundingClientRect().height;
         if (now === height) return;
         height = now;
-        show(card);
+        if (!inSight(card)) show(card);
       });
       sizes.observe(card);
       watched.current = { card, sizes };

@@ -1,13 +1,5 @@
 import { useCallback } from 'react';
-
-/** The nearest ancestor that scrolls vertically: the page area. */
-function scrollingAncestor(el: HTMLElement): HTMLElement | null {
-  for (let p = el.parentElement; p; p = p.parentElement) {
-    const { overflowY } = getComputedStyle(p);
-    if (overflowY === 'auto' || overflowY === 'scroll') return p;
-  }
-  return null;
-}
+import { scrollingAncestor } from '../kit/pageArea';
 
 /**
  * A ref that sets the CSS property `name` of a sticky element to the height the page area

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace dv::desktop {
 namespace {
@@ -105,6 +107,21 @@ int pixels_unlike(GtkWindow* window, int row, const guint8 (&rgb)[3]) {
 void count_when_freed(gpointer object, int& counter) {
     g_object_set_data_full(G_OBJECT(object), "dv-test-freed", &counter,
                            [](gpointer c) { ++*static_cast<int*>(c); });
+}
+
+// A call handed to the loop from another thread, which GLib runs, throws: the fault is
+// reported with the place of its callback, and the loop goes on with the next call.
+TEST_F(Host, ACallOfTheLoopThatThrowsLeavesItRunning) {
+    bool next_ran = false;
+    ::testing::internal::CaptureStderr();
+    std::thread([&] {
+        App::on_main([] { throw std::runtime_error("réponse perdue"); });
+        App::on_main([&] { next_ran = true; });
+    }).join();
+    EXPECT_TRUE(spin_until([&] { return next_ran; }));
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("Erreur interne (gtk_platform.cpp:"), std::string::npos) << reported;
+    EXPECT_NE(reported.find(") : réponse perdue\n"), std::string::npos) << reported;
 }
 
 TEST_F(Host, FiftyHallWindowsOpenedAndClosedLeaveNothingBehind) {

@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { call, launch, switchTo, until } from '../lib/harness.mjs';
@@ -167,6 +167,32 @@ describe('the score sheet', () => {
     );
     assert.deepEqual([...fonts.matchAll(/^(\S+)\s+Type 1\s+WinAnsi\s+no/gm)].map((m) => m[1]).sort(), ['Helvetica', 'Helvetica-Bold']);
   });
+
+  // "<name> - feuille de points.pdf" beyond the 255 bytes a file name may hold: shortened, twice
+  // over with " (2)", and the program goes on.
+  for (const [what, nom] of [
+    ['120 accented letters', 'é'.repeat(120)],
+    ['231 letters', 'a'.repeat(231)],
+  ]) {
+    it(`a name of ${what} prints twice, each file named within 255 bytes`, async () => {
+      await openNew({ nom, lieu: '', nb_parties: 1, donnes_par_partie: 12, total_points_table: 1944, reglement: '' });
+      await print();
+      await print();
+      await page.screenshot(`score-sheet-long-name-${nom.length}`);
+      const files = await until(`two sheets of ${what}`, () => {
+        const named = readdirSync(downloads).filter((f) => f.startsWith(nom));
+        return named.length === 2 ? named : null;
+      });
+      for (const file of files) {
+        assert.ok(Buffer.byteLength(file) <= 255, `${Buffer.byteLength(file)} bytes: ${file}`);
+        assert.ok(file.endsWith('.pdf'), file);
+        assert.match(await finishedPdf(join(downloads, file)), /Pages:\s+1\n/);
+      }
+      assert.ok(files.some((f) => f.endsWith(' (2).pdf')), files.join('\n'));
+      assert.equal(app.exitCode(), null, 'the program still runs');
+      assert.equal(typeof (await call(app.driver, 'count_concours')).ok, 'number', 'the program still answers');
+    });
+  }
 
   for (const [what, over] of [
     ['5 rounds', { nom: 'Cinq parties', nb_parties: 5 }],
