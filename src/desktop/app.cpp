@@ -60,6 +60,7 @@ void App::emit(std::string_view event, std::string_view payload_json) {
 }
 
 void App::exit_now(int code) {
+    impl_->presence.reset();  // the way in for later starts goes with the process
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace dv::os {
+class FolderGuard;
+}
+
 namespace dv::desktop {
 
 class App;
@@ -135,15 +139,18 @@ class App {
     // Ends the process with this code from the main thread (the updater's exit).
     [[noreturn]] void exit_now(int code);
 
-    // Another start of the program calls on `listener`, a listening socket that
-    // stays open for the process's life (os/single_copy.hpp, where the words of
-    // the call are). Its request brings the first window of `labels` that is on
-    // screen to the front (Window::bring_forward) and is answered with the
-    // window's label, or that none was shown. Each wake-up of the loop takes a
-    // few callers and reads a bounded amount; a caller that sends nothing is
-    // dropped after a while. Main thread, before run(): calls wait in the
-    // socket's backlog until the loop runs.
-    void bring_forward_on_call(int listener, std::vector<std::string> labels);
+    // Another start of the program calls on the way in of `guard`, which holds
+    // the data folder (os/single_copy.hpp, where the words of the call are;
+    // nothing is done when it does not hold it). Its request brings the first
+    // window of `labels` that is on screen to the front (Window::bring_forward)
+    // and is answered with the window's label, or that none was shown. Each
+    // wake-up of the loop takes a few callers and reads a bounded amount; a
+    // caller that sends nothing is dropped after a while. The way in is made
+    // again when it has gone, and removed with the lock file's host at
+    // exit_now. Main thread, before run(): calls wait in the socket's backlog
+    // until the loop runs.
+    void bring_forward_on_call(std::shared_ptr<os::FolderGuard> guard,
+                               std::vector<std::string> labels);
 
     // Windows (main thread only).
     std::expected<Window*, std::string> create_window(const WindowOptions& options);

@@ -1,6 +1,7 @@
 // Another start of the program on this data folder calls the running copy:
 // the call is read on the main loop, a bounded amount of work per wake-up
-// whoever calls, and brings the running copy's window to the front.
+// whoever calls, and brings the running copy's window to the front. The way in
+// is made again when it has gone, and removed when the program ends.
 #include "desktop/bridge.hpp"
 #include "desktop/platform.hpp"
 #include "os/single_copy.hpp"
@@ -23,6 +24,9 @@ constexpr std::size_t most_waiting = 16;
 // A caller that has not sent its line by then is dropped. A real one sends it
 // with the connection.
 constexpr unsigned request_deadline_ms = 1000;
+// How often the way in is looked for (its folder may have been removed): a later
+// start waits longer than this for it.
+constexpr unsigned mend_every_ms = 1000;
 
 struct Waiting {
     os::Caller caller;
@@ -32,14 +36,35 @@ struct Waiting {
 
 struct Presence {
     App::Impl* impl = nullptr;
-    int listener = -1;
+    std::shared_ptr<os::FolderGuard> guard;
     unsigned listener_watch = 0;
+    unsigned mend_timer = 0;
     std::vector<std::string> labels;
     std::list<Waiting> waiting;  // oldest first
 
+    // With the app (App::exit_now ends it with the process): nobody is answered
+    // any more, so the way in and the holder's name go.
     ~Presence() {
         impl->platform->stop_watch(listener_watch);
+        impl->platform->stop_watch(mend_timer);
         while (!waiting.empty()) drop(waiting.begin());
+        guard->leave();
+    }
+
+    void watch_listener() {
+        impl->platform->stop_watch(listener_watch);
+        listener_watch =
+            guard->listener() < 0
+                ? 0
+                : impl->platform->watch_readable(guard->listener(), [this] { listener_ready(); });
+    }
+
+    void mend_later() {
+        mend_timer = impl->platform->after(mend_every_ms, [this] {
+            mend_timer = 0;  // spent
+            if (guard->mend_way_in()) watch_listener();
+            mend_later();
+        });
     }
 
     std::string answer_request() {
@@ -88,7 +113,7 @@ struct Presence {
 
     void listener_ready() {
         for (int i = 0; i < accepts_per_wake; ++i) {
-            auto caller = os::Caller::accept_from(listener);
+            auto caller = os::Caller::accept_from(guard->listener());
             if (!caller) return;
             // The request has usually come with the connection.
             if (!serve(*caller)) keep_waiting(std::move(*caller));
@@ -98,14 +123,15 @@ struct Presence {
 
 }  // namespace
 
-void App::bring_forward_on_call(int listener, std::vector<std::string> labels) {
-    if (listener < 0) return;
+void App::bring_forward_on_call(std::shared_ptr<os::FolderGuard> guard,
+                                std::vector<std::string> labels) {
+    if (!guard || guard->state() != os::FolderGuard::State::holder) return;
     auto presence = std::make_shared<Presence>();
     presence->impl = impl_.get();
-    presence->listener = listener;
+    presence->guard = std::move(guard);
     presence->labels = std::move(labels);
-    presence->listener_watch =
-        impl_->platform->watch_readable(listener, [p = presence.get()] { p->listener_ready(); });
+    presence->watch_listener();
+    presence->mend_later();
     impl_->presence = std::move(presence);
 }
 

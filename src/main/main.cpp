@@ -4,12 +4,11 @@
 #include "desktop/app.hpp"
 #include "desktop/app_config.hpp"
 #include "main/file_size_limit.hpp"
+#include "main/one_copy.hpp"
 #include "main/setup_database.hpp"
-#include "os/single_copy.hpp"
 
 #include <pthread.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,49 +95,7 @@ std::expected<AppConfig, std::string> build_config_on_big_stack() {
     return std::move(*state.result);
 }
 
-// One copy of the program per data folder: a start that finds a running copy
-// on it brings that copy's window forward and ends with 0, before any window
-// of its own. Elsewhere (no lock on that folder) the start goes on unguarded.
-dv::os::FolderGuard guard_data_folder(const std::string& folder) {
-    auto guard = dv::os::FolderGuard::claim(folder);
-    // A copy that cannot be called still runs; a later start then says it got no answer.
-    const auto holding = [&] {
-        if (guard.listener() < 0)
-            std::fprintf(stderr,
-                         "Donnevale ne pourra pas être rappelé par un autre lancement sur ce "
-                         "dossier de données (%s) : %s\n",
-                         folder.c_str(), guard.reason().c_str());
-        return std::move(guard);
-    };
-    if (guard.state() == dv::os::FolderGuard::State::holder) return holding();
-    if (guard.state() == dv::os::FolderGuard::State::none) return guard;
-    using Kind = dv::os::FolderGuard::Call::Kind;
-    const auto call =
-        guard.call_holder(dv::os::bring_forward_request, std::chrono::milliseconds(3000));
-    if (call.kind == Kind::freed) return holding();  // it ended meanwhile: this one goes on
-    // A copy on another machine sharing the folder cannot be brought forward from
-    // here: this one runs beside it, as it would without the guard.
-    if (call.kind == Kind::elsewhere) return guard;
-    if (call.kind == Kind::unreachable)
-        std::fprintf(stderr,
-                     "Donnevale est déjà ouvert sur ce dossier de données (%s), mais ne répond "
-                     "pas (%s) : ce lancement s’arrête.\n",
-                     folder.c_str(), call.line.c_str());
-    else if (dv::os::is_shown_answer(call.line))
-        std::fprintf(stderr,
-                     "Donnevale est déjà ouvert sur ce dossier de données (%s) : sa fenêtre "
-                     "passe au premier plan, ce lancement s’arrête.\n",
-                     folder.c_str());
-    else
-        std::fprintf(stderr,
-                     "Donnevale est déjà ouvert sur ce dossier de données (%s), sans fenêtre à "
-                     "montrer : ce lancement s’arrête.\n",
-                     folder.c_str());
-    std::fflush(stderr);
-    std::_Exit(0);
-}
-
-[[noreturn]] void run_application(bool automation, int copy_listener) {
+[[noreturn]] void run_application(bool automation, std::shared_ptr<dv::os::FolderGuard> guard) {
     dv::desktop::AppBuilder builder;
     builder.plugin(dv::desktop::make_updater_plugin())
         .plugin(dv::desktop::make_opener_plugin(true))
@@ -160,7 +117,7 @@ dv::os::FolderGuard guard_data_folder(const std::string& folder) {
         std::_Exit(101);
     }
     (*app)->register_state(std::make_shared<PageEvents>(**app));
-    (*app)->bring_forward_on_call(copy_listener, {"main", "splash"});
+    (*app)->bring_forward_on_call(std::move(guard), {"main", "splash"});
     (*app)->run();
 }
 
@@ -168,16 +125,23 @@ dv::os::FolderGuard guard_data_folder(const std::string& folder) {
 
 int main(int argc, char** argv) {
     dv::let_file_size_limit_fail_writes();
-    // Before anything else, so that a second start opens no window at all. Held
-    // (its lock and socket open) until the process ends.
-    std::optional<dv::os::FolderGuard> guard;
+    // Before anything else, so that a second start opens no window at all: one
+    // copy of the program per data folder. Held (its lock and socket open) until
+    // the process ends.
+    std::shared_ptr<dv::os::FolderGuard> guard;
     // A folder that cannot be found or made is the start-up task's to report.
-    if (auto folder = dv::make_data_folder()) guard.emplace(guard_data_folder(*folder));
+    if (auto folder = dv::make_data_folder()) {
+        auto start = dv::start_on_data_folder(*folder);
+        for (const std::string& line : start.lines) std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        if (start.exit_code) std::_Exit(*start.exit_code);
+        guard = std::move(start.guard);
+    }
     bool automation = false;
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation") automation = true;
     try {
-        run_application(automation, guard ? guard->listener() : -1);
+        run_application(automation, std::move(guard));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     } catch (...) {

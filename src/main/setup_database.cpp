@@ -1,11 +1,16 @@
 #include "main/setup_database.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <system_error>
+#include <vector>
 
 #include "db/migrate.hpp"
 #include "json/json.hpp"
@@ -20,17 +25,35 @@ std::unexpected<StartupFailure> fail(std::string message, std::string cause) {
     return std::unexpected(StartupFailure{std::move(message), std::move(cause)});
 }
 
-// Creates an empty file when none is there; never truncates: an existing file
-// (or anything else standing at the path) is left for the opening to judge.
+// Creates an empty file for its owner alone when none is there; never truncates
+// and follows no link: an existing file (or anything else standing at the path)
+// is left for the opening to judge.
 std::expected<void, std::string> create_file_if_missing(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (f == nullptr) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
         const int err = errno;
         if (err == EEXIST) return {};
         return std::unexpected(os::error_text(err));
     }
-    std::fclose(f);
+    ::close(fd);
     return {};
+}
+
+// Makes `folder` with every missing parent, each for its owner alone (0700): what
+// the program keeps there is the organiser's. A folder that exists keeps its mode,
+// so that one shared on purpose stays shared. 0, or the error number.
+int make_private_folders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path p = folder; !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0) break;  // what it is, the caller checks
+        if (errno != ENOENT) return errno;
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
 }
 
 // SQLite opens any file lazily: read its header now so that a file which is
@@ -66,11 +89,10 @@ std::expected<std::string, StartupFailure> make_data_folder(const SetupOptions& 
     auto root = local_app_data_root(options.env, sep);
     if (!root) return fail("Impossible de récupérer LOCALAPPDATA", root.error().cause);
     std::string folder = data_folder_path(*root, sep);
+    if (const int err = make_private_folders(folder))
+        return fail("Impossible de créer le dossier db", os::error_text(err));
+    // Something that is not a folder may already stand at the last component.
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(folder), ec);
-    if (ec) return fail("Impossible de créer le dossier db", os::error_text(ec.value()));
-    // create_directories is quiet when something that is not a folder already
-    // stands at the last component.
     if (!std::filesystem::is_directory(std::filesystem::path(folder), ec))
         return fail("Impossible de créer le dossier db", os::error_text(ENOTDIR));
     return folder;

@@ -39,7 +39,9 @@ struct SetupOptions {
 };
 
 // The data folder, <local application-data folder>/Donnevale/db, made with every
-// missing parent; the start-up's failure when it cannot be found or made.
+// missing parent for its owner alone (an existing folder keeps its mode); the
+// start-up's failure when it cannot be found or made. belote.db is made the same
+// way (0600) by the task.
 std::expected<std::string, StartupFailure> make_data_folder(const SetupOptions& options = {});
 
 // Runs the task to its end on the calling thread (it blocks on the database).

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -46,12 +48,23 @@ Address path_address(const std::string& path) {
     return a;
 }
 
-// The folder at `path` opened, when it is a folder of this user that nobody
-// else may enter; made first (0700) when `make`.
-std::expected<UniqueFd, std::string> private_folder(const std::string& path, bool make) {
-    if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+// The socket `name` in the folder open as `folder_fd` at `folder_path`; a path
+// too long for an address goes through the descriptor.
+Address socket_address(int folder_fd, const std::string& folder_path, const std::string& name) {
+    if (Address a = path_address(folder_path + "/" + name); a.length != 0) return a;
+    return path_address("/proc/self/fd/" + std::to_string(folder_fd) + "/" + name);
+}
+
+using Place = FolderGuard::Place;
+
+// The folder of `place` opened, when it is a folder of this user that nobody
+// else may enter, not reached through a link; made first (0700) when `make`.
+std::expected<UniqueFd, std::string> private_folder(const Place& place, bool make) {
+    const std::string& path = place.path;
+    if (make && ::mkdirat(place.base, place.name.c_str(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(step_error("mkdir " + path, errno));
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(
+        ::openat(place.base, place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(step_error("open " + path, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(step_error("fstat " + path, errno));
@@ -72,19 +85,59 @@ std::optional<ucred> peer_of(int fd) {
     return c;
 }
 
-// The host name the holder wrote in its file ("<pid>\n<host name>\n"); empty
-// until the whole line is there.
-std::string host_written_by_holder(int info_fd) {
-    char buf[32 + HOST_NAME_MAX + 2];
-    const ssize_t n = ::pread(info_fd, buf, sizeof buf, 0);
-    if (n <= 0) return {};
-    const std::string_view text(buf, static_cast<std::size_t>(n));
+// The host name in a lock file's text ("<pid>\n<host name>\n"); empty until
+// the whole line is there.
+std::string host_in_text(std::string_view text) {
     const auto pid_end = text.find('\n');
     if (pid_end == std::string_view::npos) return {};
     const auto rest = text.substr(pid_end + 1);
     const auto host_end = rest.find('\n');
     return host_end == std::string_view::npos ? std::string()
                                               : std::string(rest.substr(0, host_end));
+}
+
+// A small file of /proc, whole, without its line end; empty when it cannot be read.
+std::string proc_text(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return {};
+    char buf[4096];
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n <= 0) return {};
+    std::string text(buf, static_cast<std::size_t>(n));
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The effective user id in a /proc/PID/status text.
+std::optional<uid_t> effective_uid(std::string_view status) {
+    const auto at = status.find("\nUid:");
+    if (at == std::string_view::npos) return std::nullopt;
+    unsigned long real = 0, effective = 0;
+    const std::string line(status.substr(at + 5, 64));
+    if (std::sscanf(line.c_str(), "%lu %lu", &real, &effective) != 2) return std::nullopt;
+    return static_cast<uid_t>(effective);
+}
+
+std::string account_name(uid_t uid) {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[1024];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+    return std::to_string(uid);
+}
+
+LockHolder describe(pid_t pid) {
+    LockHolder h;
+    h.pid = pid;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    h.command = proc_text(proc + "/comm");
+    if (const auto uid = effective_uid(proc_text(proc + "/status"))) {
+        h.account = account_name(*uid);
+        h.this_user = *uid == ::geteuid();
+        h.same_program =
+            h.this_user && !h.command.empty() && h.command == proc_text("/proc/self/comm");
+    }
+    return h;
 }
 
 std::string this_host() {
@@ -178,18 +231,10 @@ FolderGuard FolderGuard::claim(const std::string& folder) {
     FolderGuard g;
     g.folder_ = folder;
     if (!g.folder_.empty() && g.folder_.back() != '/') g.folder_ += '/';
-    // The file comes first: a folder where it cannot be made (read-only) is left unguarded.
-    const std::string info = g.folder_ + std::string(copy_lock_file_name);
-    g.info_ = UniqueFd(::open(info.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
-    if (g.info_.get() < 0) {
-        g.reason_ = step_error("open", errno);
-        return g;
-    }
     g.folder_fd_ = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (g.folder_fd_.get() < 0 || ::fstat(g.folder_fd_.get(), &st) != 0) {
         g.reason_ = step_error("open", errno);
-        g.info_ = UniqueFd();
         g.folder_fd_ = UniqueFd();
         return g;
     }
@@ -210,10 +255,13 @@ FolderGuard FolderGuard::claim(const std::string& folder) {
         }
         // No lock here (ENOLCK, EOPNOTSUPP...): no guard.
         g.reason_ = step_error("flock", errno);
-        g.info_ = UniqueFd();
         g.folder_fd_ = UniqueFd();
         return g;
     }
+}
+
+std::string FolderGuard::hint_path() const {
+    return folder_ + std::string(copy_lock_file_name);
 }
 
 bool FolderGuard::try_lock() {
@@ -223,125 +271,226 @@ bool FolderGuard::try_lock() {
     return rc == 0;
 }
 
-bool FolderGuard::find_way_in(bool make, std::string& why) {
-    if (!way_in_.empty()) return true;
-    std::string dir;
-    std::expected<UniqueFd, std::string> opened = std::unexpected(std::string());
+std::vector<Place> FolderGuard::places() const {
+    std::vector<Place> out{{folder_fd_.get(), std::string(copy_socket_folder_name),
+                            folder_ + std::string(copy_socket_folder_name)}};
     // The runtime folder only when it is private already: it is not ours to mend.
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/') {
-        dir = run;
-        opened = private_folder(dir, false);
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/')
+        out.push_back({AT_FDCWD, run, run});
+    return out;
+}
+
+std::string FolderGuard::open_listener() {
+    std::string why;
+    const auto note = [&why](const std::string& what) { why += (why.empty() ? "" : "; ") + what; };
+    bool make = true;  // the data folder's own; the runtime folder is not ours to make
+    for (const Place& place : places()) {
+        auto folder = private_folder(place, make);
+        make = false;
+        if (!folder) {
+            note(folder.error());
+            continue;
+        }
+        const int dir = folder->get();
+        const std::string path = place.path + "/" + socket_name_;
+        struct stat st {};
+        // What a holder left behind (it ended without a word) goes; anything else stays.
+        if (::fstatat(dir, socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISSOCK(st.st_mode) || ::unlinkat(dir, socket_name_.c_str(), 0) != 0)) {
+            note(path + " is in the way");
+            continue;
+        }
+        UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        const Address a = socket_address(dir, place.path, socket_name_);
+        if (sock.get() < 0) {
+            note(step_error("socket", errno));
+        } else if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0) {
+            note(step_error("bind " + path, errno));
+        } else if (::listen(sock.get(), 64) != 0 ||
+                   ::fstatat(dir, socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            note(step_error("listen", errno));
+            ::unlinkat(dir, socket_name_.c_str(), 0);
+        } else {
+            listener_ = std::move(sock);
+            way_in_folder_ = std::move(*folder);
+            way_in_place_ = place;
+            way_in_dev_ = st.st_dev;
+            way_in_ino_ = st.st_ino;
+            return {};
+        }
     }
-    if (!opened) {
-        dir = folder_ + std::string(copy_socket_folder_name);
-        opened = private_folder(dir, make);
+    return why;
+}
+
+void FolderGuard::write_hint() {
+    // The folder may be one that other accounts write in: no link followed, no
+    // wait on what is not a file, and only a plain file of ours, with no other
+    // name, is written.
+    UniqueFd fd(::openat(folder_fd_.get(), std::string(copy_lock_file_name).c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+    struct stat st {};
+    if (fd.get() < 0) {
+        hint_left_ = errno == ELOOP ? "c’est un lien symbolique" : step_error("open", errno);
+    } else if (::fstat(fd.get(), &st) != 0) {
+        hint_left_ = step_error("fstat", errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        hint_left_ = "ce n’est pas un fichier ordinaire";
+    } else if (st.st_uid != ::geteuid()) {
+        hint_left_ = "il appartient au compte " + account_name(st.st_uid);
+    } else if (st.st_nlink != 1) {
+        hint_left_ = "il porte d’autres noms (liens physiques)";
+    } else {
+        const std::string text = std::to_string(::getpid()) + "\n" + this_host() + "\n";
+        if (::ftruncate(fd.get(), 0) != 0 ||
+            ::pwrite(fd.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            hint_left_ = step_error("write", errno);
+        hint_ = std::move(fd);
     }
-    if (!opened) {
-        why = opened.error();
-        return false;
-    }
-    way_in_folder_ = std::move(*opened);
-    way_in_ = dir + "/" + socket_name_;
-    if (path_address(way_in_).length == 0)
-        way_in_ = "/proc/self/fd/" + std::to_string(way_in_folder_.get()) + "/" + socket_name_;
-    return true;
 }
 
 void FolderGuard::become_holder() {
     state_ = State::holder;
-    std::string why;
-    UniqueFd sock;
-    if (find_way_in(true, why)) {
-        sock = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        const Address a = path_address(way_in_);
+    reason_ = open_listener();
+    write_hint();
+}
+
+bool FolderGuard::mend_way_in() {
+    if (state_ != State::holder) return false;
+    if (listener_.get() >= 0) {
+        // Looked up again from the top: a folder renamed away takes the socket with it.
+        auto folder = private_folder(way_in_place_, false);
         struct stat st {};
-        // What a holder left behind (it ended without a word) goes; anything else stays.
-        if (::fstatat(way_in_folder_.get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (!S_ISSOCK(st.st_mode) ||
-             ::unlinkat(way_in_folder_.get(), socket_name_.c_str(), 0) != 0))
-            why = way_in_ + " is in the way";
-        else if (sock.get() < 0)
-            why = step_error("socket", errno);
-        else if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0)
-            why = step_error("bind " + way_in_, errno);
-        else if (::listen(sock.get(), 64) != 0)
-            why = step_error("listen", errno);
-        else
-            listener_ = std::move(sock);
+        if (folder &&
+            ::fstatat(folder->get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == way_in_dev_ && st.st_ino == way_in_ino_)
+            return false;
     }
-    reason_ = why;
-    // For a caller on another machine sharing the folder: this socket is out of its reach.
-    const std::string text = std::to_string(::getpid()) + "\n" + this_host() + "\n";
-    if (::ftruncate(info_.get(), 0) != 0 ||
-        ::pwrite(info_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-        if (reason_.empty()) reason_ = step_error("write", errno);
+    const int before = listener_.get();
+    if (std::string why = open_listener(); !why.empty()) reason_ = std::move(why);
+    return listener_.get() != before;
+}
+
+void FolderGuard::leave() {
+    if (state_ != State::holder) return;
+    struct stat st {};
+    if (listener_.get() >= 0 &&
+        ::fstatat(way_in_folder_.get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == way_in_dev_ && st.st_ino == way_in_ino_)
+        ::unlinkat(way_in_folder_.get(), socket_name_.c_str(), 0);
+    listener_ = UniqueFd();
+    if (hint_.get() >= 0 && ::ftruncate(hint_.get(), 0) == 0) hint_ = UniqueFd();
+}
+
+std::optional<LockHolder> FolderGuard::lock_holder(bool& known) const {
+    known = false;
+    struct stat st {};
+    if (::fstat(folder_fd_.get(), &st) != 0) return std::nullopt;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return std::nullopt;
+    known = true;
+    std::optional<LockHolder> found;
+    // "1: FLOCK  ADVISORY  WRITE 14820 fe:00:1100039 0 EOF"; a waiter's line reads "1: -> FLOCK …".
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, locks)) {
+        char type[16] = {};
+        long pid = 0;
+        unsigned maj = 0, min = 0;
+        unsigned long long ino = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%llu", type, &pid, &maj, &min, &ino) ==
+                5 &&
+            std::string_view(type) == "FLOCK" && ino == st.st_ino && maj == major(st.st_dev) &&
+            min == minor(st.st_dev) && pid > 0)
+            found = describe(static_cast<pid_t>(pid));
     }
+    std::fclose(locks);
+    return found;
+}
+
+std::string FolderGuard::host_in_hint() const {
+    UniqueFd fd(::openat(folder_fd_.get(), std::string(copy_lock_file_name).c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    // Believed only from a plain file of this user.
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return {};
+    char buf[32 + HOST_NAME_MAX + 2];
+    const ssize_t n = ::pread(fd.get(), buf, sizeof buf, 0);
+    return n > 0 ? host_in_text(std::string_view(buf, static_cast<std::size_t>(n))) : std::string();
 }
 
 FolderGuard::Call FolderGuard::call_holder(std::string_view request,
                                            std::chrono::milliseconds within) {
     const auto deadline = Clock::now() + within;
     std::string why = "no answer";
-    for (;;) {
-        if (state_ == State::held && try_lock()) {
+    bool known = false;
+    std::optional<LockHolder> holder;
+    // No process of this machine holds the folder, and the file names another host.
+    const auto elsewhere = [&]() -> std::optional<Call> {
+        std::string host = host_in_hint();
+        if (host.empty() || host == this_host()) return std::nullopt;
+        return Call{Call::Kind::elsewhere, std::move(host), std::nullopt};
+    };
+    while (state_ == State::held) {
+        if (try_lock()) {
             become_holder();
-            return {Call::Kind::freed, ""};
+            return {Call::Kind::freed, "", std::nullopt};
         }
-        if (state_ != State::held || Clock::now() >= deadline) break;
-        // Nothing listens on this machine (no way in yet, or nothing bound to it): the
-        // holder is setting up, ending, or on another machine, which only the file tells.
-        const auto elsewhere = [&] {
-            std::string host = host_written_by_holder(info_.get());
-            return !host.empty() && host != this_host() ? host : std::string();
-        };
-        if (!find_way_in(false, why)) {
-            if (auto host = elsewhere(); !host.empty()) return {Call::Kind::elsewhere, host};
-            pause_before_retry(deadline);
-            continue;
-        }
-        const Address a = path_address(way_in_);
-        // Non-blocking: a full backlog (a holder that does not answer) must not hold us.
-        UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (s.get() < 0) {
-            why = step_error("socket", errno);
-            pause_before_retry(deadline);
-            continue;
-        }
-        if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0) {
-            why = step_error("connect", errno);
-            if (errno == ENOENT || errno == ECONNREFUSED)
-                if (auto host = elsewhere(); !host.empty()) return {Call::Kind::elsewhere, host};
-            pause_before_retry(deadline);
-            continue;
-        }
-        const auto peer = peer_of(s.get());
-        if (!peer || peer->uid != ::geteuid()) {
-            why = "the socket belongs to another user";
-            pause_before_retry(deadline);
-            continue;
-        }
-        std::string line(request);
-        line += '\n';
-        if (!send_line(s.get(), line, deadline)) {
-            why = "the request could not be sent";
-            continue;
-        }
-        std::string answer;
-        switch (read_line(s.get(), answer, deadline)) {
-            case LineEnd::line:
-                return {Call::Kind::answered, std::move(answer)};
-            case LineEnd::closed:
-                // The holder may be ending: the lock is tried again.
-                why = "the connection was closed without an answer";
+        holder = lock_holder(known);
+        // A process of another account (or gone) is never this user's copy: nothing to wait for.
+        if (holder && !holder->this_user)
+            return {Call::Kind::unreachable, "held by another account", holder};
+        for (const Place& place : places()) {
+            auto folder = private_folder(place, false);
+            if (!folder) {
+                why = folder.error();
                 continue;
-            case LineEnd::more:  // read_line waits for more itself
-            case LineEnd::late:
-                why = "no answer in time";
+            }
+            const Address a = socket_address(folder->get(), place.path, socket_name_);
+            // Non-blocking: a full backlog (a holder that does not answer) must not hold us.
+            UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (s.get() < 0) {
+                why = step_error("socket", errno);
+                continue;
+            }
+            if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&a.addr), a.length) != 0) {
+                why = step_error("connect", errno);
+                continue;
+            }
+            const auto peer = peer_of(s.get());
+            if (!peer || peer->uid != ::geteuid()) {
+                why = "the socket belongs to another user";
+                continue;
+            }
+            std::string line(request);
+            line += '\n';
+            std::string answer;
+            if (!send_line(s.get(), line, deadline)) {
+                why = "the request could not be sent";
                 break;
+            }
+            const LineEnd end = read_line(s.get(), answer, deadline);
+            if (end == LineEnd::line)
+                return {Call::Kind::answered, std::move(answer), std::nullopt};
+            if (end != LineEnd::closed) {
+                why = "no answer in time";
+                return {Call::Kind::unreachable, std::move(why), lock_holder(known)};
+            }
+            // The holder may be ending: the lock is tried again.
+            why = "the connection was closed without an answer";
+            break;
         }
-        break;
+        if (!holder && known)
+            if (auto call = elsewhere()) return std::move(*call);
+        if (Clock::now() >= deadline) break;
+        pause_before_retry(deadline);
     }
-    return {Call::Kind::unreachable, std::move(why)};
+    if (state_ != State::held) return {Call::Kind::unreachable, std::move(why), std::nullopt};
+    holder = lock_holder(known);
+    // Where this machine cannot say who holds the folder, the file is believed at the end.
+    if (!holder && !known)
+        if (auto call = elsewhere()) return std::move(*call);
+    return {Call::Kind::unreachable, std::move(why), holder};
 }
 
 std::optional<Caller> Caller::accept_from(int listener) {
@@ -353,12 +502,13 @@ std::optional<Caller> Caller::accept_from(int listener) {
         }
         UniqueFd conn(fd);
         const auto peer = peer_of(fd);
-        if (!peer || peer->uid != ::geteuid()) continue;  // closed unheard
+        if (!peer || peer->uid != ::geteuid()) return Caller(UniqueFd());  // closed unheard
         return Caller(std::move(conn));
     }
 }
 
 Caller::Read Caller::read() {
+    if (fd_.get() < 0) return Read::closed;
     switch (receive_line(fd_.get(), got_, request_)) {
         case LineEnd::line:
             return Read::request;

@@ -1,7 +1,7 @@
 #pragma once
 // One running copy of the program per data folder, and a way for a later start
 // to reach it. Plain POSIX as Linux offers it (flock, Unix sockets in the file
-// system, SO_PEERCRED); no window, no bus, no network.
+// system, SO_PEERCRED, /proc/locks); no window, no bus, no network.
 //
 // What it guarantees:
 // - The first start on a folder holds an exclusive flock on the folder itself,
@@ -12,32 +12,36 @@
 //   ends (kill -9, a crash, a power cut). A flock on a folder holds on the
 //   local file systems (ext4, tmpfs, btrfs, xfs; the tests run on ext4); a file
 //   system that takes no lock on a folder is not guarded, as one that takes no
-//   lock at all.
-// - The holder answers on a Unix socket file in a folder that only its user
-//   can enter: the user's runtime folder (XDG_RUNTIME_DIR) when it is a folder
-//   of that user with no access for anyone else, else a folder of ours in the
-//   data folder, made with mode 0700; owner and mode are checked before use,
-//   by the holder and by the caller. The system then refuses every other user
-//   the connection and the name (no bind, no file made there), so no one else
-//   can make the holder do any work, or take the name first. The runtime
-//   folder comes first: it is local to the machine even when the data folder
-//   is on a network share, and a file system that holds no socket (a USB stick
-//   in FAT) does not matter there. The socket is named after the data folder's
-//   device and inode, so that every path to the folder (a link, "..", a bind
-//   mount) finds it; a folder path too long for a socket address is reached
-//   through the descriptor of the folder (/proc/self/fd/N/name).
+//   lock at all, and the caller is told why.
+// - Only an account that may open the folder can take its lock: the program
+//   makes its folders for their owner alone (main/setup_database.hpp). A folder
+//   shared on purpose stays shared, and whoever of its accounts starts first
+//   holds it.
+// - A held lock is never run beside. A later start asks the holder, waiting a
+//   bounded time for its socket (it may be starting); when nothing answers it
+//   is told what holds the folder where this machine knows it (/proc/locks:
+//   the pid, whose account and command can be read), or the host that the
+//   holder's file names when no process here holds it (a network share whose
+//   locks reach across machines).
+// - The holder answers on a Unix socket file in a folder only its user can
+//   enter: a folder of ours in the data folder (copy_socket_folder_name, made
+//   0700), so that a start from any session finds it whatever its own
+//   environment; where the data folder cannot hold it (read-only, or a file
+//   system without sockets), the user's runtime folder (XDG_RUNTIME_DIR) when
+//   it is private to that user. Owner and mode are checked before use, by the
+//   holder and by the caller, and each folder is opened without following a
+//   link. The system then refuses every other user the connection and the name
+//   (no bind, no file made there), so no one else can make the holder do any
+//   work, or take the name first. The socket is named after the data folder's
+//   device and inode; a folder path too long for a socket address is reached
+//   through the descriptor of the folder (/proc/self/fd/N/name). A holder
+//   whose socket has gone (its folder removed) makes it again (mend_way_in).
 // - The holder's pid and host name are written in a file of the folder
-//   (copy_lock_file_name), for a caller on another machine only: a caller
-//   tries the socket first, and believes the host name only when no holder
-//   can answer on this machine (nothing listens): then a different host name
-//   means a holder on another machine sharing the folder (a network share
-//   whose locks reach across machines), out of the socket's reach; the caller
-//   is told, and starts as it would without this. What this does not hold: a
-//   shared folder whose locks do not reach across machines, where a copy on
-//   each machine runs unaware of the other.
-// - Where the folder allows no lock (missing, read-only, a file system without
-//   locks), nothing is guarded: the caller is told, and starts as it would
-//   without this.
+//   (copy_lock_file_name): a hint for a caller on another machine, never the
+//   guard. It is opened without following a link or waiting, and written only
+//   when it is a plain file of this user with no other name; otherwise it is
+//   left alone and the guard holds all the same. A normal end empties it and
+//   removes the socket (leave).
 
 #include "os/fd.hpp"
 
@@ -45,12 +49,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace dv::os {
 
 // The file in the data folder that names the holder's pid and host.
 inline constexpr std::string_view copy_lock_file_name = ".donnevale-copy.lock";
-// The folder of ours in the data folder for the socket, where no runtime folder serves.
+// The folder of ours in the data folder for the socket.
 inline constexpr std::string_view copy_socket_folder_name = ".donnevale-copy";
 
 // The words of a later start and of the holder, one line each way.
@@ -60,6 +67,16 @@ inline constexpr std::string_view none_shown_answer = "none shown";
 std::string shown_answer(std::string_view label);
 bool is_shown_answer(std::string_view answer);
 
+// The process that holds a folder's lock, as this machine knows it.
+struct LockHolder {
+    pid_t pid = 0;
+    // Empty where the process is gone (it handed its descriptor on) or hidden.
+    std::string account;        // its account's name, else its number
+    std::string command;        // its command's name
+    bool this_user = false;     // a process of this user
+    bool same_program = false;  // of this user, running a program of this one's name
+};
+
 class FolderGuard {
   public:
     enum class State {
@@ -68,8 +85,7 @@ class FolderGuard {
         none,    // the folder allows no lock: nothing is guarded
     };
 
-    // Takes the folder's lock, or finds it held. The folder must exist. The
-    // socket's folder is chosen from XDG_RUNTIME_DIR as the process has it.
+    // Takes the folder's lock, or finds it held. The folder must exist.
     static FolderGuard claim(const std::string& folder);
 
     State state() const { return state_; }
@@ -77,48 +93,79 @@ class FolderGuard {
     int listener() const { return listener_.get(); }
     // none: why ("<step>: <system text>"); holder without a listener: why not.
     const std::string& reason() const { return reason_; }
+    // holder: why the lock file was left alone; empty when it names this process.
+    const std::string& hint_left() const { return hint_left_; }
+    // The lock file's path.
+    std::string hint_path() const;
 
     struct Call {
         enum class Kind {
             answered,     // the holder answered: line, without its line end
-            unreachable,  // no answer from the holder in time: line says why
+            unreachable,  // no answer from the holder: line says why; holder, where known
             freed,        // the holder went meanwhile: this process holds the folder now
-            elsewhere,    // the holder runs on another machine: line is its host name
+            elsewhere,    // no process here holds it and its file names another host: line
         } kind;
         std::string line;
+        std::optional<LockHolder> holder;
     };
     // held: connects to the holder, sends `request` as one line and waits for
-    // one line back, all within `within`. The lock is tried again on the way,
-    // so that a holder that ends meanwhile leaves the folder to this process.
+    // one line back, all within `within`; at once unreachable when the holder is
+    // a process of another user. The lock is tried again on the way, so that a
+    // holder that ends meanwhile leaves the folder to this process.
     Call call_holder(std::string_view request, std::chrono::milliseconds within);
+
+    // holder: sets up the way in again when its socket is no longer where it
+    // was made (or was never made); true when listener() changed. The old
+    // listener is closed.
+    bool mend_way_in();
+    // holder, at a normal end: removes the socket (when it is still ours) and
+    // empties the lock file. The lock goes with the process.
+    void leave();
 
     FolderGuard(FolderGuard&&) = default;
     FolderGuard& operator=(FolderGuard&&) = default;
 
+    // A folder that may hold the way in: `name` under the descriptor `base`
+    // (AT_FDCWD for an absolute path), shown as `path`.
+    struct Place {
+        int base = -1;
+        std::string name;
+        std::string path;
+    };
+
   private:
     FolderGuard() = default;
+    // The data folder's own folder, then the runtime folder where there is one.
+    std::vector<Place> places() const;
     bool try_lock();  // false: still held by another
     void become_holder();
-    // The socket's folder opened and its address; false (reason in `why`) when
-    // no private folder serves.
-    bool find_way_in(bool make, std::string& why);
+    void write_hint();
+    std::string open_listener();  // empty, or why no way in could be set up
+    // The process holding the lock, where this machine says; nullopt when none does.
+    // `known` is false where the machine's table of locks cannot be read.
+    std::optional<LockHolder> lock_holder(bool& known) const;
+    std::string host_in_hint() const;
 
     State state_ = State::none;
-    std::string folder_;
+    std::string folder_;  // ends in '/'
     UniqueFd folder_fd_;  // the lock is on it
-    UniqueFd info_;       // copy_lock_file_name
     std::string socket_name_;
-    UniqueFd way_in_folder_;
-    std::string way_in_;  // the socket's address (a path)
     UniqueFd listener_;
+    UniqueFd way_in_folder_;  // the listener's folder
+    Place way_in_place_;      // where it was found
+    dev_t way_in_dev_ = 0;    // the socket file as bound
+    ino_t way_in_ino_ = 0;
+    UniqueFd hint_;  // copy_lock_file_name, when it is ours to write
     std::string reason_;
+    std::string hint_left_;
 };
 
 // One call received by the holder, read and answered without blocking.
 class Caller {
   public:
-    // The next waiting connection from a process of this user; connections of
-    // other users are closed unheard. nullopt: none is waiting.
+    // The next waiting connection, one per call, whoever made it: nullopt when
+    // none is waiting. One of another user is closed unheard and comes back
+    // closed (read() gives closed), so that it counts like any other.
     static std::optional<Caller> accept_from(int listener);
 
     int fd() const { return fd_.get(); }
@@ -126,7 +173,7 @@ class Caller {
     enum class Read {
         more,     // no whole line yet: read again once the descriptor is readable
         request,  // request() holds the line, without its line end
-        closed,   // the caller went, or sent too much: drop it
+        closed,   // the caller went, sent too much, or was not heard: drop it
     };
     // Reads what has come, a bounded amount, without waiting.
     Read read();
@@ -140,7 +187,7 @@ class Caller {
 
   private:
     explicit Caller(UniqueFd fd) : fd_(std::move(fd)) {}
-    UniqueFd fd_;
+    UniqueFd fd_;  // -1: another user's, closed unheard
     std::string got_;
     std::string request_;
 };

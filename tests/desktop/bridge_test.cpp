@@ -844,13 +844,14 @@ std::size_t open_descriptors() {
 // real one would be.
 TEST_F(Bridge, ALaterStartIsAnsweredThroughTheLoopWhateverElseCalls) {
     test::TempDir dir;
-    auto guard = os::FolderGuard::claim(dir.path().string());
+    auto held = std::make_shared<os::FolderGuard>(os::FolderGuard::claim(dir.path().string()));
+    os::FolderGuard& guard = *held;
     ASSERT_GE(guard.listener(), 0) << guard.reason();
     FakeWindow& main = open("main");
     FakeWindow& splash = open("splash");
     main.visible = false;  // still being prepared
     const std::size_t before = open_descriptors();
-    app->bring_forward_on_call(guard.listener(), {"main", "splash"});
+    app->bring_forward_on_call(held, {"main", "splash"});
 
     // A flood is taken a few at a time: the loop goes round in between.
     std::vector<os::UniqueFd> silent;
@@ -871,7 +872,7 @@ TEST_F(Bridge, ALaterStartIsAnsweredThroughTheLoopWhateverElseCalls) {
 
     // A later start is answered meanwhile: the first window on screen comes forward.
     std::atomic<bool> done = false;
-    os::FolderGuard::Call call{os::FolderGuard::Call::Kind::unreachable, "not called"};
+    os::FolderGuard::Call call{os::FolderGuard::Call::Kind::unreachable, "not called", {}};
     std::thread later([&] {
         auto second = os::FolderGuard::claim(dir.path().string());
         call = second.call_holder(os::bring_forward_request, std::chrono::milliseconds(10000));

@@ -115,6 +115,42 @@ TEST(SetupDatabaseTest, FirstStartCreatesEverything) {
     EXPECT_THAT(settings_rows(c), ElementsAre("theme=default/enum"));
 }
 
+// What the start makes is its owner's alone; a folder that was there keeps its mode
+// (one shared on purpose stays shared).
+TEST(SetupDatabaseTest, WhatTheStartMakesIsForItsOwnerAlone) {
+    const auto mode = [](const fs::path& p) {
+        return static_cast<int>(fs::status(p).permissions() & fs::perms::all);
+    };
+    struct Case {
+        std::string name;
+        std::string root;                       // under the test's folder
+        std::vector<std::string> there_before;  // made 0775 first, under the root
+        std::map<std::string, int> modes;       // "" is the root
+    } cases[] = {
+        {"a first start",
+         "",
+         {},
+         {{"Donnevale", 0700}, {"Donnevale/db", 0700}, {"Donnevale/db/belote.db", 0600}}},
+        {"a data folder made before",
+         "",
+         {"Donnevale", "Donnevale/db"},
+         {{"Donnevale", 0775}, {"Donnevale/db", 0775}, {"Donnevale/db/belote.db", 0600}}},
+        {"a root folder still to make", "local", {}, {{"", 0700}, {"Donnevale", 0700}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path root = dir.path() / c.root;
+        for (const std::string& f : c.there_before) {
+            fs::create_directory(root / f);
+            fs::permissions(root / f, fs::perms(0775));
+        }
+        ASSERT_TRUE(Recorder().run(root.string()));
+        for (const auto& [name, expected] : c.modes)
+            EXPECT_EQ(mode(name.empty() ? root : root / name), expected) << name;
+    }
+}
+
 TEST(SetupDatabaseTest, LaterStartReusesTheFileAndItsTheme) {
     test::TempDir dir;
     {

@@ -1,5 +1,7 @@
 // The data folder's lock and the call to its holder, across real processes.
 #include "os/single_copy.hpp"
+#include "support/child_process.hpp"
+#include "support/no_locks.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unprivileged.hpp"
 
@@ -8,11 +10,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,14 +23,18 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using dv::os::Caller;
 using dv::os::FolderGuard;
+using dv::test::become_if_root;
 using dv::test::become_nobody_if_root;
+using dv::test::Child;
 using dv::test::read_file;
 using dv::test::TempDir;
+using dv::test::write_all;
 using namespace std::chrono_literals;
 using State = FolderGuard::State;
 using Kind = FolderGuard::Call::Kind;
@@ -70,74 +75,6 @@ std::string host_name() {
 std::string lock_text(pid_t pid) {
     return std::to_string(pid) + "\n" + host_name() + "\n";
 }
-
-void write_all(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-// A process of its own running `body`: what body writes on its report descriptor
-// and returns reaches the test, line by line, then as the rest.
-class Child {
-  public:
-    explicit Child(std::function<std::string(int report)> body) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            write_all(fds[1], body(fds[1]));
-            std::_Exit(0);
-        }
-        ::close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Child() {
-        if (!waited_) {
-            ::kill(pid_, SIGKILL);
-            wait();
-        }
-        ::close(out_);
-    }
-    pid_t pid() const { return pid_; }
-
-    // The next line it reported ("" when it ended first).
-    std::string line() {
-        std::string got;
-        char c;
-        while (::read(out_, &c, 1) == 1 && c != '\n') got += c;
-        return got;
-    }
-    // Everything else it reports, once it has ended.
-    std::string rest() {
-        std::string got;
-        char buf[256];
-        for (ssize_t n; (n = ::read(out_, buf, sizeof buf)) > 0;) got.append(buf, n);
-        wait();
-        return got;
-    }
-    void kill9() {
-        ::kill(pid_, SIGKILL);
-        wait();
-    }
-    int status() const { return status_; }
-
-  private:
-    void wait() {
-        if (waited_) return;
-        ::waitpid(pid_, &status_, 0);
-        waited_ = true;
-    }
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool waited_ = false;
-    int status_ = 0;
-};
 
 // The next caller on the listener, waiting for it.
 std::optional<Caller> next_caller(int listener, int timeout_ms = 10000) {
@@ -236,28 +173,61 @@ TEST_F(FolderGuardTest, AnotherProcessFindsTheFolderHeldAndTheLockGoesWithAKille
 }
 
 TEST_F(FolderGuardTest, AFolderThatAllowsNoLockIsNotGuarded) {
-    // chmod does not bind root: the claims run as an unprivileged user in a child.
-    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
-    const auto read_only = folder("lecture-seule");
-    std::filesystem::permissions(read_only, std::filesystem::perms(0555));
     dir_.write("fichier");
     struct Case {
         std::string name, folder, reason;
+        bool no_locks = false;
     } cases[] = {
-        {"read-only folder", read_only, "open: Permission refusée"},
         {"missing folder", dir_.file("absent").string(), "open: Fichier ou dossier introuvable"},
         {"a file in place of the folder", dir_.file("fichier").string(),
          "open: N’est pas un dossier"},
+        {"a file system that takes no lock", folder("sans-verrou"), "flock: No locks available",
+         true},
     };
     for (const auto& c : cases) {
         Child child([&](int) {
-            become_nobody_if_root();
+            if (c.no_locks) dv::test::refuse_locks_from_now_on();
             auto g = FolderGuard::claim(c.folder);
             return state_name(g.state()) + "|" + std::to_string(g.listener()) + "|" + g.reason();
         });
         const auto got = child.rest();
         EXPECT_EQ(got.substr(0, got.find(" (os error")), "none|-1|" + c.reason) << c.name;
     }
+    EXPECT_FALSE(std::filesystem::exists(lock_file(folder("sans-verrou"))));
+}
+
+// A folder this user may not write in is held all the same (the lock needs no
+// file); its way in is the runtime folder then.
+TEST_F(FolderGuardTest, AReadOnlyFolderIsHeldAndAnsweredThroughTheRuntimeFolder) {
+    // chmod does not bind root: the claims run as an unprivileged user.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+    const auto read_only = folder("lecture-seule");
+    std::filesystem::permissions(read_only, std::filesystem::perms(0555));
+    const auto run = folder("run");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(run.c_str(), dv::test::other_account_uid, dv::test::other_account_uid),
+                  0);
+    }
+    std::filesystem::permissions(run, std::filesystem::perms(0700));
+    Child holder([&](int report) {
+        become_nobody_if_root();
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        auto g = FolderGuard::claim(read_only);
+        write_all(report, state_name(g.state()) + "|" + std::to_string(g.listener() >= 0) + "\n");
+        if (auto caller = next_caller(g.listener());
+            caller && read_whole(*caller) == Caller::Read::request)
+            caller->answer("shown main");
+        return std::string();
+    });
+    EXPECT_EQ(holder.line(), "holder|1");
+    Child second([&](int) {
+        become_nobody_if_root();
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        auto g = FolderGuard::claim(read_only);
+        auto call = g.call_holder("bring-forward", 5000ms);
+        return state_name(g.state()) + "|" + kind_name(call.kind) + "|" + call.line;
+    });
+    EXPECT_EQ(second.rest(), "held|answered|shown main");
     EXPECT_FALSE(std::filesystem::exists(lock_file(read_only)));
 }
 
@@ -421,14 +391,17 @@ TEST_F(FolderGuardTest, TheWayInIsInAFolderOfThisUserAloneAndFitsASocketAddress)
         std::string name, runtime, db, address_start, outcome;
         std::string made_before = "";  // the socket folder made beforehand with mode 0777
     } cases[] = {
-        {"a private runtime folder", private_run, folder("a"), private_run + "/donnevale-",
-         "answered|shown main"},
+        // The data folder's own comes first, so that a start from any session finds it.
+        {"a private runtime folder", private_run, folder("a"),
+         folder("a") + "/.donnevale-copy/donnevale-", "answered|shown main"},
         {"a runtime folder open to others", open_run, folder("b"),
          folder("b") + "/.donnevale-copy/donnevale-", "answered|shown main"},
         {"no runtime folder", "", folder("c"), folder("c") + "/.donnevale-copy/donnevale-",
          "answered|shown main"},
         {"a data folder too deep for a socket address", "", folder(long_name + "/d"),
          "/proc/self/fd/", "answered|shown main"},
+        {"a socket folder open to others, and a private runtime folder", private_run, folder("f"),
+         private_run + "/donnevale-", "answered|shown main", folder("f") + "/.donnevale-copy"},
         {"a socket folder open to others", "", folder("e"), "",
          "unreachable|" + folder("e") + "/.donnevale-copy is not private (owner " +
              std::to_string(::geteuid()) + ", mode 777)",
@@ -520,28 +493,26 @@ TEST_F(FolderGuardTest, AHolderOnThisMachineIsFoundWhateverTheHostNameSays) {
     EXPECT_EQ(later_start(db, guard, elsewhere_named), "answered|shown main");
 }
 
-TEST_F(FolderGuardTest, AHolderOnAnotherMachineIsLeftAloneAtOnce) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs a host name of its own (a UTS namespace)";
+// A holder on another machine sharing the folder, as seen from here: its lock held,
+// its file naming its host, no process of this machine holding it, nothing to answer.
+TEST_F(FolderGuardTest, AHolderOnAnotherMachineIsToldByItsHostAtOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a process table of its own (a PID namespace)";
     const auto db = folder();
-    // Another machine, as seen from here: another host name, and a socket out of reach
-    // (in a runtime folder of its own).
-    const auto run = folder("run-ailleurs");
-    std::filesystem::permissions(run, std::filesystem::perms(0700));
     Child holder([&](int report) {
-        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname("une-autre-machine", 17) != 0)
-            std::_Exit(4);
-        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-        auto g = FolderGuard::claim(db);
-        write_all(report, state_name(g.state()) + "\n");
+        const int fd = ::open(db.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return std::string("not locked");
+        std::ofstream(lock_file(db)) << "4242\nune-autre-machine\n";
+        write_all(report, "locked\n");
         ::pause();
         return std::string();
     });
-    ASSERT_EQ(holder.line(), "holder");
+    ASSERT_EQ(holder.line(), "locked");
     Child second([&](int) {
-        ::unsetenv("XDG_RUNTIME_DIR");
-        auto g = FolderGuard::claim(db);
-        auto call = g.call_holder("bring-forward", 10000ms);
-        return state_name(g.state()) + "|" + kind_name(call.kind) + "|" + call.line;
+        return dv::test::out_of_sight_of_other_processes([&] {
+            auto g = FolderGuard::claim(db);
+            auto call = g.call_holder("bring-forward", 10000ms);
+            return state_name(g.state()) + "|" + kind_name(call.kind) + "|" + call.line;
+        });
     });
     EXPECT_EQ(second.rest(), "held|elsewhere|une-autre-machine");
 }
@@ -577,6 +548,107 @@ TEST_F(FolderGuardTest, AHolderThatNeverAnswersLeavesTheCallerUnansweredInTime) 
     });
     // The request waits in the backlog of a holder whose loop never comes to it.
     EXPECT_EQ(second.rest(), "unreachable|no answer in time");
+}
+
+// Callers of another account (only root can enter the folder of the way in) are
+// closed unheard, each taking one accept as any caller does: the loop's bound per
+// wake-up holds whoever calls.
+TEST_F(FolderGuardTest, EachAcceptTakesOneCallerWhateverItsAccount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second account to call from";
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+    const auto db = folder();
+    ASSERT_EQ(::chown(db.c_str(), dv::test::organiser_uid, dv::test::organiser_uid), 0);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    Child holder([&](int report) {
+        become_if_root(dv::test::organiser_uid);
+        auto g = FolderGuard::claim(db);
+        write_all(report, address_text(g.listener()) + "\n");
+        char c;
+        if (::read(go[0], &c, 1) != 1) return std::string("no go");
+        std::string got;
+        for (int i = 0; i < 3; ++i) {
+            auto caller = Caller::accept_from(g.listener());
+            got += !caller                                  ? "none "
+                   : caller->read() == Caller::Read::closed ? "closed "
+                                                            : "heard ";
+        }
+        write_all(report, got + "\n");
+        ::pause();
+        return std::string();
+    });
+    const std::string address = holder.line();
+    ASSERT_TRUE(address.starts_with(db + "/.donnevale-copy/")) << address;
+    std::vector<dv::os::UniqueFd> callers;
+    for (int i = 0; i < 10; ++i) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, address.data(), address.size());
+        dv::os::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(::connect(s.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        callers.push_back(std::move(s));
+    }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(holder.line(), "closed closed closed ");
+    std::size_t closed = 0;
+    for (const auto& c : callers) {
+        char byte;
+        pollfd p{c.get(), POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1 && ::recv(c.get(), &byte, 1, MSG_DONTWAIT) == 0) ++closed;
+    }
+    EXPECT_EQ(closed, 3u) << "callers closed by three accepts";
+    ::close(go[0]);
+    ::close(go[1]);
+}
+
+TEST_F(FolderGuardTest, AHolderMakesItsWayInAgainOnceItHasGone) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& socket_folder)> act;
+    } cases[] = {
+        {"the socket removed",
+         [](const std::string& f) {
+             for (const auto& e : fs::directory_iterator(f)) fs::remove(e.path());
+         }},
+        {"its folder removed", [](const std::string& f) { fs::remove_all(f); }},
+        {"its folder renamed away", [](const std::string& f) { fs::rename(f, f + ".vieux"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto db = folder("db" + std::to_string(++n));
+        auto guard = FolderGuard::claim(db);
+        ASSERT_GE(guard.listener(), 0) << guard.reason();
+        EXPECT_FALSE(guard.mend_way_in()) << c.name << ": nothing to mend yet";
+        c.act(db + "/.donnevale-copy");
+        EXPECT_TRUE(guard.mend_way_in()) << c.name;
+        EXPECT_EQ(later_start(db, guard), "answered|shown main") << c.name;
+    }
+}
+
+TEST_F(FolderGuardTest, ANormalEndRemovesTheSocketAndTheHostInTheFile) {
+    namespace fs = std::filesystem;
+    for (const bool replaced : {false, true}) {
+        const auto db = folder(replaced ? "remplace" : "normal");
+        auto guard = FolderGuard::claim(db);
+        ASSERT_GE(guard.listener(), 0) << guard.reason();
+        const std::string socket = address_text(guard.listener());
+        ASSERT_TRUE(fs::exists(socket));
+        dv::os::UniqueFd other;
+        if (replaced) {
+            // Not the holder's any more: what stands there now is left.
+            fs::remove(socket);
+            other = dv::os::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            std::memcpy(a.sun_path, socket.data(), socket.size());
+            ASSERT_EQ(::bind(other.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        }
+        guard.leave();
+        EXPECT_EQ(fs::exists(socket), replaced) << socket;
+        EXPECT_EQ(read_file(lock_file(db)), "") << "no host left in the file";
+        EXPECT_EQ(guard.listener(), -1);
+    }
 }
 
 }  // namespace

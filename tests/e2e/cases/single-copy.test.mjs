@@ -2,14 +2,16 @@
 // copy shows nothing of its own, brings that copy's main window back to the front and
 // ends with 0; a copy killed with -9 keeps no later start out; another folder runs
 // beside it; the command-line tool still works beside a running copy. The lock holds
-// whatever becomes of the file in the folder and whatever the host is called; callers
-// that say nothing or flood the copy leave it answering; a copy that cannot be called
-// says why and runs.
+// whatever becomes of the file in the folder and whatever the host is called; a later
+// start finds the copy from any session, also once its socket's folder was removed;
+// callers that say nothing or flood the copy leave it answering; a copy that cannot be
+// called says why and runs; a normal end leaves neither its socket nor its host behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { call, freshDataFolder, invoke, launch, pages, program, runPlain, switchTo, until } from '../lib/harness.mjs';
@@ -136,6 +138,30 @@ function assertHandedOver(r) {
   assert.match(r.lines[0], /^Donnevale est déjà ouvert sur ce dossier de données \(.*\) : sa fenêtre passe au premier plan/);
 }
 
+/**
+ * For each case [name, act, wrapper]: with the running copy's main window minimised,
+ * act, then a later start through `wrapper` ends with 0 in time, in one line, shows no
+ * window of its own, and the copy's main window is restored and active.
+ */
+async function laterStartsHandOver(t, app, cases) {
+  const { driver } = app;
+  const main = await mainWindowOf(app.pid());
+  for (const [name, act, wrapper] of cases) {
+    await switchTo(driver, 'main');
+    assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
+    await until(`main minimised (${name})`, () => wmState(main) === 'Iconic');
+    act();
+    const windows = await watchWindows(t);
+    const r = await wrappedStart(app.dataDir, wrapper);
+    assert.equal(r.code, 0, `${name}: ${r.stderr}`);
+    assert.ok(r.ms < 5000, `${name}: ended after ${r.ms} ms`);
+    assert.equal(r.lines.length, 1, `${name}: ${r.stderr}`);
+    assert.match(r.lines[0], /sa fenêtre passe au premier plan/, name);
+    await until(`main restored and active (${name})`, () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
+    assert.deepEqual(windows.foreign(app.pid()), [], `${name}: no window of the later start`);
+  }
+}
+
 test('a second start brings back the minimised main window of the running copy, in front of its hall window, and ends with 0', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
@@ -250,9 +276,7 @@ test('copies on two data folders run side by side, and a second start goes to th
 test('whatever becomes of the lock file, and under another host name, a later start hands over to the running copy', async (t) => {
   const app = await launch();
   t.after(() => app.stop());
-  const { driver } = app;
-  await switchTo(driver, 'main', 30000);
-  const main = await mainWindowOf(app.pid());
+  await switchTo(app.driver, 'main', 30000);
   const lockFile = join(app.dataDir, 'Donnevale', 'db', '.donnevale-copy.lock');
   const cases = [
     ['the lock file removed', () => rmSync(lockFile, { force: true }), ['env']],
@@ -266,20 +290,43 @@ test('whatever becomes of the lock file, and under another host name, a later st
     ],
     ['a later start under another host name', () => {}, ['unshare', '--uts', 'sh', '-c', 'hostname autre-nom && exec "$0"']],
   ];
-  for (const [name, act, wrapper] of cases) {
-    await switchTo(driver, 'main');
-    assert.deepEqual(await call(driver, 'plugin:window|minimize', { label: 'main' }), { ok: null });
-    await until(`main minimised (${name})`, () => wmState(main) === 'Iconic');
-    act();
-    const windows = await watchWindows(t);
-    const r = await wrappedStart(app.dataDir, wrapper);
-    assert.equal(r.code, 0, `${name}: ${r.stderr}`);
-    assert.ok(r.ms < 5000, `${name}: ended after ${r.ms} ms`);
-    assert.equal(r.lines.length, 1, `${name}: ${r.stderr}`);
-    assert.match(r.lines[0], /sa fenêtre passe au premier plan/, name);
-    await until(`main restored and active (${name})`, () => wmState(main) === 'Normal' && activeWindow() === main, 10000);
-    assert.deepEqual(windows.foreign(app.pid()), [], `${name}: no window of the later start`);
-  }
+  await laterStartsHandOver(t, app, cases);
+});
+
+test('a later start finds the running copy whatever its own session says, and once the copy\'s socket was removed', async (t) => {
+  // The first copy's session has a runtime folder of its own; the later starts have none.
+  const runtime = mkdtempSync(join(tmpdir(), 'dv-run-'));
+  t.after(() => rmSync(runtime, { recursive: true, force: true }));
+  const app = await launch({ env: { XDG_RUNTIME_DIR: runtime } });
+  t.after(() => app.stop());
+  await switchTo(app.driver, 'main', 30000);
+  const socketFolder = join(app.dataDir, 'Donnevale', 'db', '.donnevale-copy');
+  const cases = [
+    ['from a session without its runtime folder', () => {}, ['env', '-u', 'XDG_RUNTIME_DIR']],
+    ['under another host name, without its runtime folder', () => {}, ['env', '-u', 'XDG_RUNTIME_DIR', 'unshare', '--uts', 'sh', '-c', 'hostname autre-nom && exec "$0"']],
+    ['after its runtime folder was removed', () => rmSync(runtime, { recursive: true, force: true }), ['env', `XDG_RUNTIME_DIR=${runtime}`]],
+    // The copy makes it again; the later start waits for it.
+    ['after the socket\'s folder was removed', () => rmSync(socketFolder, { recursive: true, force: true }), ['env', '-u', 'XDG_RUNTIME_DIR']],
+  ];
+  await laterStartsHandOver(t, app, cases);
+});
+
+test('a normal end removes the copy\'s socket and empties its lock file', async (t) => {
+  const app = await launch();
+  t.after(() => app.stop());
+  const { driver } = app;
+  await switchTo(driver, 'main', 30000);
+  const socket = wayInOf(app.pid());
+  const lockFile = join(app.dataDir, 'Donnevale', 'db', '.donnevale-copy.lock');
+  assert.ok(existsSync(socket), socket);
+  assert.match(readFileSync(lockFile, 'utf8'), new RegExp(`^${app.pid()}\n`));
+  // The window goes with the click: the driver may not hear how the click went.
+  await pageOf(driver)
+    .click("//button[@aria-label='Fermer']")
+    .catch(() => {});
+  assert.equal(await app.waitForExit(15000), 0);
+  assert.equal(existsSync(socket), false, 'the socket is gone');
+  assert.equal(readFileSync(lockFile, 'utf8'), '', 'no host is left in the lock file');
 });
 
 // A loop held by the callers would leave the page's calls unanswered: the test ends there.
