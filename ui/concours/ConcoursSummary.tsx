@@ -7,7 +7,9 @@ import {
   type ConcoursFormValues,
 } from './rules';
 
-const SUMMARY = 'rounded-lg border border-gray-200 bg-gray-50 p-4 text-sm text-gray-700';
+// A name or a place of one long word wraps inside its box.
+const SUMMARY =
+  'rounded-lg border border-gray-200 bg-gray-50 p-4 text-sm text-gray-700 break-words';
 
 /** The sections of a created tournament, read only: its settings cannot be changed. */
 export function ConcoursSummary({ values }: { values: ConcoursFormValues }) {
@@ -39,7 +41,7 @@ export function ConcoursSummary({ values }: { values: ConcoursFormValues }) {
       </FormSection>
 
       <FormSection title="Règlement (optionnel)">
-        <p className={`${SUMMARY} whitespace-pre-wrap break-words`}>
+        <p className={`${SUMMARY} whitespace-pre-wrap`}>
           {values.reglement !== ''
             ? values.reglement
             : "Aucune information supplémentaire n'a été renseignée."}

@@ -176,6 +176,13 @@ describe('the score sheet', () => {
   ]) {
     it(`a name of ${what} prints twice, each file named within 255 bytes`, async () => {
       await openNew({ nom, lieu: '', nb_parties: 1, donnes_par_partie: 12, total_points_table: 1944, reglement: '' });
+      // The name, one word, wraps within its summary box rather than running out of it.
+      const overflow = await page.exec(
+        `const name = [...document.querySelectorAll('p.font-bold')].find((p) => p.textContent === arguments[0]);
+         return name.scrollWidth - name.parentElement.clientWidth;`,
+        [nom],
+      );
+      assert.ok(overflow <= 0, `the name runs ${overflow} px out of its box`);
       await print();
       await print();
       await page.screenshot(`score-sheet-long-name-${nom.length}`);
