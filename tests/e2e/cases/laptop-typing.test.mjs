@@ -4,8 +4,8 @@
 // is scrolled through for the first time. Screenshots go to artifacts/laptop-*.png.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
-import { ask, BUTTON_CUT, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { resizeMain, until } from '../lib/harness.mjs';
+import { ask, BUTTON_CUT, launchOnHome, setUpTournament, x } from '../lib/parties.mjs';
 
 const TAB = '\uE004';
 const SHIFT = '\uE008';
@@ -62,11 +62,7 @@ describe('1366 × 768: a round of 20 tables typed with the keyboard', () => {
   const tournaments = {};
 
   before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    await page.waitHeading('Accueil', 20000);
+    ({ app, driver, page } = await launchOnHome());
     await resizeMain(driver, [1366, 768]);
     for (const nom of ['Concours du jeudi', 'Concours du vendredi']) {
       const { id } = await setUpTournament(driver, { nom, count: 2 * TABLES, nbParties: 4 });

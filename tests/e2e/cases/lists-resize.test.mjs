@@ -8,8 +8,8 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { switchTo, launch, until } from '../lib/harness.mjs';
-import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { until } from '../lib/harness.mjs';
+import { ask, launchOnHome, setUpTournament, x } from '../lib/parties.mjs';
 
 const ENTER = '\uE007';
 const TAB = '\uE004';
@@ -122,11 +122,7 @@ describe('60 teams, the window resized and the side bar folded', () => {
   const element = async (script) => page.exec(`return ${script};`);
 
   before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    await page.waitHeading('Accueil', 20000);
+    ({ app, driver, page } = await launchOnHome());
     concours = { nom: 'Soixante équipes de tous les noms' };
     concours.id = await ask(driver, 'create_concours', {
       data: {

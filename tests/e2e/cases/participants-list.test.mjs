@@ -4,8 +4,8 @@
 // where it stands. Screenshots go to artifacts/participants-list-*.png.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
-import { ask, roundsPage, x } from '../lib/parties.mjs';
+import { resizeMain, until } from '../lib/harness.mjs';
+import { ask, launchOnHome, x } from '../lib/parties.mjs';
 
 const ENTER = '\uE007';
 const entryForm = "//form[@aria-label='Inscription']";
@@ -69,11 +69,7 @@ describe('1366 × 768: the participants list of an evening', () => {
   const nom = 'Concours du vendredi soir';
 
   before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    await page.waitHeading('Accueil', 20000);
+    ({ app, driver, page } = await launchOnHome());
     await resizeMain(driver, [1366, 768]);
     id = await ask(driver, 'create_concours', {
       data: {

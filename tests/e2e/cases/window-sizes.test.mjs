@@ -3,8 +3,8 @@
 // measured, and nothing may overlap or be cut. Screenshots go to artifacts/sizes-*.png.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, resizeMain, switchTo, until } from '../lib/harness.mjs';
-import { ask, roundsPage, setUpTournament, x } from '../lib/parties.mjs';
+import { resizeMain, until } from '../lib/harness.mjs';
+import { ask, launchOnHome, setUpTournament, x } from '../lib/parties.mjs';
 import { prepareTournament, rankedTournament } from '../lib/salle.mjs';
 
 const element = (id) => ({ 'element-6066-11e4-a52e-4f735466cecf': id });
@@ -61,11 +61,7 @@ describe('every window size', () => {
   const tournaments = {};
 
   before(async () => {
-    app = await launch();
-    driver = app.driver;
-    await switchTo(driver, 'main', 30000);
-    page = roundsPage(driver);
-    await page.waitHeading('Accueil', 20000);
+    ({ app, driver, page } = await launchOnHome());
     // Twelve tables in either mode: two-digit table titles and participant numbers.
     for (const [mode, count] of [['equipes', 24], ['individuel', 48]]) {
       const nom = mode === 'equipes' ? 'Équipes du samedi' : 'Individuel du dimanche';

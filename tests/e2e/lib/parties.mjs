@@ -1,7 +1,7 @@
 // The rounds page on the real program: tournaments set up through the bridge, the
 // road to the page through the tournament pages, and the parts of the page by XPath.
 // Used by cases/parties*.test.mjs and by the page benchmark.
-import { call, until } from './harness.mjs';
+import { call, launch, switchTo, until } from './harness.mjs';
 import { pageOf, xpathText } from './page.mjs';
 
 /** The answer of a command, or a thrown error with its text. */
@@ -53,6 +53,15 @@ export const BUTTON_CUT = `(() => {
 // what is typed never hears of: a field is emptied with the keys a user would press
 // (Control, a, Control again to release it, Backspace).
 const SELECT_ALL_DELETE = '\uE009a\uE009\uE003';
+
+/** A fresh program on its home page, with the rounds page's helpers: `{ app, driver, page }`. */
+export async function launchOnHome() {
+  const app = await launch();
+  await switchTo(app.driver, 'main', 30000);
+  const page = roundsPage(app.driver);
+  await page.waitHeading('Accueil', 20000);
+  return { app, driver: app.driver, page };
+}
 
 /** The shared page helpers, with those of the rounds page. */
 export function roundsPage(driver) {
