@@ -5,9 +5,11 @@
 #include "desktop/bridge.hpp"
 #include "desktop/platform.hpp"
 #include "os/single_copy.hpp"
+#include "runtime/task_runtime.hpp"
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,7 @@ struct Waiting {
 
 struct Presence {
     App::Impl* impl = nullptr;
+    std::weak_ptr<Presence> self;
     std::shared_ptr<os::FolderGuard> guard;
     unsigned listener_watch = 0;
     unsigned mend_timer = 0;
@@ -59,11 +62,22 @@ struct Presence {
                 : impl->platform->watch_readable(guard->listener(), [this] { listener_ready(); });
     }
 
+    // The way in is looked for by a worker, as that touches the file system (the data
+    // folder may be a slow one); a new one is taken here, where it is watched.
     void mend_later() {
         mend_timer = impl->platform->after(mend_every_ms, [this] {
             mend_timer = 0;  // spent
-            if (guard->mend_way_in()) watch_listener();
-            mend_later();
+            TaskRuntime::shared().spawn([self = self, guard = guard, made = guard->way_in_mark()] {
+                // Shared, as a function is copied: a new way in holds descriptors.
+                auto found = std::make_shared<decltype(guard->look_for_way_in(made))>(
+                    guard->look_for_way_in(made));
+                App::on_main([self, found] {
+                    const auto p = self.lock();
+                    if (!p) return;  // the program is ending
+                    if (*found && p->guard->take_way_in(std::move(**found))) p->watch_listener();
+                    p->mend_later();
+                });
+            });
         });
     }
 
@@ -128,6 +142,7 @@ void App::bring_forward_on_call(std::shared_ptr<os::FolderGuard> guard,
     if (!guard || guard->state() != os::FolderGuard::State::holder) return;
     auto presence = std::make_shared<Presence>();
     presence->impl = impl_.get();
+    presence->self = presence;
     presence->guard = std::move(guard);
     presence->labels = std::move(labels);
     presence->watch_listener();

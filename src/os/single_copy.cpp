@@ -280,7 +280,7 @@ std::vector<Place> FolderGuard::places() const {
     return out;
 }
 
-std::string FolderGuard::open_listener() {
+std::expected<FolderGuard::WayIn, std::string> FolderGuard::open_way_in() const {
     std::string why;
     const auto note = [&why](const std::string& what) { why += (why.empty() ? "" : "; ") + what; };
     bool make = true;  // the data folder's own; the runtime folder is not ours to make
@@ -311,15 +311,10 @@ std::string FolderGuard::open_listener() {
             note(step_error("listen", errno));
             ::unlinkat(dir, socket_name_.c_str(), 0);
         } else {
-            listener_ = std::move(sock);
-            way_in_folder_ = std::move(*folder);
-            way_in_place_ = place;
-            way_in_dev_ = st.st_dev;
-            way_in_ino_ = st.st_ino;
-            return {};
+            return WayIn{std::move(sock), std::move(*folder), {place, st.st_dev, st.st_ino}};
         }
     }
-    return why;
+    return std::unexpected(why);
 }
 
 void FolderGuard::write_hint() {
@@ -350,34 +345,47 @@ void FolderGuard::write_hint() {
 
 void FolderGuard::become_holder() {
     state_ = State::holder;
-    reason_ = open_listener();
+    take_way_in(open_way_in());
     write_hint();
 }
 
-bool FolderGuard::mend_way_in() {
-    if (state_ != State::holder) return false;
-    if (listener_.get() >= 0) {
+FolderGuard::WayInMark FolderGuard::way_in_mark() const {
+    return way_in_.listener.get() < 0 ? WayInMark{} : way_in_.mark;
+}
+
+std::optional<std::expected<FolderGuard::WayIn, std::string>> FolderGuard::look_for_way_in(
+    const WayInMark& made) const {
+    if (state_ != State::holder) return std::nullopt;
+    if (made.dev != 0 || made.ino != 0) {
         // Looked up again from the top: a folder renamed away takes the socket with it.
-        auto folder = private_folder(way_in_place_, false);
+        auto folder = private_folder(made.place, false);
         struct stat st {};
         if (folder &&
             ::fstatat(folder->get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            st.st_dev == way_in_dev_ && st.st_ino == way_in_ino_)
-            return false;
+            st.st_dev == made.dev && st.st_ino == made.ino)
+            return std::nullopt;
     }
-    const int before = listener_.get();
-    if (std::string why = open_listener(); !why.empty()) reason_ = std::move(why);
-    return listener_.get() != before;
+    return open_way_in();
+}
+
+bool FolderGuard::take_way_in(std::expected<WayIn, std::string> way_in) {
+    if (!way_in) {
+        reason_ = std::move(way_in.error());
+        return false;
+    }
+    reason_.clear();
+    way_in_ = std::move(*way_in);
+    return true;
 }
 
 void FolderGuard::leave() {
     if (state_ != State::holder) return;
     struct stat st {};
-    if (listener_.get() >= 0 &&
-        ::fstatat(way_in_folder_.get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        st.st_dev == way_in_dev_ && st.st_ino == way_in_ino_)
-        ::unlinkat(way_in_folder_.get(), socket_name_.c_str(), 0);
-    listener_ = UniqueFd();
+    if (way_in_.listener.get() >= 0 &&
+        ::fstatat(way_in_.folder.get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == way_in_.mark.dev && st.st_ino == way_in_.mark.ino)
+        ::unlinkat(way_in_.folder.get(), socket_name_.c_str(), 0);
+    way_in_.listener = UniqueFd();
     if (hint_.get() >= 0 && ::ftruncate(hint_.get(), 0) == 0) hint_ = UniqueFd();
 }
 

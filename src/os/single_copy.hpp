@@ -35,7 +35,7 @@
 //   work, or take the name first. The socket is named after the data folder's
 //   device and inode; a folder path too long for a socket address is reached
 //   through the descriptor of the folder (/proc/self/fd/N/name). A holder
-//   whose socket has gone (its folder removed) makes it again (mend_way_in).
+//   whose socket has gone (its folder removed) makes it again (look_for_way_in).
 // - The holder's pid and host name are written in a file of the folder
 //   (copy_lock_file_name): a hint for a caller on another machine, never the
 //   guard. It is opened without following a link or waiting, and written only
@@ -46,6 +46,7 @@
 #include "os/fd.hpp"
 
 #include <chrono>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,7 +91,7 @@ class FolderGuard {
 
     State state() const { return state_; }
     // holder: the listening socket (non-blocking), or -1 when it could not be set up.
-    int listener() const { return listener_.get(); }
+    int listener() const { return way_in_.listener.get(); }
     // none: why ("<step>: <system text>"); holder without a listener: why not.
     const std::string& reason() const { return reason_; }
     // holder: why the lock file was left alone; empty when it names this process.
@@ -114,17 +115,6 @@ class FolderGuard {
     // holder that ends meanwhile leaves the folder to this process.
     Call call_holder(std::string_view request, std::chrono::milliseconds within);
 
-    // holder: sets up the way in again when its socket is no longer where it
-    // was made (or was never made); true when listener() changed. The old
-    // listener is closed.
-    bool mend_way_in();
-    // holder, at a normal end: removes the socket (when it is still ours) and
-    // empties the lock file. The lock goes with the process.
-    void leave();
-
-    FolderGuard(FolderGuard&&) = default;
-    FolderGuard& operator=(FolderGuard&&) = default;
-
     // A folder that may hold the way in: `name` under the descriptor `base`
     // (AT_FDCWD for an absolute path), shown as `path`.
     struct Place {
@@ -132,6 +122,38 @@ class FolderGuard {
         std::string name;
         std::string path;
     };
+    // Where the socket was bound: its folder, and the file as it was made (no
+    // file: none was made).
+    struct WayInMark {
+        Place place;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    // The listening socket (non-blocking) in its folder.
+    struct WayIn {
+        UniqueFd listener;
+        UniqueFd folder;
+        WayInMark mark;
+    };
+
+    // The way in is mended in three steps, so that what touches the file system
+    // runs away from the caller's loop: way_in_mark on the loop's thread, then
+    // look_for_way_in on any thread (it reads only what the guard never
+    // changes after it holds the folder), then take_way_in on the loop's thread.
+    // holder: where its socket was made.
+    WayInMark way_in_mark() const;
+    // holder: nothing when the socket still stands where `made` says; else a new
+    // way in, or why none could be set up.
+    std::optional<std::expected<WayIn, std::string>> look_for_way_in(const WayInMark& made) const;
+    // holder: listens on `way_in` from now on, the old listener closed; true when
+    // listener() changed. Without one, the old is kept and reason() says why.
+    bool take_way_in(std::expected<WayIn, std::string> way_in);
+    // holder, at a normal end: removes the socket (when it is still ours) and
+    // empties the lock file. The lock goes with the process.
+    void leave();
+
+    FolderGuard(FolderGuard&&) = default;
+    FolderGuard& operator=(FolderGuard&&) = default;
 
   private:
     FolderGuard() = default;
@@ -140,7 +162,7 @@ class FolderGuard {
     bool try_lock();  // false: still held by another
     void become_holder();
     void write_hint();
-    std::string open_listener();  // empty, or why no way in could be set up
+    std::expected<WayIn, std::string> open_way_in() const;
     // The process holding the lock, where this machine says; nullopt when none does.
     // `known` is false where the machine's table of locks cannot be read.
     std::optional<LockHolder> lock_holder(bool& known) const;
@@ -150,11 +172,7 @@ class FolderGuard {
     std::string folder_;  // ends in '/'
     UniqueFd folder_fd_;  // the lock is on it
     std::string socket_name_;
-    UniqueFd listener_;
-    UniqueFd way_in_folder_;  // the listener's folder
-    Place way_in_place_;      // where it was found
-    dev_t way_in_dev_ = 0;    // the socket file as bound
-    ino_t way_in_ino_ = 0;
+    WayIn way_in_;
     UniqueFd hint_;  // copy_lock_file_name, when it is ours to write
     std::string reason_;
     std::string hint_left_;

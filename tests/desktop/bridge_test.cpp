@@ -850,6 +850,9 @@ TEST_F(Bridge, ALaterStartIsAnsweredThroughTheLoopWhateverElseCalls) {
     FakeWindow& main = open("main");
     FakeWindow& splash = open("splash");
     main.visible = false;  // still being prepared
+    // The main loop's own context, which the holder's look for its way in answers
+    // through, is made once and is no caller's descriptor.
+    App::on_main([] {});
     const std::size_t before = open_descriptors();
     app->bring_forward_on_call(held, {"main", "splash"});
 
@@ -896,6 +899,12 @@ TEST_F(Bridge, ALaterStartIsAnsweredThroughTheLoopWhateverElseCalls) {
         if (readable(s.get()) && ::recv(s.get(), &c, 1, 0) == 0) ++closed;
     }
     EXPECT_EQ(closed, silent.size());
+    // (The timers fired include the look for the way in, whose worker opens its folder
+    // for a moment.)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open_descriptors() != before + silent.size() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(open_descriptors(), before + silent.size());
 }
 

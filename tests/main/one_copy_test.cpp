@@ -69,7 +69,8 @@ std::string joined(std::string text) {
                     pollfd c{caller->fd(), POLLIN, 0};
                     ::poll(&c, 1, 100);
                 }
-        guard->mend_way_in();
+        if (auto found = guard->look_for_way_in(guard->way_in_mark()))
+            guard->take_way_in(std::move(*found));
     }
 }
 

@@ -601,6 +601,13 @@ TEST_F(FolderGuardTest, EachAcceptTakesOneCallerWhateverItsAccount) {
     ::close(go[1]);
 }
 
+// The holder's mending as the program's loop does it, in one go: true when it listens
+// on a new way in.
+bool mend(FolderGuard& guard) {
+    auto found = guard.look_for_way_in(guard.way_in_mark());
+    return found && guard.take_way_in(std::move(*found));
+}
+
 TEST_F(FolderGuardTest, AHolderMakesItsWayInAgainOnceItHasGone) {
     namespace fs = std::filesystem;
     struct Case {
@@ -619,9 +626,9 @@ TEST_F(FolderGuardTest, AHolderMakesItsWayInAgainOnceItHasGone) {
         const auto db = folder("db" + std::to_string(++n));
         auto guard = FolderGuard::claim(db);
         ASSERT_GE(guard.listener(), 0) << guard.reason();
-        EXPECT_FALSE(guard.mend_way_in()) << c.name << ": nothing to mend yet";
+        EXPECT_FALSE(mend(guard)) << c.name << ": nothing to mend yet";
         c.act(db + "/.donnevale-copy");
-        EXPECT_TRUE(guard.mend_way_in()) << c.name;
+        EXPECT_TRUE(mend(guard)) << c.name;
         EXPECT_EQ(later_start(db, guard), "answered|shown main") << c.name;
     }
 }
